@@ -1,0 +1,123 @@
+// The markup engine: turns the text of one module into its schema.
+//
+// Every schema line is the line prefix (the labels "%d%c_" of the enclosing
+// conditions 'i' and loops 'с' (0xF1), outermost first), the gap of `gapWidth`
+// blanks, the trimmed code line and CR LF. Beside the text the engine yields the
+// colour runs, the procedure index and the line map.
+//
+// Text is code page 1251 bytes. Positions count bytes of the schema text, a
+// CR LF counting as two. The module text ends at its first zero byte; only a CR
+// ends a line, and the byte after a CR is taken for its LF.
+//
+// Lines of any length and nesting of any depth are taken whole: the buffers
+// grow, so the schema always covers the whole module. The one limit is the
+// size of the schema text itself (kMaxSchemaSize, far beyond any real module;
+// pathological nesting makes the prefixes grow with the square of the depth):
+// past it the markup ends at a line boundary and `complete` turns false.
+//
+// One object marks up one module: construct, call MarkUp() once, read the
+// results. Nothing throws except std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta {
+
+// One open block on the block stack.
+struct blokkk {
+    char symbol = 'i';  // 'i' condition, '\xF1' (Cyrillic с) loop
+    std::string label;  // "%d%c_", rewritten whenever a prefix is built
+    int32_t number = 0; // label number, from 1 in opening order
+};
+
+// Start of one colour run; the run lasts until the next entry's position.
+struct ColorPos {
+    int position = 0;
+    int kind = 0; // 0 code, 1 labels, 2 procedure or function header, 3 comment
+    bool operator==(const ColorPos&) const = default;
+};
+
+enum ColourKind : int { kCode = 0, kLabels = 1, kHeader = 2, kComment = 3 };
+
+// One procedure index entry.
+struct BkMk {
+    int position = 0;     // right after the labels of the header line
+    int nameLimit = 128;  // the most bytes taken for name
+    std::string name;     // the header from the name to the end of the line
+};
+
+// A colour as the platform stores it: 0x00BBGGRR.
+constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+class CodCursor {
+public:
+    static constexpr char kConditionSymbol = 'i';
+    static constexpr char kLoopSymbol = '\xF1';
+    static constexpr int kMinGap = 3;
+    static constexpr int kMaxGap = 32;
+    static constexpr int kDefaultGap = 15;
+    static constexpr size_t kMaxSchemaSize = size_t{1} << 30;
+
+    // `text` is the whole module; `gapWidth` is clamped to 3..32.
+    CodCursor(const char* text, int length, int gapWidth);
+    CodCursor(std::string_view text, int gapWidth)
+        : CodCursor(text.data(), static_cast<int>(text.size()), gapWidth) {}
+    CodCursor(const CodCursor&) = delete;
+    CodCursor& operator=(const CodCursor&) = delete;
+
+    // Marks the module up and returns the schema text (also in `output`).
+    const std::string& MarkUp();
+
+    int outputLength = 0;
+    int gapWidth = kDefaultGap;
+    int labelCounter = 0;
+    int textLength = 0;
+    int sourceLine = 1;
+    std::vector<blokkk> blocks;
+    std::string output;
+    const int32_t headerColour = Rgb(0, 0, 255);
+    const int32_t labelColour = Rgb(255, 0, 0);
+    const int32_t commentColour = Rgb(0, 127, 127);
+    std::vector<ColorPos> colourRuns;
+    std::vector<BkMk> procedures;
+    std::vector<int> lineMap;
+    bool complete = true; // false when the schema reached kMaxSchemaSize
+
+    // Exposed for tests of the line rules.
+    static bool IsWhite(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
+    // Position of the first whole-word match of `word` in the lower-cased
+    // `line` outside string literals and before any "//"; -1 when none.
+    static int IsKeyword(std::string_view line, std::string_view word);
+    static bool IsBlockEnd(std::string_view line);
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    // Returns false when the text is exhausted; otherwise `trimmedLine` holds
+    // the next schema line's code.
+    bool NextLine();
+    void LowerLine();
+    const std::string& FormatLabel(blokkk& block);
+    void BuildPrefixes();
+
+    std::string textCopy;     // the module up to its first zero byte
+    size_t lineStart = 0;
+    size_t nextLine = 0;      // kNone once the text is exhausted
+    // Searches of the current source line, kept while lines are cut from it
+    // at ';' so that a long line is scanned once, not once per piece.
+    size_t crAt = kNone;           // next CR at or after crFrom (kNone: none)
+    size_t crFrom = kNone;
+    size_t commentAt = kNone;      // next "//" at or after commentFrom before crAt
+    size_t commentFrom = kNone;
+    std::string lineBuffer;   // the current line, cut
+    std::string_view trimmedLine;
+    std::string workCopy;     // trimmedLine lower-cased
+    std::string fullPrefix;
+    std::string shortPrefix;
+    bool markedUp = false;
+};
+
+} // namespace kesta

@@ -1,0 +1,77 @@
+// Read-only access to compound files (the published MS-CFB format): a tree of
+// storages (folders) and streams (files) inside one file.
+//
+// The interface mirrors what the configuration walk needs of structured storage:
+// open the root, enumerate a storage's children one at a time, open a child
+// storage or stream by name, read a stream whole. It is abstract so that tests
+// can fake failures (a child that fails to open, an enumeration that fails, an
+// element of another type) without crafting broken files.
+//
+// Nothing here ever writes to a file. Failures are reported by return values;
+// the node layer above turns them into the error texts users see.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kesta::storage {
+
+// Element types as the directory stores them: 1 storage, 2 stream. Any other
+// value (an unused or root entry met inside a storage's tree) is passed on as it
+// stands so that callers can refuse it.
+enum : int32_t { kTypeStorage = 1, kTypeStream = 2 };
+
+struct ElementInfo {
+    std::u16string name;
+    int32_t type = 0;
+    uint64_t size = 0; // stream length in bytes; 0 for storages
+};
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual uint64_t Size() const = 0;
+    // Reads up to `count` bytes from the start of the stream into `buffer`.
+    // Returns false when the stream's data cannot be read (a broken chain, a
+    // sector past the end of the file); `bytesRead` then holds what was read.
+    virtual bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) = 0;
+};
+
+class Enumerator {
+public:
+    enum class Result { Ok, End, Failed };
+    virtual ~Enumerator() = default;
+    // The next child in the order of an in-order walk of the storage's
+    // red-black sibling tree.
+    virtual Result Next(ElementInfo& out) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    // Null when there is no such child storage or it cannot be opened.
+    virtual std::unique_ptr<Storage> OpenStorage(const std::u16string& name) = 0;
+    // Null when there is no such child stream or it cannot be opened.
+    virtual std::unique_ptr<Stream> OpenStream(const std::u16string& name) = 0;
+    // Null when the storage's children cannot be enumerated.
+    virtual std::unique_ptr<Enumerator> EnumElements() = 0;
+};
+
+struct OpenResult {
+    enum class Status { Ok, NotCompound, Failed };
+    Status status = Status::Failed;
+    std::unique_ptr<Storage> root;
+    std::string detail; // what went wrong, in English, for diagnostics
+};
+
+// Opens a compound file read-only. NotCompound when the file is missing,
+// unreadable or lacks the compound file signature; Failed when the header or
+// its tables are unusable.
+OpenResult OpenCompoundFile(const std::string& path);
+
+// The same over bytes held in memory (fuzzing, tests).
+OpenResult OpenCompoundBytes(std::shared_ptr<const std::vector<char>> bytes);
+
+} // namespace kesta::storage

@@ -1,0 +1,78 @@
+#include "Commands.h"
+#include "SchemaOutput.h"
+
+#include "markup/Schema.h"
+#include "platform/Cp1251.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace kesta::cli {
+
+int RunSchema(const Args& args) {
+    int gap = CodCursor::kDefaultGap;
+    bool json = false, cp1251Out = false, utf8In = false;
+    std::string color = "auto";
+    std::vector<std::string> positional;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--gap") {
+            if (!value(v)) return Fail(kUsage, "--gap: нужно число от 3 до 32");
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), gap);
+            if (ec != std::errc() || p != v.data() + v.size() || gap < CodCursor::kMinGap ||
+                gap > CodCursor::kMaxGap)
+                return Fail(kUsage, "--gap: нужно число от 3 до 32, а не \"" + v + "\"");
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--cp1251") {
+            cp1251Out = true;
+        } else if (a == "--color") {
+            if (!value(color) || (color != "auto" && color != "always" && color != "never"))
+                return Fail(kUsage, "--color: auto, always или never");
+        } else if (a == "--input-encoding") {
+            if (!value(v)) return Fail(kUsage, "--input-encoding: cp1251 или utf-8");
+            if (v == "utf-8" || v == "utf8" || v == "UTF-8")
+                utf8In = true;
+            else if (v == "cp1251" || v == "windows-1251")
+                utf8In = false;
+            else
+                return Fail(kUsage, "--input-encoding: cp1251 или utf-8, а не \"" + v + "\"");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail(kUsage, "неизвестный параметр \"" + a + "\"");
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (json && cp1251Out) return Fail(kUsage, "--json и --cp1251 вместе не бывают");
+    if (positional.size() != 1) return Fail(kUsage, "schema: нужен один файл с текстом модуля");
+
+    std::string bytes, error;
+    if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
+    if (utf8In) bytes = cp1251::FromUtf8(bytes);
+
+    const Schema schema = MarkUpModule(ToViewText(bytes), gap);
+
+    SchemaFormat format = SchemaFormat::Utf8;
+    if (json)
+        format = SchemaFormat::Json;
+    else if (cp1251Out)
+        format = SchemaFormat::Cp1251;
+    else if (color == "always" || (color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR")))
+        format = SchemaFormat::Ansi;
+    WriteSchema(std::cout, schema, format);
+    std::cout.flush();
+    if (!schema.complete)
+        return Fail(kFailure, "схема слишком велика: модуль размечен не до конца");
+    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+}
+
+} // namespace kesta::cli

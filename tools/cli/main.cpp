@@ -1,0 +1,83 @@
+// kesta-cli: the command-line front end over the core library.
+#include "Commands.h"
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace kesta::cli {
+
+int Fail(int code, const std::string& message) {
+    std::cerr << "kesta-cli: " << message << '\n';
+    return code;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "не удалось открыть файл \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = "не удалось прочитать файл \"" + path + "\"";
+        return false;
+    }
+    bytes = std::move(buffer).str();
+    return true;
+}
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const Args&);
+    const char* usage;
+};
+
+const Command kCommands[] = {
+    {"schema", RunSchema,
+     "schema [--gap N] [--json] [--cp1251] [--color auto|always|never]\n"
+     "         [--input-encoding cp1251|utf-8] FILE\n"
+     "      схема модуля из текстового файла (по умолчанию в кодировке 1251)"},
+};
+
+void Usage(std::ostream& out) {
+    out << "Использование: kesta-cli КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n";
+    for (const Command& c : kCommands) out << "  " << c.usage << "\n";
+}
+
+} // namespace
+
+} // namespace kesta::cli
+
+int main(int argc, char** argv) {
+    using namespace kesta::cli;
+    std::ios::sync_with_stdio(false);
+    if (argc < 2) {
+        Usage(std::cerr);
+        return kUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        Usage(std::cout);
+        return kOk;
+    }
+    for (const Command& c : kCommands) {
+        if (name == c.name) {
+            Args args(argv + 2, argv + argc);
+            try {
+                return c.run(args);
+            } catch (const std::bad_alloc&) {
+                return Fail(kFailure, "недостаточно памяти");
+            } catch (const std::exception& e) {
+                return Fail(kFailure, e.what());
+            }
+        }
+    }
+    Usage(std::cerr);
+    return Fail(kUsage, "неизвестная команда \"" + name + "\"");
+}
