@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,6 +16,11 @@ int Fail(int code, const std::string& message) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "\"" + path + "\" - это папка, а не файл";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "не удалось открыть файл \"" + path + "\": " + std::strerror(errno);

@@ -1,0 +1,32 @@
+// Small helpers of the test suite: files, processes, golden comparisons.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta::testing {
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, std::string_view bytes);
+
+// A fresh empty folder under the system's temporary folder.
+std::string MakeTempDir();
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with arguments (no shell) and captures its output.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Empty when equal; otherwise a unified diff (UTF-8 for code page 1251 text)
+// of expected against actual.
+std::string GoldenDiff(std::string_view expected, std::string_view actual, bool cp1251 = true);
+
+// Code page 1251 bytes of a UTF-8 literal.
+std::string Cp(std::string_view utf8);
+
+} // namespace kesta::testing
