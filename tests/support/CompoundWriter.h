@@ -32,8 +32,9 @@ public:
     // Empty when writing failed.
     std::vector<char> WriteToBytes(std::string* error = nullptr);
 
+    struct Node; // one storage or stream of the tree being built
+
 private:
-    struct Node;
     Node* Walk(const std::string& path, bool lastIsStorage);
 
     int sectorShift_;
