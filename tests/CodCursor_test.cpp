@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace kesta {
 
 void PrintTo(const ColorPos& run, std::ostream* os) {
@@ -298,6 +300,35 @@ TEST(ToViewText, EveryBreakBecomesCrLfAndZeroEndsTheText) {
     EXPECT_EQ(ToViewText("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(ToViewText(std::string("a\r\n\0b", 5)), "a\r\n");
     EXPECT_EQ(ToViewText("\r\r\n"), "\r\n\r\n");
+}
+
+} // namespace
+} // namespace kesta
+
+namespace kesta {
+namespace {
+
+// The one-pass keyword scan must agree with the word-by-word test on any line.
+TEST(CodCursor, KeywordScanAgreesWithTheWordTest) {
+    const std::string words[] = {Cp("если"), "if", Cp("цикл"), "do", Cp("иначе"),
+                                 Cp("иначеесли"), "else", "elsif", Cp("функция"),
+                                 "function", Cp("процедура"), "procedure"};
+    const char pieces[][8] = {" ", "(", ")", "\"", "//", "/", "|", "\t", "x", ";", "a b"};
+    std::mt19937 rng(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        const int parts = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < parts; ++k) {
+            if (rng() % 2)
+                line += words[rng() % 12];
+            else
+                line += pieces[rng() % 11];
+        }
+        unsigned expected = 0;
+        for (unsigned w = 0; w < 12; ++w)
+            if (CodCursor::IsKeyword(line, words[w]) >= 0) expected |= 1u << w;
+        ASSERT_EQ(CodCursor::ScanKeywords(line), expected) << cp1251::ToUtf8(line);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace kesta {
@@ -19,7 +21,13 @@ constexpr std::string_view kProcedure = "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0"; 
 constexpr std::string_view kEndLoop = "\xEA\xEE\xED\xE5\xF6\xF6\xE8\xEA\xEB\xE0";      // конеццикла
 constexpr std::string_view kEndIf = "\xEA\xEE\xED\xE5\xF6\xE5\xF1\xEB\xE8";            // конецесли
 
-bool IsSeparator(unsigned char c) { return CodCursor::IsWhite(c) || c == '(' || c == ')'; }
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '(', ')'}) t[c] = true;
+    return t;
+}();
+
+bool IsSeparator(unsigned char c) { return kSeparators[c]; }
 
 size_t Find(std::string_view hay, std::string_view needle) { return hay.find(needle); }
 
@@ -76,11 +84,9 @@ bool CodCursor::NextLine() {
         nextLine = cut < line.size() ? lineStart + cut : kNone;
     }
 
-    lineBuffer.assign(line.data(), cut);
     size_t first = 0;
-    while (first < lineBuffer.size() && IsWhite(static_cast<unsigned char>(lineBuffer[first])))
-        ++first;
-    trimmedLine = std::string_view(lineBuffer).substr(first);
+    while (first < cut && IsWhite(static_cast<unsigned char>(line[first]))) ++first;
+    trimmedLine = line.substr(first, cut - first);
     return true;
 }
 
@@ -114,6 +120,64 @@ int CodCursor::IsKeyword(std::string_view line, std::string_view word) {
     return -1;
 }
 
+unsigned CodCursor::ScanKeywords(std::string_view line) {
+    // A word matches where it stands as a whole token (between separators or
+    // the line's ends), outside string literals and before the first "//"
+    // outside them: the same matches as IsKeyword gives word by word.
+    static constexpr std::string_view kWords[kKeywordCount] = {
+        kIf, "if", kLoop, "do", kElse, kElseIf, "else", "elsif", kFunction, "function",
+        kProcedure, "procedure"};
+    static constexpr auto kFirstBytes = [] {
+        std::array<bool, 256> t{};
+        for (std::string_view w : kWords) t[static_cast<unsigned char>(w[0])] = true;
+        return t;
+    }();
+    const auto sep = [](char c) { return kSeparators[static_cast<unsigned char>(c)]; };
+
+    unsigned found = 0;
+    const size_t a = line.size();
+    const char* p = line.data();
+    size_t i = 0;
+    bool inString = false;
+    if (a != 0 && p[0] == '|') {
+        i = 1;
+        inString = true;
+    }
+    while (i < a) {
+        if (inString) {
+            const void* quote = std::memchr(p + i, '"', a - i);
+            if (!quote) break;
+            i = static_cast<size_t>(static_cast<const char*>(quote) - p) + 1;
+            inString = false;
+            continue;
+        }
+        const char c = p[i];
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < a && p[i + 1] == '/') break;
+        if (sep(c)) {
+            ++i;
+            continue;
+        }
+        const bool wordStart = i == 0 || sep(p[i - 1]);
+        size_t end = i + 1;
+        while (end < a && !sep(p[end]) && p[end] != '"' && !(p[end] == '/' && end + 1 < a && p[end + 1] == '/'))
+            ++end;
+        const size_t length = end - i;
+        if (wordStart && (end == a || sep(p[end])) && length >= 2 && length <= 9 &&
+            kFirstBytes[static_cast<unsigned char>(c)]) {
+            const std::string_view token(p + i, length);
+            for (unsigned w = 0; w < kKeywordCount; ++w)
+                if (kWords[w] == token) found |= 1u << w;
+        }
+        i = end;
+    }
+    return found;
+}
+
 bool CodCursor::IsBlockEnd(std::string_view line) {
     const size_t comment = Find(line, "//");
     auto before = [&](size_t at) {
@@ -128,20 +192,28 @@ bool CodCursor::IsBlockEnd(std::string_view line) {
 }
 
 const std::string& CodCursor::FormatLabel(blokkk& block) {
-    block.label = std::to_string(block.number);
-    block.label += block.symbol;
-    block.label += '_';
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d%c_", block.number, block.symbol);
+    block.label.assign(text, static_cast<size_t>(n));
     return block.label;
 }
 
-void CodCursor::BuildPrefixes() {
-    fullPrefix.clear();
-    shortPrefix.clear();
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const std::string& label = FormatLabel(blocks[i]);
-        fullPrefix += label;
-        if (i + 1 < blocks.size()) shortPrefix += label;
-    }
+// A block's label never changes once it is open, so the prefix of all open
+// blocks is kept as a stack of labels rather than rebuilt for every line.
+void CodCursor::PushBlock(char symbol) {
+    blokkk block{symbol, {}, ++labelCounter};
+    fullPrefix += FormatLabel(block);
+    blocks.push_back(std::move(block));
+}
+
+void CodCursor::PopBlock() {
+    fullPrefix.resize(fullPrefix.size() - blocks.back().label.size());
+    blocks.pop_back();
+}
+
+std::string_view CodCursor::ShortPrefix() const {
+    if (blocks.size() < 2) return {};
+    return std::string_view(fullPrefix).substr(0, fullPrefix.size() - blocks.back().label.size());
 }
 
 const std::string& CodCursor::MarkUp() {
@@ -152,25 +224,24 @@ const std::string& CodCursor::MarkUp() {
     while (NextLine()) {
         LowerLine();
         const std::string_view work = workCopy;
+        const unsigned words = ScanKeywords(work);
+        auto has = [words](unsigned a, unsigned b) { return (words & ((1u << a) | (1u << b))) != 0; };
 
         bool opening = false;
-        if (IsKeyword(work, kIf) >= 0 || IsKeyword(work, "if") >= 0) {
-            blocks.push_back({kConditionSymbol, {}, ++labelCounter});
+        if (has(kWordIf, kWordIfEn)) {
+            PushBlock(kConditionSymbol);
             opening = true;
-        } else if (IsKeyword(work, kLoop) >= 0 || IsKeyword(work, "do") >= 0) {
-            blocks.push_back({kLoopSymbol, {}, ++labelCounter});
+        } else if (has(kWordLoop, kWordDo)) {
+            PushBlock(kLoopSymbol);
             opening = true;
         }
         if (!blocks.empty() && IsBlockEnd(work)) {
-            blocks.pop_back();
+            PopBlock();
             opening = false;
         }
 
-        BuildPrefixes();
-        const bool shortOne = opening || IsKeyword(work, kElse) >= 0 ||
-                              IsKeyword(work, kElseIf) >= 0 || IsKeyword(work, "else") >= 0 ||
-                              IsKeyword(work, "elsif") >= 0;
-        const std::string& prefix = shortOne ? shortPrefix : fullPrefix;
+        const bool shortOne = opening || has(kWordElse, kWordElseIf) || has(kWordElseEn, kWordElsIf);
+        const std::string_view prefix = shortOne ? ShortPrefix() : std::string_view(fullPrefix);
         if (output.size() + prefix.size() + gap.size() + trimmedLine.size() + 2 > kMaxSchemaSize) {
             complete = false;
             lineMap.pop_back();
@@ -182,9 +253,9 @@ const std::string& CodCursor::MarkUp() {
         colourRuns.push_back({outputLength, kCode});
 
         size_t k = 0;
-        if (IsKeyword(work, kFunction) >= 0 || IsKeyword(work, "function") >= 0)
+        if (has(kWordFunction, kWordFunctionEn))
             k = 8;
-        else if (IsKeyword(work, kProcedure) >= 0 || IsKeyword(work, "procedure") >= 0)
+        else if (has(kWordProcedure, kWordProcedureEn))
             k = 10;
         if (k != 0) {
             colourRuns.push_back({outputLength, kHeader});

@@ -93,6 +93,15 @@ public:
     static int IsKeyword(std::string_view line, std::string_view word);
     static bool IsBlockEnd(std::string_view line);
 
+    // All twelve keyword tests of one lower-cased line in one pass: bit w is
+    // set when IsKeyword(line, word w) would match.
+    enum Keyword : unsigned {
+        kWordIf, kWordIfEn, kWordLoop, kWordDo, kWordElse, kWordElseIf, kWordElseEn,
+        kWordElsIf, kWordFunction, kWordFunctionEn, kWordProcedure, kWordProcedureEn,
+        kKeywordCount
+    };
+    static unsigned ScanKeywords(std::string_view line);
+
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
@@ -101,7 +110,9 @@ private:
     bool NextLine();
     void LowerLine();
     const std::string& FormatLabel(blokkk& block);
-    void BuildPrefixes();
+    void PushBlock(char symbol);
+    void PopBlock();
+    std::string_view ShortPrefix() const;
 
     std::string textCopy;     // the module up to its first zero byte
     size_t lineStart = 0;
@@ -112,11 +123,9 @@ private:
     size_t crFrom = kNone;
     size_t commentAt = kNone;      // next "//" at or after commentFrom before crAt
     size_t commentFrom = kNone;
-    std::string lineBuffer;   // the current line, cut
-    std::string_view trimmedLine;
+    std::string_view trimmedLine; // the current line, cut and trimmed (into textCopy)
     std::string workCopy;     // trimmedLine lower-cased
-    std::string fullPrefix;
-    std::string shortPrefix;
+    std::string fullPrefix;   // the labels of all open blocks
     bool markedUp = false;
 };
 
