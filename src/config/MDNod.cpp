@@ -1,0 +1,115 @@
+#include "config/MDNod.h"
+
+#include "config/KestaError.h"
+#include "platform/Cp1251.h"
+
+#include <limits>
+
+namespace kesta {
+
+int32_t ReadDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulate towards the limit of the sign so that INT32_MIN is reachable.
+    const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                   : int64_t{std::numeric_limits<int32_t>::max()};
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value >= limit) {
+            value = limit;
+            break; // the remaining digits cannot bring it back into range
+        }
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+namespace {
+
+// A name for an error text: units without a byte in the code page become '?',
+// and at most 300 bytes are kept.
+std::string NameForMessage(std::u16string_view name) {
+    std::string out;
+    for (char16_t u : name) {
+        if (out.size() == 300) break;
+        auto b = cp1251::FromCodePoint(u);
+        out += b ? static_cast<char>(*b) : '?';
+    }
+    return out;
+}
+
+} // namespace
+
+MDNod::MDNod(const std::string& path) {
+    name = cp1251::ToUtf16(cp1251::FromUtf8(path));
+    ansiName = cp1251::FromUtf16(name);
+    storage::OpenResult opened = storage::OpenCompoundFile(path);
+    if (opened.status == storage::OpenResult::Status::NotCompound)
+        throw KestaError("Is not compound file", opened.detail);
+    if (opened.status != storage::OpenResult::Status::Ok || !opened.root)
+        throw KestaError("fail to open storage", opened.detail);
+    OpenRoot(std::move(opened.root));
+}
+
+MDNod::MDNod(std::unique_ptr<storage::Storage> root, const std::string& path) {
+    name = cp1251::ToUtf16(cp1251::FromUtf8(path));
+    ansiName = cp1251::FromUtf16(name);
+    if (!root) throw KestaError("fail to open storage");
+    OpenRoot(std::move(root));
+}
+
+void MDNod::OpenRoot(std::unique_ptr<storage::Storage> root) {
+    storage = std::move(root);
+    enumerator = storage->EnumElements();
+    if (!enumerator) throw KestaError("fail to enumerate storage");
+}
+
+MDNod::MDNod(MDNod* parentNode, const storage::ElementInfo& element)
+    : name(element.name), type(element.type), size(static_cast<uint32_t>(element.size)),
+      parent(parentNode) {
+    ansiName = cp1251::FromUtf16(name);
+    storage::Storage* container = parent ? parent->storage.get() : nullptr;
+    switch (type) {
+    case storage::kTypeStorage:
+        if (container) storage = container->OpenStorage(name);
+        if (!storage) throw KestaError("fail to open storage");
+        enumerator = storage->EnumElements();
+        if (!enumerator) throw KestaError("fail to enumerate storage");
+        break;
+    case storage::kTypeStream:
+        isModuleStream = name == kModuleStreamName;
+        if (container) stream = container->OpenStream(name);
+        if (!stream) throw KestaError("fail to open stream");
+        break;
+    default:
+        throw KestaError(NameForMessage(name) + " other  type");
+    }
+}
+
+MDNod::~MDNod() = default;
+
+int64_t MDNod::LoadText() {
+    if (type != storage::kTypeStream || !stream) return -int64_t{type};
+    if (!extractor) extractor = std::make_unique<mdextract>(stream.get(), size, !isModuleStream);
+    return extractor->length;
+}
+
+int32_t MDNod::NameNumber(std::string* prefixOut) const {
+    if (!ansiName) return -1;
+    const std::string_view n = *ansiName;
+    if (n.size() < 9) {
+        if (prefixOut) *prefixOut = n;
+        return -3;
+    }
+    const size_t at = n.find("_Number");
+    if (at == std::string_view::npos) {
+        if (prefixOut) *prefixOut = n;
+        return -2;
+    }
+    if (prefixOut) *prefixOut = n.substr(0, at);
+    return ReadDecimal(n.substr(at + 7));
+}
+
+} // namespace kesta

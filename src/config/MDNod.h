@@ -1,0 +1,77 @@
+// One opened element of a compound file: the root, a storage or a stream.
+//
+// A node holds the interfaces it opened (storage and enumerator for the root
+// and for storages, the stream for streams) and, once its text is asked for,
+// the extractor that read it. Nodes are created by the configuration walk
+// (MDObTree::Walk) and by the external report reader; they are neither copied
+// nor moved, since children keep a pointer to their parent.
+//
+// Constructors throw KestaError with one of the texts "Is not compound file",
+// "fail to open storage", "fail to enumerate storage", "fail to open stream" or
+// the element's name followed by " other  type".
+#pragma once
+
+#include "config/mdextract.h"
+#include "platform/CompoundStorage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kesta {
+
+// Reads a decimal number the way the C library's atol does (leading blanks,
+// an optional sign, digits up to the first non-digit; no digits give 0), but
+// clamps to the 32-bit range instead of overflowing.
+int32_t ReadDecimal(std::string_view text);
+
+class MDNod {
+public:
+    // Opens the root of the compound file `path` read-only. Any path length.
+    explicit MDNod(const std::string& path);
+    // A root over a storage opened elsewhere (bytes in memory, a test's fake);
+    // `path` only names it. A null `root` is "fail to open storage".
+    MDNod(std::unique_ptr<storage::Storage> root, const std::string& path);
+    // Opens one element that `parent`'s enumerator delivered.
+    MDNod(MDNod* parent, const storage::ElementInfo& element);
+    ~MDNod();
+    MDNod(const MDNod&) = delete;
+    MDNod& operator=(const MDNod&) = delete;
+
+    // Length of the node's text, extracting it on the first call (later calls
+    // reuse it). For anything but a stream: minus the type (-1 for a storage).
+    int64_t LoadText();
+
+    // The name in code page 1251; null when a character of the name has no
+    // byte in the code page. For the root: the path.
+    const std::string* AnsiName() const { return ansiName ? &*ansiName : nullptr; }
+
+    // The number after "_Number" in the name, or a negative code: -1 the name
+    // does not convert, -3 it is shorter than 9 bytes, -2 it holds no
+    // "_Number". `prefixOut`, when given, receives the part before "_Number"
+    // (or the whole name; it is left alone for -1).
+    int32_t NameNumber(std::string* prefixOut = nullptr) const;
+
+    MDNod* Parent() const { return parent; }
+
+    static constexpr char16_t kModuleStreamName[] = u"MD Programm text";
+
+    std::unique_ptr<mdextract> extractor;
+    std::unique_ptr<storage::Storage> storage;
+    std::unique_ptr<storage::Stream> stream;
+    std::unique_ptr<storage::Enumerator> enumerator;
+    std::u16string name;
+    int32_t type = storage::kTypeStorage;
+    uint32_t size = 0; // low 32 bits of the element's size
+    bool isModuleStream = false;
+    MDNod* parent = nullptr;
+
+private:
+    void OpenRoot(std::unique_ptr<storage::Storage> root);
+
+    std::optional<std::string> ansiName; // converted once, when the node opens
+};
+
+} // namespace kesta

@@ -1,0 +1,34 @@
+// One record of the main metadata text (a brace list), or a module leaf that
+// the tree builder adds under a metadata object.
+#pragma once
+
+#include "config/TreeSink.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace kesta {
+
+class MDNod;
+
+class MDObj {
+public:
+    static constexpr size_t kKeySize = 12;
+    static constexpr size_t kNameSize = 64;
+
+    std::string_view Key() const { return key; }
+    std::string_view Name() const { return name; }
+    // Keeps the first kKeySize / kNameSize bytes of `value`.
+    void SetKey(std::string_view value);
+    void SetName(std::string_view value);
+
+    // First and second quoted value of the record's header, zero-terminated,
+    // code page 1251. A leaf has neither.
+    char key[kKeySize + 1] = {};
+    char name[kNameSize + 1] = {};
+    MDObj* parent = nullptr;              // the enclosing record; null at the outermost level
+    TreeSink::Node treeNode = nullptr;    // the node that shows it; null until the tree is filled
+    MDNod* stream = nullptr;              // a leaf's module stream; null for records
+};
+
+} // namespace kesta

@@ -1,0 +1,142 @@
+#include "config/mdextract.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kesta {
+
+namespace {
+
+// InflateRaw's work, also telling how much was produced when it failed.
+int Inflate(char* dest, uint32_t capacity, const char* source, uint32_t sourceLength,
+            uint32_t& produced) {
+    z_stream zs{};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source));
+    zs.avail_in = sourceLength;
+    zs.next_out = reinterpret_cast<Bytef*>(dest);
+    zs.avail_out = capacity;
+    produced = 0;
+    int rc = inflateInit2(&zs, -15);
+    if (rc != Z_OK) return rc;
+    rc = inflate(&zs, Z_FINISH);
+    produced = static_cast<uint32_t>(zs.total_out);
+    const int end = inflateEnd(&zs);
+    if (rc == Z_STREAM_END) return end;
+    return rc == Z_OK ? Z_BUF_ERROR : rc;
+}
+
+} // namespace
+
+int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength) {
+    uint32_t produced = 0;
+    const int rc = Inflate(dest, *destLength, source, sourceLength, produced);
+    if (rc == Z_OK) *destLength = produced;
+    return rc;
+}
+
+mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : stream(source) {
+    std::unique_ptr<char[]> input(new char[uint64_t{size} + 1]);
+    uint64_t got = 0;
+    if (!stream || !stream->Read(input.get(), size, got)) {
+        bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
+        text.reset(new char[1]{});
+        return;
+    }
+    bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
+
+    if (takeRaw) {
+        text = std::move(input);
+        length = bytesRead;
+    } else {
+        for (uint32_t factor : kFactors) {
+            const uint64_t capacity =
+                std::min<uint64_t>(uint64_t{bytesRead} * factor, kMaxInflatedSize);
+            std::unique_ptr<char[]> output(new char[capacity + 1]);
+            uint32_t produced = 0;
+            const int rc = Inflate(output.get(), static_cast<uint32_t>(capacity), input.get(),
+                                   bytesRead, produced);
+            if (rc == Z_BUF_ERROR && factor != kFactors[std::size(kFactors) - 1] &&
+                capacity < kMaxInflatedSize)
+                continue;
+            if (rc == Z_OK || rc == Z_BUF_ERROR) {
+                // Still too small at the last size: keep what did inflate.
+                text = std::move(output);
+                length = produced;
+            } else {
+                // Not deflate data: the stream is shown as it stands.
+                text = std::move(input);
+                length = bytesRead;
+            }
+            break;
+        }
+    }
+
+    // A run of CRs keeps only its last one; the others become blanks.
+    char* t = text.get();
+    if (length >= 2) {
+        char* end = t + length - 1; // a CR here has no successor to look at
+        for (char* p = t; (p = static_cast<char*>(std::memchr(p, '\r', end - p))) != nullptr;
+             ++p) {
+            if (p[1] == '\r') *p = ' ';
+        }
+    }
+    t[length] = '\0';
+}
+
+const char* mdextract::GetText(char* buffer, uint32_t* lengthOut) const {
+    if (lengthOut) *lengthOut = length;
+    if (buffer) {
+        std::memcpy(buffer, text.get(), length);
+        if (length != 0) buffer[length] = '\0';
+    }
+    return text.get();
+}
+
+size_t mdextract::MetadataTextStart(const char* t, size_t size) {
+    const auto byte = [t](size_t i) { return static_cast<unsigned char>(t[i]); };
+    if (size == 0) return 0;
+    size_t header = 1;
+    uint64_t declared = byte(0);
+    if (byte(0) == 0xFF) {
+        if (size < 3) return 0;
+        header = 3;
+        declared = byte(1) | (uint64_t{byte(2)} << 8);
+        if (declared == 0xFFFF) {
+            if (size < 7) return 0;
+            header = 7;
+            declared = byte(3) | (uint64_t{byte(4)} << 8) | (uint64_t{byte(5)} << 16) |
+                       (uint64_t{byte(6)} << 24);
+        }
+    }
+    const size_t rest = size - header;
+    const bool agrees = declared == rest || (declared + 1 == rest && t[size - 1] == '\0');
+    if (!agrees) return 0;
+    if (header == 1 && t[0] == '{') {
+        // A text without a prefix whose size happens to match its first "{":
+        // it is the whole text that balances its braces, not the rest.
+        long balance = 0;
+        for (size_t i = 1; i < size; ++i) balance += (t[i] == '{') - (t[i] == '}');
+        if (balance == -1) return 0;
+    }
+    return header;
+}
+
+size_t mdextract::GetMetadataText(char* buffer) const {
+    const char* from = text.get() + MetadataTextStart(text.get(), length);
+    const char* end = text.get() + length;
+    char* out = buffer;
+    while (from < end) {
+        const char* zero = static_cast<const char*>(std::memchr(from, '\0', end - from));
+        const char* stop = zero ? zero : end;
+        std::memcpy(out, from, stop - from);
+        out += stop - from;
+        from = stop + 1;
+    }
+    *out = '\0';
+    const char* brace = static_cast<const char*>(std::memchr(buffer, '{', out - buffer));
+    return brace ? static_cast<size_t>(brace - buffer) : static_cast<size_t>(out - buffer);
+}
+
+} // namespace kesta
