@@ -1,0 +1,273 @@
+// The compound file walk: nodes and their errors, name numbers, module slots.
+#include "config/KestaError.h"
+#include "config/MDObTree.h"
+
+#include "FakeStorage.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace kesta {
+namespace {
+
+using testing::AddFakeStorage;
+using testing::AddFakeStream;
+using testing::FakeElement;
+using testing::OpenFake;
+
+constexpr const char* kModule = "MD Programm text";
+
+// Walks a fake file.
+std::unique_ptr<MDObTree> WalkFake(FakeElement root, const std::string& path = "/fake/1cv7.md") {
+    auto tree = std::make_unique<MDObTree>();
+    tree->Walk(OpenFake(std::move(root)), path);
+    return tree;
+}
+
+// The '/'-joined names from below the root down to `node`; "-" for none.
+std::string PathOf(const MDNod* node) {
+    if (!node) return "-";
+    std::string path;
+    for (; node->Parent(); node = node->Parent()) {
+        const std::string* name = node->AnsiName();
+        path = (name ? *name : "?") + (path.empty() ? "" : "/" + path);
+    }
+    return path;
+}
+
+// Every node below the root, in walk order.
+std::vector<std::string> NodePaths(const MDObTree& tree) {
+    std::vector<std::string> out;
+    for (size_t i = 1; i < tree.nodes.size(); ++i) out.push_back(PathOf(tree.nodes[i].get()));
+    return out;
+}
+
+TEST(ConfigWalk, NameNumberReadsTheNumberAfterNumberTheWayAtolDoes) {
+    struct {
+        std::u16string name;
+        int32_t number;
+        const char* prefix;
+    } cases[] = {
+        {u"Document_Number1234", 1234, "Document"},
+        {u"WorkBook", -3, "WorkBook"},
+        {u"_Number7", -3, "_Number7"},                 // 8 bytes: never searched
+        {u"A_Number9", 9, "A"},                        // 9 bytes
+        {u"MD Programm text", -2, "MD Programm text"},
+        {u"Transact_Number", 0, "Transact"},           // no digits
+        {u"Transact_Numberx5", 0, "Transact"},
+        {u"X_Number \t-12abc", -12, "X"},
+        {u"X_Number+0042", 42, "X"},
+        {u"X_Number12_Number34", 12, "X"},             // the first occurrence
+        {u"X_Number2147483647", INT32_MAX, "X"},
+        {u"X_Number99999999999999999999", INT32_MAX, "X"}, // clamped, not wrapped
+        {u"X_Number-2147483648", INT32_MIN, "X"},
+        {u"X_Number-99999999999999999999", INT32_MIN, "X"},
+        {u"\u0421\u043f\u0440_Number5", 5, "\xD1\xEF\xF0"}, // Cyrillic in code page 1251
+        {u"X\u4E00_Number5", -1, "untouched"},         // no byte for U+4E00
+    };
+    for (const auto& c : cases) {
+        FakeElement root;
+        root.children.push_back(testing::FakeStorageElement("x"));
+        root.children.back().name = c.name;
+        MDNod rootNode(OpenFake(root), "f.md");
+        storage::ElementInfo info{c.name, storage::kTypeStorage, 0};
+        MDNod node(&rootNode, info);
+        std::string prefix = "untouched";
+        SCOPED_TRACE(std::string(c.prefix) + " " + std::to_string(c.number));
+        EXPECT_EQ(node.NameNumber(&prefix), c.number);
+        EXPECT_EQ(prefix, c.prefix);
+    }
+}
+
+TEST(ConfigWalk, NodeConstructorsThrowTheStorageTexts) {
+    FakeElement root;
+    AddFakeStorage(root, "Closed").failOpen = true;
+    AddFakeStorage(root, "Unlisted").failEnumerate = true;
+    AddFakeStream(root, "Locked").failOpen = true;
+    root.children.push_back(testing::FakeStreamElement("Справка"));
+    root.children.back().type = 5;
+    root.children.push_back(testing::FakeStreamElement(std::string(400, 'n')));
+    root.children.back().type = 0;
+    MDNod rootNode(OpenFake(root), "f.md");
+
+    struct {
+        size_t child;
+        std::string text;
+    } cases[] = {
+        {0, "fail to open storage"},
+        {1, "fail to enumerate storage"},
+        {2, "fail to open stream"},
+        {3, testing::Cp("Справка") + " other  type"},
+        {4, std::string(300, 'n') + " other  type"}, // the name is cut to 300 bytes
+    };
+    for (const auto& c : cases) {
+        const FakeElement& e = root.children[c.child];
+        storage::ElementInfo info{e.name, e.type, 0};
+        try {
+            MDNod node(&rootNode, info);
+            ADD_FAILURE() << "no error for child " << c.child;
+        } catch (const KestaError& error) {
+            EXPECT_EQ(error.what(), c.text);
+        }
+    }
+
+    FakeElement unlisted;
+    unlisted.failEnumerate = true;
+    EXPECT_THROW(
+        try { MDNod node(OpenFake(unlisted), "f.md"); } catch (const KestaError& e) {
+            EXPECT_STREQ(e.what(), "fail to enumerate storage");
+            throw;
+        },
+        KestaError);
+    EXPECT_THROW(MDNod(std::unique_ptr<storage::Storage>(), "f.md"), KestaError);
+}
+
+TEST(ConfigWalk, RootThatDoesNotOpenLeavesTheWalkEmpty) {
+    const std::string dir = testing::MakeTempDir();
+    testing::WriteBytes(dir + "/text.md", "not a compound file, just text\r\n");
+    for (const std::string& path : {dir + "/text.md", dir + "/missing.md"}) {
+        MDObTree tree;
+        tree.Walk(path);
+        EXPECT_TRUE(tree.nodes.empty());
+        EXPECT_EQ(tree.metadataNode, nullptr);
+        EXPECT_EQ(tree.maxNumber, 0);
+        EXPECT_EQ(tree.slots.Size(), 3);
+        ASSERT_TRUE(tree.rootError);
+        EXPECT_STREQ(tree.rootError->what(), "Is not compound file");
+        EXPECT_EQ(tree.fileName, path);
+    }
+}
+
+TEST(ConfigWalk, BreadthFirstInEnumerationOrder) {
+    FakeElement root;
+    AddFakeStream(root, "A/B/C");
+    AddFakeStream(root, "A/D");
+    AddFakeStream(root, "E");
+    AddFakeStream(root, "F/G");
+    auto tree = WalkFake(root);
+    EXPECT_EQ(NodePaths(*tree),
+              (std::vector<std::string>{"A", "E", "F", "A/B", "A/D", "F/G", "A/B/C"}));
+    EXPECT_FALSE(tree->rootError);
+    EXPECT_EQ(tree->nodes[0]->Parent(), nullptr);
+}
+
+TEST(ConfigWalk, FailingElementsAreSkippedAloneWithWhatLiesBelowThem) {
+    FakeElement root;
+    AddFakeStream(root, "Closed/Inner");
+    AddFakeStream(root, "Unlisted/Inner");
+    AddFakeStream(root, "Locked");
+    AddFakeStream(root, "Odd");
+    AddFakeStream(root, "Partial/One");
+    AddFakeStream(root, "Partial/Two");
+    AddFakeStream(root, "Partial/Three");
+    AddFakeStream(root, "Broken/Inner");
+    AddFakeStream(root, "Last");
+    root.children[0].failOpen = true;
+    root.children[1].failEnumerate = true;
+    root.children[2].failOpen = true;
+    root.children[3].type = 7;
+    root.children[4].enumerationFailsAfter = 2;
+    root.children[5].enumerationFailsAfter = 0;
+    auto tree = WalkFake(root);
+    EXPECT_EQ(NodePaths(*tree), (std::vector<std::string>{"Partial", "Broken", "Last",
+                                                          "Partial/One", "Partial/Two"}));
+}
+
+TEST(ConfigWalk, StorageThatContainsItselfEndsAtTheDepthBound) {
+    FakeElement root;
+    AddFakeStorage(root, "Loop/Loop");
+    root.children[0].containsItself = true;
+    auto tree = WalkFake(root);
+    EXPECT_EQ(tree->nodes.size(), size_t(MDObTree::kMaxDepth) + 1);
+}
+
+TEST(ConfigWalk, ModuleStreamsFillTheSlotsOfTheirObjects) {
+    FakeElement root;
+    AddFakeStream(root, "Metadata/Main MetaData Stream", "{}");
+    AddFakeStream(root, "TypedText/ModuleText_Number1/MD Programm text");
+    AddFakeStream(root, "TypedText/Transact_Number12/MD Programm text");
+    AddFakeStream(root, "TypedText/UserHelp_Number12/MD Programm text");
+    AddFakeStream(root, "TypedText/Transact/MD Programm text");             // no number
+    AddFakeStream(root, "TypedText/Transact_Number/MD Programm text");      // number 0
+    AddFakeStream(root, "TypedText/Transact_Number-4/MD Programm text");    // negative
+    AddFakeStream(root, "TypedText/Dialog_Number12/MD Programm text");      // other prefix
+    AddFakeStream(root, "Document/Document_Number7/WorkBook/MD Programm text");
+    AddFakeStream(root, "SubFolder/SubFolder_Number7/WorkBook/MD Programm text");
+    AddFakeStream(root, "Subconto/Subconto/WorkBook/MD Programm text");     // no number
+    AddFakeStream(root, "Report/Report_Number9/WorkBook_Number3/MD Programm text");
+    AddFakeStream(root, "Report/Report_Number9/Sheet/MD Programm text");    // not a WorkBook
+    AddFakeStream(root, "WorkBook/MD Programm text");                       // grandparent: root
+    AddFakeStream(root, "MD Programm text");                                // parent: root
+    AddFakeStream(root, "Deep/A/B/CalcVar_Number500/WorkBook/MD Programm text");
+    AddFakeStream(root, "Other/Transact_Number12/MD Programm text");        // later, wins
+    // The root's name is the path: it is no element name and gives no number.
+    auto tree = WalkFake(root, "/fake/SubList_Number4/Main MetaData Stream");
+
+    EXPECT_EQ(tree->maxNumber, 500);
+    EXPECT_EQ(tree->slots.Size(), 503);
+    EXPECT_EQ(PathOf(tree->metadataNode), "Metadata/Main MetaData Stream");
+
+    std::map<std::string, std::string> filled;
+    for (int64_t n = 0; n < tree->slots.Size(); ++n) {
+        const ModuleSlots* s = tree->slots.Find(n);
+        if (!s) continue;
+        const std::pair<const char*, MDNod*> fields[] = {
+            {"form", s->formModule},       {"document", s->documentModule},
+            {"description", s->description}, {"text", s->moduleText},
+            {"groupform", s->groupFormModule}};
+        for (auto [field, node] : fields)
+            if (node) filled[std::to_string(n) + "/" + field] = PathOf(node);
+    }
+    EXPECT_EQ(filled, (std::map<std::string, std::string>{
+                          {"1/text", "TypedText/ModuleText_Number1/MD Programm text"},
+                          {"12/document", "Other/Transact_Number12/MD Programm text"},
+                          {"12/description", "TypedText/UserHelp_Number12/MD Programm text"},
+                          {"7/form", "Document/Document_Number7/WorkBook/MD Programm text"},
+                          {"7/groupform", "SubFolder/SubFolder_Number7/WorkBook/MD Programm text"},
+                          {"500/form", "Deep/A/B/CalcVar_Number500/WorkBook/MD Programm text"},
+                      }));
+}
+
+TEST(ConfigWalk, FirstMetadataStreamInBreadthFirstOrderWins) {
+    FakeElement root;
+    AddFakeStream(root, "A/Main MetaData Stream", "{deep}");
+    AddFakeStream(root, "Main MetaData Stream", "{shallow}");
+    auto tree = WalkFake(root);
+    EXPECT_EQ(PathOf(tree->metadataNode), "Main MetaData Stream");
+}
+
+TEST(ConfigWalk, NamesWithoutCodePageBytesTakeNoRoleAndNoNumber) {
+    FakeElement root;
+    AddFakeStream(root, "T/Transact_Number3/MD Programm text");
+    AddFakeStream(root, "T/y/MD Programm text");
+    root.children[0].children[1].name = u"Transact_Number800\u4E00";
+    auto tree = WalkFake(root);
+    EXPECT_EQ(tree->nodes.size(), 6u);
+    EXPECT_EQ(tree->nodes[3]->AnsiName(), nullptr);
+    EXPECT_EQ(tree->maxNumber, 3);
+    EXPECT_NE(tree->slots.Find(3)->documentModule, nullptr);
+    EXPECT_EQ(tree->slots.Find(800), nullptr);
+}
+
+TEST(ConfigWalk, AbsurdNumbersMakeALargeTableThatCostsNothing) {
+    FakeElement root;
+    AddFakeStream(root, "T/Transact_Number2000000000/MD Programm text");
+    AddFakeStream(root, "T/Transact_Number99999999999999/MD Programm text");
+    AddFakeStream(root, "T/Transact_Number5/MD Programm text");
+    auto tree = WalkFake(root);
+    EXPECT_EQ(tree->maxNumber, INT32_MAX);
+    EXPECT_EQ(tree->slots.Size(), int64_t{INT32_MAX} + 3);
+    EXPECT_EQ(PathOf(tree->slots.Find(2000000000)->documentModule),
+              "T/Transact_Number2000000000/MD Programm text");
+    EXPECT_EQ(PathOf(tree->slots.Find(INT32_MAX)->documentModule),
+              "T/Transact_Number99999999999999/MD Programm text");
+    EXPECT_NE(tree->slots.Find(5)->documentModule, nullptr);
+    const ModuleSlots* unused = tree->slots.Find(6);
+    EXPECT_TRUE(!unused || !unused->documentModule);
+    EXPECT_EQ(tree->slots.Find(int64_t{INT32_MAX} + 3), nullptr);
+}
+
+} // namespace
+} // namespace kesta
