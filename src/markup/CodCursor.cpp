@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace kesta {
@@ -29,7 +32,42 @@ constexpr std::array<bool, 256> kSeparators = [] {
 
 bool IsSeparator(unsigned char c) { return kSeparators[c]; }
 
-size_t Find(std::string_view hay, std::string_view needle) { return hay.find(needle); }
+// Bytes at which the line reader stops to look: the cut, a comment, a line end.
+constexpr std::array<bool, 256> kLineStops = [] {
+    std::array<bool, 256> t{};
+    t[';'] = t['/'] = t['\r'] = true;
+    return t;
+}();
+
+// The first position at or after `i` whose byte is one of the (up to four)
+// bytes of `set`, which `table` marks too; `end` when none.
+template <size_t N>
+size_t FindAny(const char* p, size_t i, size_t end, const char (&set)[N],
+               const std::array<bool, 256>& table) {
+    static_assert(N >= 2 && N <= 5);
+#if defined(__SSE2__)
+    __m128i wanted[N - 1];
+    for (size_t k = 0; k + 1 < N; ++k) wanted[k] = _mm_set1_epi8(set[k]);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_cmpeq_epi8(v, wanted[0]);
+        for (size_t k = 1; k + 1 < N; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[k]));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#else
+    (void)set;
+#endif
+    while (i < end && !table[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
+}
+
+// Bytes that may begin a block end word, in either letter case.
+constexpr std::array<bool, 256> kEndFirstBytes = [] {
+    std::array<bool, 256> t{};
+    t[0xEA] = t[0xCA] = t['e'] = t['E'] = true;
+    return t;
+}();
+
 
 } // namespace
 
@@ -53,47 +91,53 @@ bool CodCursor::NextLine() {
     lineStart = std::min(nextLine, textCopy.size());
     lineMap.push_back(sourceLine);
 
-    const std::string_view text = textCopy;
-    if (crFrom == kNone || lineStart < crFrom || (crAt != kNone && lineStart > crAt)) {
-        crFrom = lineStart;
-        crAt = text.find('\r', lineStart);
-        commentFrom = kNone;
+    // One scan from the line's start to whichever comes first: a ';' (the cut
+    // point), a "//" (no cut: the piece runs to the line end), a CR or the end
+    // of the text. Each piece of a line is scanned once, however many ';' the
+    // line holds.
+    const char* const p = textCopy.data();
+    const size_t end = textCopy.size();
+    size_t i = lineStart;
+    size_t comment = kNone;
+    while ((i = FindAny(p, i, end, ";/\r", kLineStops)) < end) {
+        if (p[i] != '/') break;
+        if (i + 1 < end && p[i + 1] == '/') {
+            comment = i;
+            break;
+        }
+        ++i;
     }
-    const bool crFound = crAt != kNone;
-    const size_t lineEnd = crFound ? crAt : text.size();
-    if (commentFrom == kNone || lineStart < commentFrom ||
-        (commentAt != kNone && lineStart > commentAt)) {
-        commentFrom = lineStart;
-        commentAt = text.substr(0, lineEnd).find("//", lineStart);
-    }
-    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
 
-    // Cut after the first ';' unless a "//" comes before it.
-    const size_t semi = line.find(';');
-    const size_t comment = commentAt == kNone ? kNone : commentAt - lineStart;
-    size_t cut = line.size();
-    if (semi != kNone && (comment == kNone || semi < comment)) cut = semi + 1;
-
-    if (crFound) {
-        nextLine = lineStart + cut;
-        if (nextLine < textCopy.size() && textCopy[nextLine] == '\r') {
-            nextLine += 2;
+    size_t cutAt; // end of the piece in textCopy
+    if (i < end && p[i] == ';') {
+        cutAt = i + 1;
+        if (cutAt == end) {
+            nextLine = kNone;
+        } else if (p[cutAt] == '\r') {
+            nextLine = cutAt + 2;
             ++sourceLine;
+        } else {
+            nextLine = cutAt;
         }
     } else {
-        nextLine = cut < line.size() ? lineStart + cut : kNone;
+        if (comment != kNone) {
+            const void* cr = std::memchr(p + comment, '\r', end - comment);
+            i = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : end;
+        }
+        cutAt = i;
+        if (i < end) { // a CR
+            nextLine = i + 2;
+            ++sourceLine;
+        } else {
+            nextLine = kNone;
+        }
     }
 
-    size_t first = 0;
-    while (first < cut && IsWhite(static_cast<unsigned char>(line[first]))) ++first;
-    trimmedLine = line.substr(first, cut - first);
+    size_t first = lineStart;
+    while (first < cutAt && IsWhite(static_cast<unsigned char>(p[first]))) ++first;
+    trimmedLine = std::string_view(p + first, cutAt - first);
+    trimmedComment = comment != kNone ? comment - first : kNone;
     return true;
-}
-
-void CodCursor::LowerLine() {
-    workCopy.resize(trimmedLine.size());
-    for (size_t i = 0; i < trimmedLine.size(); ++i)
-        workCopy[i] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(trimmedLine[i])));
 }
 
 int CodCursor::IsKeyword(std::string_view line, std::string_view word) {
@@ -168,8 +212,11 @@ unsigned CodCursor::ScanKeywords(std::string_view line) {
             ++end;
         const size_t length = end - i;
         if (wordStart && (end == a || sep(p[end])) && length >= 2 && length <= 9 &&
-            kFirstBytes[static_cast<unsigned char>(c)]) {
-            const std::string_view token(p + i, length);
+            kFirstBytes[cp1251::Lower(static_cast<unsigned char>(c))]) {
+            char lower[9];
+            for (size_t k = 0; k < length; ++k)
+                lower[k] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(p[i + k])));
+            const std::string_view token(lower, length);
             for (unsigned w = 0; w < kKeywordCount; ++w)
                 if (kWords[w] == token) found |= 1u << w;
         }
@@ -178,23 +225,49 @@ unsigned CodCursor::ScanKeywords(std::string_view line) {
     return found;
 }
 
-bool CodCursor::IsBlockEnd(std::string_view line) {
-    const size_t comment = Find(line, "//");
-    auto before = [&](size_t at) {
-        return at != std::string_view::npos && (comment == std::string_view::npos || at < comment);
+bool CodCursor::IsBlockEnd(std::string_view line) { return IsBlockEnd(line, line.find("//")); }
+
+bool CodCursor::IsBlockEnd(std::string_view line, size_t comment) {
+    // Plain substring searches, letter case ignored. For each kind of end the
+    // Russian word decides when it occurs anywhere in the line; only without
+    // it does the English one count. The chosen occurrence must precede "//".
+    auto matches = [&](size_t at, std::string_view word) {
+        if (line.size() - at < word.size()) return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (cp1251::Lower(static_cast<unsigned char>(line[at + k])) !=
+                static_cast<unsigned char>(word[k]))
+                return false;
+        return true;
     };
-    size_t at = Find(line, kEndLoop);
-    if (at == std::string_view::npos) at = Find(line, "enddo");
-    if (before(at)) return true;
-    at = Find(line, kEndIf);
-    if (at == std::string_view::npos) at = Find(line, "endif");
-    return before(at);
+    size_t endLoop = kNone, endDo = kNone, endIf = kNone, endIfEn = kNone;
+    for (size_t i = 0; (i = FindAny(line.data(), i, line.size(), "\xEA\xCA" "eE", kEndFirstBytes)) <
+                       line.size();
+         ++i) {
+        const unsigned char c = cp1251::Lower(static_cast<unsigned char>(line[i]));
+        if (c == 0xEA) { // к
+            if (endLoop == kNone && matches(i, kEndLoop)) {
+                if (i < comment) return true;
+                endLoop = i;
+            } else if (endIf == kNone && matches(i, kEndIf)) {
+                if (i < comment) return true;
+                endIf = i;
+            }
+        } else if (c == 'e') {
+            if (endDo == kNone && matches(i, "enddo"))
+                endDo = i;
+            else if (endIfEn == kNone && matches(i, "endif"))
+                endIfEn = i;
+        }
+    }
+    return (endLoop == kNone && endDo < comment) || (endIf == kNone && endIfEn < comment);
 }
 
 const std::string& CodCursor::FormatLabel(blokkk& block) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%d%c_", block.number, block.symbol);
-    block.label.assign(text, static_cast<size_t>(n));
+    char* end = std::to_chars(text, text + 13, block.number).ptr;
+    *end++ = block.symbol;
+    *end++ = '_';
+    block.label.assign(text, end);
     return block.label;
 }
 
@@ -222,8 +295,7 @@ const std::string& CodCursor::MarkUp() {
     const std::string gap(static_cast<size_t>(gapWidth), ' ');
 
     while (NextLine()) {
-        LowerLine();
-        const std::string_view work = workCopy;
+        const std::string_view work = trimmedLine;
         const unsigned words = ScanKeywords(work);
         auto has = [words](unsigned a, unsigned b) { return (words & ((1u << a) | (1u << b))) != 0; };
 
@@ -235,7 +307,7 @@ const std::string& CodCursor::MarkUp() {
             PushBlock(kLoopSymbol);
             opening = true;
         }
-        if (!blocks.empty() && IsBlockEnd(work)) {
+        if (!blocks.empty() && IsBlockEnd(work, trimmedComment)) {
             PopBlock();
             opening = false;
         }
@@ -267,9 +339,9 @@ const std::string& CodCursor::MarkUp() {
             procedures.push_back(std::move(entry));
         }
 
-        const size_t comment = Find(work, "//");
-        if (comment != std::string_view::npos)
-            colourRuns.push_back({outputLength + gapWidth + static_cast<int>(comment), kComment});
+        if (trimmedComment != kNone)
+            colourRuns.push_back(
+                {outputLength + gapWidth + static_cast<int>(trimmedComment), kComment});
 
         output += gap;
         output += trimmedLine;

@@ -89,12 +89,16 @@ public:
     // Exposed for tests of the line rules.
     static bool IsWhite(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
     // Position of the first whole-word match of `word` in the lower-cased
-    // `line` outside string literals and before any "//"; -1 when none.
+    // `line` outside string literals and before any "//"; -1 when none. The
+    // reference for ScanKeywords, which the markup uses.
     static int IsKeyword(std::string_view line, std::string_view word);
+    // Whether the line holds a block end word (КонецЦикла, EndDo, КонецЕсли,
+    // EndIf, any letter case) before its first "//" (at `comment`, or kNone).
     static bool IsBlockEnd(std::string_view line);
+    static bool IsBlockEnd(std::string_view line, size_t comment);
 
-    // All twelve keyword tests of one lower-cased line in one pass: bit w is
-    // set when IsKeyword(line, word w) would match.
+    // All twelve keyword tests of one line in one pass, letter case ignored:
+    // bit w is set when IsKeyword(lower-cased line, word w) would match.
     enum Keyword : unsigned {
         kWordIf, kWordIfEn, kWordLoop, kWordDo, kWordElse, kWordElseIf, kWordElseEn,
         kWordElsIf, kWordFunction, kWordFunctionEn, kWordProcedure, kWordProcedureEn,
@@ -102,13 +106,13 @@ public:
     };
     static unsigned ScanKeywords(std::string_view line);
 
-private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
+
+private:
 
     // Returns false when the text is exhausted; otherwise `trimmedLine` holds
     // the next schema line's code.
     bool NextLine();
-    void LowerLine();
     const std::string& FormatLabel(blokkk& block);
     void PushBlock(char symbol);
     void PopBlock();
@@ -117,14 +121,8 @@ private:
     std::string textCopy;     // the module up to its first zero byte
     size_t lineStart = 0;
     size_t nextLine = 0;      // kNone once the text is exhausted
-    // Searches of the current source line, kept while lines are cut from it
-    // at ';' so that a long line is scanned once, not once per piece.
-    size_t crAt = kNone;           // next CR at or after crFrom (kNone: none)
-    size_t crFrom = kNone;
-    size_t commentAt = kNone;      // next "//" at or after commentFrom before crAt
-    size_t commentFrom = kNone;
     std::string_view trimmedLine; // the current line, cut and trimmed (into textCopy)
-    std::string workCopy;     // trimmedLine lower-cased
+    size_t trimmedComment = kNone; // first "//" in trimmedLine
     std::string fullPrefix;   // the labels of all open blocks
     bool markedUp = false;
 };

@@ -1,0 +1,30 @@
+// The markup engine on arbitrary bytes; the first byte chooses the gap width.
+// The schema must stay consistent: one line map entry per schema line plus
+// one, colour runs in order and inside the text, procedures at line starts.
+#include "markup/Schema.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const int gap = 3 + data[0] % 30;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const kesta::Schema schema = kesta::MarkUpModule(kesta::ToViewText(text), gap);
+
+    size_t lines = 0;
+    for (size_t i = 0; i + 1 < schema.text.size(); ++i)
+        if (schema.text[i] == '\r' && schema.text[i + 1] == '\n') ++lines;
+    if (schema.lineMap.size() != lines + 1) std::abort();
+    if (schema.text.size() < 2 || schema.text.compare(schema.text.size() - 2, 2, "\r\n") != 0)
+        std::abort();
+    int last = 0;
+    for (const kesta::ColorPos& run : schema.runs) {
+        if (run.position < last || run.position > static_cast<int>(schema.text.size())) std::abort();
+        last = run.position;
+    }
+    for (size_t i = 1; i < schema.lineMap.size(); ++i)
+        if (schema.lineMap[i] < schema.lineMap[i - 1]) std::abort();
+    return 0;
+}
