@@ -97,3 +97,17 @@ TEST(CliSchema, BadArgumentsAndFilesFailWithAMessage) {
 
 } // namespace
 } // namespace kesta
+
+namespace kesta {
+namespace {
+
+TEST(CliSchema, SampleModuleThroughTheCommandLineMatchesItsGolden) {
+    testing::ProcessResult r =
+        testing::RunProgram(KESTA_CLI, {"schema", "--cp1251", KESTA_SAMPLES "/global-module.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testing::GoldenDiff(testing::ReadBytes(KESTA_TEST_DATA "/global-module.schema"), r.out),
+              "");
+}
+
+} // namespace
+} // namespace kesta

@@ -333,3 +333,17 @@ TEST(CodCursor, KeywordScanAgreesWithTheWordTest) {
 
 } // namespace
 } // namespace kesta
+
+namespace kesta {
+namespace {
+
+TEST(CodCursor, SampleGlobalModuleMatchesItsGolden) {
+    const std::string text = testing::ReadBytes(KESTA_SAMPLES "/global-module.txt");
+    const Schema schema = MarkUpModule(text, CodCursor::kDefaultGap);
+    const std::string golden = testing::ReadBytes(KESTA_TEST_DATA "/global-module.schema");
+    EXPECT_EQ(testing::GoldenDiff(golden, schema.text), "")
+        << "if the change is intended, run scripts/update-goldens.sh";
+}
+
+} // namespace
+} // namespace kesta
