@@ -1,0 +1,77 @@
+// The text view of the window: a QPlainTextEdit that speaks the positions of
+// the module texts and schemas, where a line break (CR LF) counts as two
+// characters, and holds code page 1251 text.
+//
+// Every other part of the program passes and receives only such positions;
+// the conversion to Qt's own (a line break counts as one) happens here:
+// position = Qt position + number of line breaks before it. Text crosses the
+// boundary one byte to one UTF-16 unit (platform/Cp1251.h), so positions
+// survive conversion.
+//
+// Colour runs are shown as layout formats laid on each block in one pass
+// (QTextLayout::setFormats), which costs about as much as plain text even on
+// 300,000 lines; they are not part of the document's own character formats,
+// so rich-text export and printing read the runs, not the document.
+#pragma once
+
+#include "markup/CodCursor.h"
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta {
+
+class TextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextView(QWidget* parent = nullptr);
+
+    // The whole text, code page 1251 with CR LF (or lone LF / CR) breaks. The
+    // view shows it up to the first zero byte; colour runs are dropped.
+    void SetText(std::string_view cp1251);
+    // The whole text as code page 1251 with CR LF breaks.
+    std::string Text() const;
+    void ClearText();
+
+    // Shows the text with colour runs (kinds 1, 2, 3 coloured, kind 0 in the
+    // view's own font). `progress`, when given, is called with 1..10.
+    struct RunFormats {
+        int32_t labelColour, headerColour, commentColour; // 0x00BBGGRR
+    };
+    void SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
+                   const RunFormats& formats);
+
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelection(int start, int length); // scrolls nothing
+    std::string SelectedText() const;         // code page 1251, CR LF
+
+    // Line index (from 0) of a position; -1 for the caret's line.
+    int LineFromChar(int position) const;
+    // Position of the first character of a line index; -1 past the last line.
+    int LineIndex(int line) const;
+    // A line's text without its break; empty past the last line.
+    std::string Line(int line) const;
+    int LineCount() const;
+    // Length of the text in positions.
+    int TextLength() const;
+    void ScrollCaret();
+
+    // The view keeps its selection drawn when it loses the focus unless told
+    // to hide it.
+    void SetHideSelection(bool hide);
+
+    // Colour (0x00BBGGRR) of the text at a position and whether it is bold,
+    // as shown (layout formats included). For tests and printing.
+    int32_t ColourAt(int position) const;
+    bool BoldAt(int position) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl;
+};
+
+} // namespace kesta
