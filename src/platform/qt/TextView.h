@@ -18,6 +18,8 @@
 
 #include <QPlainTextEdit>
 
+#include <memory>
+
 #include <string>
 #include <string_view>
 #include <vector>
