@@ -93,7 +93,7 @@ bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& e
 }
 
 std::string Display(const fs::path& dir, const fs::path& path) {
-    return fs::relative(path, dir).generic_string();
+    return path.lexically_relative(dir).generic_string();
 }
 
 } // namespace
