@@ -189,6 +189,9 @@ private:
         const size_t got = source_->ReadAt(SectorOffset(sector), out, sectorSize_);
         if (got < sectorSize_) std::memset(out + got, fill, sectorSize_ - got);
     }
+    // The sectors of a table one after another, runs of consecutive sectors
+    // read at once; a sector past the end of the file reads as `fill`.
+    std::vector<char> ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
     bool ReadHeader(const char* header, std::string& error);
     void ReadFat(const char* header);
     bool ReadDirectory(uint32_t start, std::string& error);
@@ -212,6 +215,22 @@ private:
     std::vector<int32_t> childrenIndex_;    // per entry: index into children_, or -1
     std::vector<Children> children_;
 };
+
+std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const {
+    std::vector<char> out(sectors.size() * sectorSize_, static_cast<char>(fill));
+    for (size_t i = 0; i < sectors.size();) {
+        size_t j = i + 1;
+        if (sectors[i] < fileSectors_)
+            while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+        if (sectors[i] < fileSectors_) {
+            const size_t bytes = (j - i) * sectorSize_;
+            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), out.data() + i * sectorSize_, bytes);
+            if (got < bytes) std::memset(out.data() + i * sectorSize_ + got, fill, bytes - got);
+        }
+        i = j;
+    }
+    return out;
+}
 
 bool CompoundFile::ReadHeader(const char* header, std::string& error) {
     const uint16_t majorVersion = Get16(header + 0x1A);
@@ -243,8 +262,10 @@ void CompoundFile::ReadFat(const char* header) {
     for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Get32(header + 0x4C + 4 * i));
     std::vector<bool> seen(fileSectors_, false);
     std::vector<char> buffer(sectorSize_);
+    // FAT sectors beyond those that cover the file would describe nothing.
+    const uint64_t useful = (uint64_t{fileSectors_} + perSector - 1) / perSector;
     for (uint32_t difat = Get32(header + 0x44);
-         fatSectors.size() < fatCount && difat < fileSectors_ && !seen[difat];) {
+         fatSectors.size() < std::min<uint64_t>(fatCount, useful) && difat < fileSectors_ && !seen[difat];) {
         seen[difat] = true;
         ReadTableSector(difat, buffer.data(), 0xFF);
         for (size_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
@@ -253,16 +274,12 @@ void CompoundFile::ReadFat(const char* header) {
     }
 
     // Entries for sectors past the end of the file are of no use: a chain
-    // that reaches one is broken whatever the table says.
-    const uint64_t entries = std::min<uint64_t>(uint64_t{fatSectors.size()} * perSector, fileSectors_);
-    fat_.assign(static_cast<size_t>(entries), kFreeSector);
-    for (size_t k = 0; k < fatSectors.size() && k * perSector < fat_.size(); ++k) {
-        const uint32_t sector = fatSectors[k];
-        if (sector >= fileSectors_) continue; // listed past the end: free
-        ReadTableSector(sector, buffer.data(), 0xFF);
-        const size_t n = std::min(perSector, fat_.size() - k * perSector);
-        for (size_t i = 0; i < n; ++i) fat_[k * perSector + i] = Get32(buffer.data() + 4 * i);
-    }
+    // that reaches one is broken whatever the table says. A FAT sector listed
+    // past the end of the file reads as free entries.
+    if (fatSectors.size() > useful) fatSectors.resize(static_cast<size_t>(useful));
+    const std::vector<char> table = ReadTableSectors(fatSectors, 0xFF);
+    fat_.resize(std::min<size_t>(table.size() / 4, fileSectors_));
+    for (size_t i = 0; i < fat_.size(); ++i) fat_[i] = Get32(table.data() + 4 * i);
 }
 
 bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
@@ -272,28 +289,26 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
         error = "the directory's first sector is invalid";
         return false;
     }
-    const size_t perSector = sectorSize_ / kEntrySize;
-    entries_.reserve(chain.size() * perSector);
-    std::vector<char> buffer(sectorSize_);
-    for (uint32_t sector : chain) {
-        ReadTableSector(sector, buffer.data(), 0);
-        for (size_t i = 0; i < perSector; ++i) {
-            const char* raw = buffer.data() + i * kEntrySize;
-            Entry e;
-            e.type = static_cast<uint8_t>(raw[0x42]);
-            const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
-            for (size_t u = 0; u < units; ++u) {
-                const char16_t c = static_cast<char16_t>(Get16(raw + 2 * u));
-                if (c == 0) break;
-                e.name.push_back(c);
-            }
-            e.left = Get32(raw + 0x44);
-            e.right = Get32(raw + 0x48);
-            e.child = Get32(raw + 0x4C);
-            e.start = Get32(raw + 0x74);
-            e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
-            entries_.push_back(std::move(e));
+    const std::vector<char> table = ReadTableSectors(chain, 0);
+    entries_.reserve(table.size() / kEntrySize);
+    for (size_t at = 0; at < table.size(); at += kEntrySize) {
+        const char* raw = table.data() + at;
+        Entry e;
+        e.type = static_cast<uint8_t>(raw[0x42]);
+        // The name's length counts bytes and the terminator; the name ends at
+        // the first zero unit in any case.
+        const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
+        for (size_t u = 0; u < units; ++u) {
+            const char16_t c = static_cast<char16_t>(Get16(raw + 2 * u));
+            if (c == 0) break;
+            e.name.push_back(c);
         }
+        e.left = Get32(raw + 0x44);
+        e.right = Get32(raw + 0x48);
+        e.child = Get32(raw + 0x4C);
+        e.start = Get32(raw + 0x74);
+        e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
+        entries_.push_back(std::move(e));
     }
     if (entries_[0].type != kTypeRoot) {
         error = "the first directory entry is not the root";
@@ -305,13 +320,9 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
 void CompoundFile::ReadMiniFat(uint32_t start) {
     std::vector<uint32_t> chain;
     FollowChain(fat_, start, fat_.size(), chain);
-    const size_t perSector = sectorSize_ / 4;
-    miniFat_.resize(chain.size() * perSector);
-    std::vector<char> buffer(sectorSize_);
-    for (size_t k = 0; k < chain.size(); ++k) {
-        ReadTableSector(chain[k], buffer.data(), 0xFF);
-        for (size_t i = 0; i < perSector; ++i) miniFat_[k * perSector + i] = Get32(buffer.data() + 4 * i);
-    }
+    const std::vector<char> table = ReadTableSectors(chain, 0xFF);
+    miniFat_.resize(table.size() / 4);
+    for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = Get32(table.data() + 4 * i);
 }
 
 void CompoundFile::ReadMiniStreamChain() {
