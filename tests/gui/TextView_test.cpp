@@ -206,6 +206,8 @@ TEST_F(TextViewSchema, ColoursAndBoldAtTheRuns) {
 TEST_F(TextViewSchema, RunsCrossingBreaksLieOnEachLine) {
     // The comment run 129..144 covers the rest of line 4; the header run
     // 0..38 the whole of line 0; nothing spills onto the next line's start.
+    view.show();
+    view.viewport()->grab(); // painting lays the runs on the visible lines
     auto formatsOf = [&](int line) { return view.document()->findBlockByNumber(line).layout()->formats(); };
     const auto header = formatsOf(0);
     ASSERT_EQ(header.size(), 1);
@@ -227,6 +229,28 @@ TEST_F(TextViewSchema, PaintedAsReportedAfterLayout) {
     EXPECT_TRUE(Shows(image, CharsRect(view, 129, 13), kTeal));  // the comment
     EXPECT_FALSE(Shows(image, CharsRect(view, 41, 4), kRed));    // Если: black
     EXPECT_TRUE(Shows(image, CharsRect(view, 41, 4), kBlack));
+}
+
+TEST(TextViewSchemaRuns, LinesScrolledToLaterAreColouredToo) {
+    std::string text;
+    std::vector<ColorPos> runs;
+    for (int i = 0; i < 3000; ++i) {
+        runs.push_back({static_cast<int>(text.size()), 1});
+        runs.push_back({static_cast<int>(text.size()) + 6, 0});
+        text += "1i_2i_   x = 1;\r\n";
+    }
+    TextView view;
+    view.resize(300, 200);
+    view.show();
+    view.SetSchema(text, runs, kFormats);
+    view.viewport()->grab();
+    const int last = view.LineIndex(2999);
+    view.SetSelection(last, 0);
+    view.ScrollCaret();
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_TRUE(Shows(image, CharsRect(view, last, 6), kRed));
+    EXPECT_TRUE(Shows(image, CharsRect(view, last + 9, 5), kBlack));
+    EXPECT_FALSE(Shows(image, CharsRect(view, last + 9, 5), kRed));
 }
 
 TEST_F(TextViewSchema, PlainTextDropsTheRuns) {

@@ -42,6 +42,14 @@ void AppendBytes(std::string& out, QStringView text) {
 
 } // namespace
 
+namespace {
+
+struct Span {
+    int start, end, kind;
+};
+
+} // namespace
+
 struct TextView::Impl {
     // Position (CR LF = 2) of the first character of every line. Valid while
     // `stale` is false; any change of the document marks it stale and the next
@@ -49,6 +57,15 @@ struct TextView::Impl {
     std::vector<int> lineStarts{0};
     int length = 0; // the whole text in positions
     bool stale = false;
+
+    // Colour runs not yet laid on their blocks: a block gets its formats when
+    // it is first painted or asked about (Apply), never again.
+    std::vector<Span> spans;
+    std::vector<bool> applied; // by line
+    size_t pending = 0;
+    QTextCharFormat kinds[4];
+    bool Apply(const QTextBlock& block, int line);
+    void Drop();
 
     bool hideSelection = false;
     bool savedSelectionBrushes = false;
@@ -60,7 +77,10 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent), impl(std::make_sha
     // A weak pointer: the document may outlive the view and still signal.
     std::weak_ptr<Impl> weak = impl;
     connect(document(), &QTextDocument::contentsChange, this, [weak](int, int, int) {
-        if (auto p = weak.lock()) p->stale = true;
+        if (auto p = weak.lock()) {
+            p->stale = true;
+            p->Drop(); // the runs' positions no longer hold
+        }
     });
 }
 
@@ -101,6 +121,7 @@ void TextView::SetText(std::string_view cp1251) {
     int length = 0;
     const QString text = ToDocumentText(cp1251, starts, length);
     setPlainText(text);
+    impl->Drop();
     impl->lineStarts = std::move(starts);
     impl->length = length;
     impl->stale = false;
@@ -118,6 +139,7 @@ std::string TextView::Text() const {
 
 void TextView::ClearText() {
     clear();
+    impl->Drop();
     impl->lineStarts.assign(1, 0);
     impl->length = 0;
     impl->stale = false;
@@ -136,58 +158,74 @@ void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& r
     SetText(cp1251);
     report(3);
 
-    QTextCharFormat kinds[4];
-    kinds[1].setForeground(ToQColor(formats.labelColour));
-    kinds[1].setFontWeight(QFont::Bold);
-    kinds[2].setForeground(ToQColor(formats.headerColour));
-    kinds[2].setFontWeight(QFont::Bold);
-    kinds[3].setForeground(ToQColor(formats.commentColour));
-    kinds[3].setFontWeight(QFont::Normal);
+    Impl& d = *impl;
+    d.kinds[1].setForeground(ToQColor(formats.labelColour));
+    d.kinds[1].setFontWeight(QFont::Bold);
+    d.kinds[2].setForeground(ToQColor(formats.headerColour));
+    d.kinds[2].setFontWeight(QFont::Bold);
+    d.kinds[3].setForeground(ToQColor(formats.commentColour));
+    d.kinds[3].setFontWeight(QFont::Normal);
 
     // Coloured spans [start, end) in positions, each run up to the next one.
-    struct Span {
-        int start, end, kind;
-    };
-    std::vector<Span> spans;
-    spans.reserve(runs.size());
-    const int length = impl->length;
+    d.spans.reserve(runs.size());
+    const int length = d.length;
     for (size_t i = 0; i < runs.size(); ++i) {
         const int kind = runs[i].kind;
         if (kind < 1 || kind > 3) continue;
         const int start = std::clamp(runs[i].position, 0, length);
-        const int end = std::clamp(i + 1 < runs.size() ? runs[i + 1].position : length, 0, length);
-        if (start < end) spans.push_back({start, end, kind});
+        const int end = std::clamp(i + 1 < runs.size() ? runs[i + 1].position : length, start, length);
+        if (start < end) d.spans.push_back({start, end, kind});
+        if (i % 4096 == 0) report(4 + static_cast<int>(5 * i / runs.size()));
     }
-    if (spans.empty()) {
-        report(10);
-        return;
+    if (!d.spans.empty()) {
+        d.applied.assign(d.lineStarts.size(), false);
+        d.pending = d.lineStarts.size();
     }
-
-    // One walk over the blocks and the spans together; a span that crosses a
-    // line break lays a range on each line it touches.
-    const int blocks = document()->blockCount();
-    const int notch = std::max(1, blocks / 6);
-    size_t j = 0;
-    QList<QTextLayout::FormatRange> ranges;
-    int line = 0;
-    for (QTextBlock b = document()->firstBlock(); b.isValid() && j < spans.size(); b = b.next(), ++line) {
-        const int lineStart = impl->lineStarts[static_cast<size_t>(line)];
-        const int lineEnd = lineStart + b.length() - 1;
-        while (j < spans.size() && spans[j].end <= lineStart) ++j;
-        ranges.clear();
-        for (size_t k = j; k < spans.size() && spans[k].start < lineEnd; ++k) {
-            const int from = std::max(spans[k].start, lineStart);
-            const int to = std::min(spans[k].end, lineEnd);
-            if (from < to) ranges.push_back({from - lineStart, to - from, kinds[spans[k].kind]});
-        }
-        if (!ranges.isEmpty()) b.layout()->setFormats(ranges);
-        if (line % notch == notch - 1) report(std::min(9, 4 + line / notch));
-    }
-    // As QSyntaxHighlighter does: tell the layout once, without a
-    // contentsChange, so the formats stay and the lines are laid out anew.
-    document()->markContentsDirty(0, document()->characterCount());
-    impl->stale = false;
+    viewport()->update();
     report(10);
+}
+
+bool TextView::Impl::Apply(const QTextBlock& block, int line) {
+    if (pending == 0 || line < 0 || static_cast<size_t>(line) >= applied.size() || applied[static_cast<size_t>(line)])
+        return false;
+    applied[static_cast<size_t>(line)] = true;
+    --pending;
+    const int lineStart = lineStarts[static_cast<size_t>(line)];
+    const int lineEnd = lineStart + block.length() - 1;
+    auto it = std::partition_point(spans.begin(), spans.end(), [&](const Span& s) { return s.end <= lineStart; });
+    QList<QTextLayout::FormatRange> ranges;
+    for (; it != spans.end() && it->start < lineEnd; ++it) {
+        const int from = std::max(it->start, lineStart);
+        const int to = std::min(it->end, lineEnd);
+        if (from < to) ranges.push_back({from - lineStart, to - from, kinds[it->kind]});
+    }
+    if (ranges.isEmpty()) return false;
+    // The layout keeps these through every later layout of the block; setting
+    // them drops the block's lines, so it is laid out anew with them.
+    block.layout()->setFormats(ranges);
+    return true;
+}
+
+void TextView::Impl::Drop() {
+    spans.clear();
+    applied.clear();
+    pending = 0;
+}
+
+void TextView::paintEvent(QPaintEvent* event) {
+    // Runs are laid on the blocks about to be painted, before they are laid
+    // out: a 300,000-line schema costs no more to show than its plain text.
+    if (impl->pending > 0) {
+        QTextBlock block = firstVisibleBlock();
+        int line = block.blockNumber();
+        QPointF offset = contentOffset();
+        const qreal bottom = viewport()->height();
+        for (; block.isValid() && offset.y() <= bottom; block = block.next(), ++line) {
+            impl->Apply(block, line);
+            offset.ry() += blockBoundingRect(block).height();
+        }
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 namespace {
@@ -333,6 +371,7 @@ int32_t TextView::ColourAt(int position) const {
     const int q = ToQtPosition(position);
     const QTextBlock b = document()->findBlock(q);
     const int offset = q - b.position();
+    impl->Apply(b, b.blockNumber());
     if (b.isValid() && b.layout()) {
         for (const auto& r : b.layout()->formats()) {
             if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
@@ -346,6 +385,7 @@ bool TextView::BoldAt(int position) const {
     const int q = ToQtPosition(position);
     const QTextBlock b = document()->findBlock(q);
     const int offset = q - b.position();
+    impl->Apply(b, b.blockNumber());
     if (b.isValid() && b.layout()) {
         for (const auto& r : b.layout()->formats()) {
             if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::FontWeight))

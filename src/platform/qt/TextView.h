@@ -8,10 +8,11 @@
 // boundary one byte to one UTF-16 unit (platform/Cp1251.h), so positions
 // survive conversion.
 //
-// Colour runs are shown as layout formats laid on each block in one pass
-// (QTextLayout::setFormats), which costs about as much as plain text even on
-// 300,000 lines; they are not part of the document's own character formats,
-// so rich-text export and printing read the runs, not the document.
+// Colour runs are shown as layout formats laid on each block
+// (QTextLayout::setFormats) when the block is first painted or asked about,
+// so showing a schema costs about as much as its plain text even on 300,000
+// lines; they are not part of the document's own character formats, so
+// rich-text export and printing read the runs, not the document.
 #pragma once
 
 #include "markup/CodCursor.h"
@@ -81,6 +82,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Impl;
