@@ -11,6 +11,9 @@ namespace kesta::cli {
 using Args = std::vector<std::string>;
 
 int RunSchema(const Args& args);
+int RunTree(const Args& args);
+int RunModule(const Args& args);
+int RunExport(const Args& args);
 
 // Exit codes.
 enum : int { kOk = 0, kFailure = 1, kUsage = 2 };

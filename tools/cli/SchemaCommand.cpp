@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ConfigAccess.h"
 #include "SchemaOutput.h"
 
 #include "markup/Schema.h"
@@ -53,11 +54,20 @@ int RunSchema(const Args& args) {
         }
     }
     if (json && cp1251Out) return Fail(kUsage, "--json и --cp1251 вместе не бывают");
-    if (positional.size() != 1) return Fail(kUsage, "schema: нужен один файл с текстом модуля");
+    if (positional.empty() || positional.size() > 2)
+        return Fail(kUsage, "schema: нужен файл с текстом модуля, или файл конфигурации и адрес "
+                            "модуля, или внешний отчет");
 
     std::string bytes, error;
-    if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
-    if (utf8In) bytes = cp1251::FromUtf8(bytes);
+    if (positional.size() == 2 || LooksLikeCompoundFile(positional[0])) {
+        // A module of a configuration (by address) or of an external report.
+        const int code =
+            LoadModule(positional[0], positional.size() == 2 ? positional[1] : "", bytes, error);
+        if (code != kOk) return Fail(code, error);
+    } else {
+        if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
+        if (utf8In) bytes = cp1251::FromUtf8(bytes);
+    }
 
     const Schema schema = MarkUpModule(ToViewText(bytes), gap);
 

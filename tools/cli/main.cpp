@@ -48,7 +48,19 @@ const Command kCommands[] = {
     {"schema", RunSchema,
      "schema [--gap N] [--json] [--cp1251] [--color auto|always|never]\n"
      "         [--input-encoding cp1251|utf-8] FILE\n"
-     "      схема модуля из текстового файла (по умолчанию в кодировке 1251)"},
+     "      схема модуля из текстового файла (по умолчанию в кодировке 1251)\n"
+     "  schema [--gap N] [--json] [--cp1251] [--color ...] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
+     "      схема модуля конфигурации или внешнего отчета"},
+    {"tree", RunTree,
+     "tree ФАЙЛ.md\n"
+     "      дерево метаданных; у модулей в скобках их адрес"},
+    {"module", RunModule,
+     "module [--cp1251] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
+     "      текст модуля (UTF-8; --cp1251 - байты как есть).\n"
+     "      АДРЕС: global, N/form, N/document, N/description, N/groupform"},
+    {"export", RunExport,
+     "export ФАЙЛ.md ПАПКА\n"
+     "      все модули текстовыми файлами UTF-8 в папках по дереву метаданных"},
 };
 
 void Usage(std::ostream& out) {

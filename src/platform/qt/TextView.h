@@ -18,8 +18,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <memory>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +43,12 @@ public:
     struct RunFormats {
         int32_t labelColour, headerColour, commentColour; // 0x00BBGGRR
     };
+    // The runs are positions of `cp1251` (CR LF = 2) in non-decreasing order;
+    // each lasts to the next one, the last to the end of the text. The view's
+    // default text colour becomes black.
     void SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
-                   const RunFormats& formats);
+                   const RunFormats& formats,
+                   const std::function<void(int)>& progress = {});
 
     int SelStart() const;
     int SelLength() const;
@@ -62,6 +66,10 @@ public:
     int TextLength() const;
     void ScrollCaret();
 
+    // Qt position of a position and back (clamped to the text).
+    int ToQtPosition(int position) const;
+    int FromQtPosition(int qtPosition) const;
+
     // The view keeps its selection drawn when it loses the focus unless told
     // to hide it.
     void SetHideSelection(bool hide);
@@ -70,6 +78,9 @@ public:
     // as shown (layout formats included). For tests and printing.
     int32_t ColourAt(int position) const;
     bool BoldAt(int position) const;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Impl;

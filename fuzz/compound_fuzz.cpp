@@ -1,0 +1,57 @@
+// Opens arbitrary bytes as a compound file and walks everything it offers:
+// breadth-first over storages, enumerating each, opening every child and
+// reading every stream up to a cap. Any crash, hang or runaway allocation is
+// a bug of the reader.
+#include "platform/CompoundStorage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxElements = 20000;
+constexpr uint64_t kReadCap = 1 << 20;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kesta::storage;
+    auto bytes = std::make_shared<const std::vector<char>>(reinterpret_cast<const char*>(data),
+                                                           reinterpret_cast<const char*>(data) + size);
+    OpenResult opened = OpenCompoundBytes(std::move(bytes));
+    if (opened.status != OpenResult::Status::Ok || !opened.root) return 0;
+
+    std::vector<char> buffer;
+    std::deque<std::unique_ptr<Storage>> pending;
+    pending.push_back(std::move(opened.root));
+    size_t seen = 0;
+    while (!pending.empty() && seen < kMaxElements) {
+        std::unique_ptr<Storage> storage = std::move(pending.front());
+        pending.pop_front();
+        auto items = storage->EnumElements();
+        if (!items) continue;
+        ElementInfo info;
+        while (seen < kMaxElements && items->Next(info) == Enumerator::Result::Ok) {
+            ++seen;
+            if (info.type == kTypeStorage) {
+                if (auto child = storage->OpenStorage(info.name)) pending.push_back(std::move(child));
+            } else if (info.type == kTypeStream) {
+                auto stream = storage->OpenStream(info.name);
+                if (!stream) continue;
+                const uint64_t want = stream->Size() < kReadCap ? stream->Size() : kReadCap;
+                buffer.resize(static_cast<size_t>(want));
+                uint64_t got = 0;
+                stream->Read(buffer.data(), want, got);
+                if (got > want) __builtin_trap();
+            }
+            // Lookups by the wrong type and of names that are not there.
+            storage->OpenStorage(info.name);
+            info.name.push_back(u'x');
+            storage->OpenStream(info.name);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Writing every module of an open configuration as UTF-8 text files, in a
+// folder tree named after the metadata tree: category/object/module caption
+// ".txt", and the global module as "Глобальный модуль.txt" at the top.
+//
+// Names come from the configuration file and are made safe before they touch
+// the file system (SafeFileName); every file and folder lies inside `dir`,
+// and a symbolic link met on the way is refused, never followed. An existing
+// `dir` is written into: files of the same name are replaced, nothing else is
+// removed. The configuration file itself is only read.
+#pragma once
+
+#include "config/CaptionTree.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta {
+
+class MDObTree;
+
+struct ExportReport {
+    size_t files = 0;                // files written
+    std::vector<std::string> errors; // one UTF-8 line per module that failed
+};
+
+// `captions` must have been filled from `tree`. `threads` 0 picks a number
+// from the machine; 1 writes everything on the calling thread.
+ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions,
+                           const std::filesystem::path& dir, unsigned threads = 0);
+
+// One path component from a UTF-8 caption: control characters, '/', '\' and
+// the other characters that file systems refuse become '_', as do leading
+// dots (so no ".", ".." or hidden name) and, unless an extension will follow,
+// trailing dots and blanks; an empty name becomes "_"; at most 200 bytes are
+// kept, cut at a character boundary.
+std::string SafeFileName(std::string_view utf8, bool extensionFollows = false);
+
+} // namespace kesta

@@ -1,0 +1,549 @@
+// Read-only reader of compound files (MS-CFB) behind CompoundStorage.h.
+//
+// Opening reads the header and the tables only: the DIFAT, the FAT, the mini
+// FAT, the directory and the chain of the mini stream. From the directory it
+// works out, once, the children of every storage reachable from the root (in
+// the order of an in-order walk of each storage's sibling tree) and an index
+// of them by name. After that the file object never changes; storages, streams
+// and enumerators share it, and stream data is read from the file only when a
+// stream is read.
+//
+// Damage is contained: every id is checked against its table, every chain walk
+// is bounded and refuses a sector met twice, an entry reachable twice counts
+// only the first time, and a stream's size is checked against the file before
+// anything is read or allocated for it. What cannot be used fails alone.
+#include "CompoundStorage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kesta::storage {
+
+namespace {
+
+constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kEntrySize = 128;
+constexpr int kMiniSectorShift = 6;
+constexpr uint64_t kMiniSectorSize = uint64_t{1} << kMiniSectorShift;
+constexpr uint64_t kMiniStreamCutoff = 4096;
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+constexpr uint8_t kTypeRoot = 5;
+
+uint16_t Get16(const char* p) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+
+uint32_t Get32(const char* p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[3])) << 24;
+}
+
+uint64_t Get64(const char* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
+
+// Where the bytes come from: a file held open, or a buffer in memory.
+class Source {
+public:
+    explicit Source(uint64_t size) : size_(size) {}
+    virtual ~Source() = default;
+    uint64_t Size() const { return size_; }
+    // Copies the bytes at `offset` that the source holds, at most `count`;
+    // returns how many were copied (fewer only at the end of the source or
+    // on a read error).
+    size_t ReadAt(uint64_t offset, char* out, size_t count) const {
+        if (offset >= size_) return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+        return count == 0 ? 0 : DoRead(offset, out, count);
+    }
+    bool ReadExact(uint64_t offset, char* out, size_t count) const { return ReadAt(offset, out, count) == count; }
+
+private:
+    virtual size_t DoRead(uint64_t offset, char* out, size_t count) const = 0;
+    uint64_t size_;
+};
+
+class FileSource final : public Source {
+public:
+    FileSource(int fd, uint64_t size) : Source(size), fd_(fd) {}
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+private:
+    size_t DoRead(uint64_t offset, char* out, size_t count) const override {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return done;
+    }
+    int fd_;
+};
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(std::shared_ptr<const std::vector<char>> bytes)
+        : Source(bytes->size()), bytes_(std::move(bytes)) {}
+
+private:
+    size_t DoRead(uint64_t offset, char* out, size_t count) const override {
+        std::memcpy(out, bytes_->data() + offset, count);
+        return count;
+    }
+    std::shared_ptr<const std::vector<char>> bytes_;
+};
+
+struct Entry {
+    std::u16string name;
+    uint8_t type = 0;
+    uint32_t left = kNoEntry;
+    uint32_t right = kNoEntry;
+    uint32_t child = kNoEntry;
+    uint32_t start = kEndOfChain;
+    uint64_t size = 0;
+};
+
+struct Children {
+    std::vector<uint32_t> ordered; // in-order walk of the sibling tree
+    std::vector<uint32_t> byName;  // the same ids, stably sorted by name
+};
+
+// Remembers the sectors of one chain walk so that a sector met twice stops it.
+// Short walks compare directly; longer ones switch to a bitmap.
+class SeenSectors {
+public:
+    explicit SeenSectors(size_t tableSize) : tableSize_(tableSize) {}
+    // False when `sector` was met before.
+    bool Add(uint32_t sector) {
+        if (bitmap_.empty()) {
+            if (std::find(list_.begin(), list_.end(), sector) != list_.end()) return false;
+            list_.push_back(sector);
+            if (list_.size() > 64) {
+                bitmap_.assign(tableSize_, false);
+                for (uint32_t s : list_) bitmap_[s] = true;
+            }
+            return true;
+        }
+        if (bitmap_[sector]) return false;
+        bitmap_[sector] = true;
+        return true;
+    }
+
+private:
+    size_t tableSize_;
+    std::vector<uint32_t> list_;
+    std::vector<bool> bitmap_;
+};
+
+// Follows a chain through `table` from `start` until the end-of-chain mark or
+// until `limit` sectors were collected. Returns false when the chain breaks
+// first (an id outside the table or a special value, a sector met twice);
+// `out` keeps the sectors met up to the break.
+bool FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t limit, std::vector<uint32_t>& out) {
+    SeenSectors seen(table.size());
+    uint32_t sector = start;
+    while (out.size() < limit) {
+        if (sector == kEndOfChain) return true;
+        if (sector >= table.size() || !seen.Add(sector)) return false;
+        out.push_back(sector);
+        sector = table[sector];
+    }
+    return true;
+}
+
+class CompoundFile {
+public:
+    // Reads the header and the tables: the root, or the reason for failing.
+    static OpenResult Open(std::unique_ptr<Source> source);
+
+    const Entry& EntryAt(uint32_t id) const { return entries_[id]; }
+    const std::vector<uint32_t>* ChildrenOf(uint32_t storage) const {
+        const int32_t index = childrenIndex_[storage];
+        return index < 0 ? nullptr : &children_[static_cast<size_t>(index)].ordered;
+    }
+    // The first child of `storage` named `name` with element type `type`.
+    uint32_t FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const;
+    uint64_t StreamSize(uint32_t id) const { return entries_[id].size; }
+    bool ReadStream(uint32_t id, char* buffer, uint64_t count, uint64_t& bytesRead) const;
+
+private:
+    explicit CompoundFile(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+
+    uint64_t SectorOffset(uint32_t sector) const { return (uint64_t{sector} + 1) << sectorShift_; }
+    // Reads one sector of a table; bytes past the end of the file read as `fill`.
+    void ReadTableSector(uint32_t sector, char* out, unsigned char fill) const {
+        const size_t got = source_->ReadAt(SectorOffset(sector), out, sectorSize_);
+        if (got < sectorSize_) std::memset(out + got, fill, sectorSize_ - got);
+    }
+    // The sectors of a table one after another, runs of consecutive sectors
+    // read at once; a sector past the end of the file reads as `fill`.
+    std::vector<char> ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
+    bool ReadHeader(const char* header, std::string& error);
+    void ReadFat(const char* header);
+    bool ReadDirectory(uint32_t start, std::string& error);
+    void ReadMiniFat(uint32_t start);
+    void ReadMiniStreamChain();
+    void BuildChildren();
+    void WalkSiblingTree(uint32_t first, std::vector<bool>& claimed, std::vector<uint32_t>& out) const;
+    bool ReadRegular(const Entry& entry, char* buffer, uint64_t count, uint64_t& bytesRead) const;
+    bool ReadMini(const Entry& entry, char* buffer, uint64_t count, uint64_t& bytesRead) const;
+
+    std::unique_ptr<Source> source_;
+    int sectorShift_ = 9;
+    size_t sectorSize_ = 512;
+    bool fullSizes_ = false; // version 4 with 4096-byte sectors: all 64 bits of sizes count
+    uint32_t fileSectors_ = 0; // sectors that begin inside the file
+    std::vector<uint32_t> fat_;
+    std::vector<uint32_t> miniFat_;
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> miniStreamChain_; // sectors of the root's stream
+    uint64_t miniStreamSize_ = 0;           // bytes of it that can be read
+    std::vector<int32_t> childrenIndex_;    // per entry: index into children_, or -1
+    std::vector<Children> children_;
+};
+
+std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const {
+    std::vector<char> out(sectors.size() * sectorSize_, static_cast<char>(fill));
+    for (size_t i = 0; i < sectors.size();) {
+        size_t j = i + 1;
+        if (sectors[i] < fileSectors_)
+            while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+        if (sectors[i] < fileSectors_) {
+            const size_t bytes = (j - i) * sectorSize_;
+            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), out.data() + i * sectorSize_, bytes);
+            if (got < bytes) std::memset(out.data() + i * sectorSize_ + got, fill, bytes - got);
+        }
+        i = j;
+    }
+    return out;
+}
+
+bool CompoundFile::ReadHeader(const char* header, std::string& error) {
+    const uint16_t majorVersion = Get16(header + 0x1A);
+    const uint16_t sectorShift = Get16(header + 0x1E);
+    const uint16_t miniShift = Get16(header + 0x20);
+    if (sectorShift != 9 && sectorShift != 12) {
+        error = "unsupported sector size (shift " + std::to_string(sectorShift) + ")";
+        return false;
+    }
+    if (miniShift != kMiniSectorShift) {
+        error = "unsupported mini sector size (shift " + std::to_string(miniShift) + ")";
+        return false;
+    }
+    sectorShift_ = sectorShift;
+    sectorSize_ = size_t{1} << sectorShift;
+    fullSizes_ = majorVersion == 4 && sectorShift == 12;
+    const uint64_t size = source_->Size();
+    const uint64_t sectors = size > sectorSize_ ? (size - sectorSize_ + sectorSize_ - 1) / sectorSize_ : 0;
+    fileSectors_ = static_cast<uint32_t>(std::min<uint64_t>(sectors, uint64_t{kMaxRegularSector} + 1));
+    return true;
+}
+
+void CompoundFile::ReadFat(const char* header) {
+    const size_t perSector = sectorSize_ / 4;
+    const uint32_t fatCount = Get32(header + 0x2C);
+
+    // The FAT's own sectors: 109 in the header, then along the DIFAT chain.
+    std::vector<uint32_t> fatSectors;
+    for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Get32(header + 0x4C + 4 * i));
+    std::vector<bool> seen(fileSectors_, false);
+    std::vector<char> buffer(sectorSize_);
+    // FAT sectors beyond those that cover the file would describe nothing.
+    const uint64_t useful = (uint64_t{fileSectors_} + perSector - 1) / perSector;
+    for (uint32_t difat = Get32(header + 0x44);
+         fatSectors.size() < std::min<uint64_t>(fatCount, useful) && difat < fileSectors_ && !seen[difat];) {
+        seen[difat] = true;
+        ReadTableSector(difat, buffer.data(), 0xFF);
+        for (size_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(Get32(buffer.data() + 4 * i));
+        difat = Get32(buffer.data() + 4 * (perSector - 1));
+    }
+
+    // Entries for sectors past the end of the file are of no use: a chain
+    // that reaches one is broken whatever the table says. A FAT sector listed
+    // past the end of the file reads as free entries.
+    if (fatSectors.size() > useful) fatSectors.resize(static_cast<size_t>(useful));
+    const std::vector<char> table = ReadTableSectors(fatSectors, 0xFF);
+    fat_.resize(std::min<size_t>(table.size() / 4, fileSectors_));
+    for (size_t i = 0; i < fat_.size(); ++i) fat_[i] = Get32(table.data() + 4 * i);
+}
+
+bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
+    std::vector<uint32_t> chain;
+    FollowChain(fat_, start, fat_.size(), chain); // a broken chain keeps the entries before the break
+    if (chain.empty()) {
+        error = "the directory's first sector is invalid";
+        return false;
+    }
+    const std::vector<char> table = ReadTableSectors(chain, 0);
+    entries_.reserve(table.size() / kEntrySize);
+    for (size_t at = 0; at < table.size(); at += kEntrySize) {
+        const char* raw = table.data() + at;
+        Entry e;
+        e.type = static_cast<uint8_t>(raw[0x42]);
+        // The name's length counts bytes and the terminator; the name ends at
+        // the first zero unit in any case.
+        const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
+        for (size_t u = 0; u < units; ++u) {
+            const char16_t c = static_cast<char16_t>(Get16(raw + 2 * u));
+            if (c == 0) break;
+            e.name.push_back(c);
+        }
+        e.left = Get32(raw + 0x44);
+        e.right = Get32(raw + 0x48);
+        e.child = Get32(raw + 0x4C);
+        e.start = Get32(raw + 0x74);
+        e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
+        entries_.push_back(std::move(e));
+    }
+    if (entries_[0].type != kTypeRoot) {
+        error = "the first directory entry is not the root";
+        return false;
+    }
+    return true;
+}
+
+void CompoundFile::ReadMiniFat(uint32_t start) {
+    std::vector<uint32_t> chain;
+    FollowChain(fat_, start, fat_.size(), chain);
+    const std::vector<char> table = ReadTableSectors(chain, 0xFF);
+    miniFat_.resize(table.size() / 4);
+    for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = Get32(table.data() + 4 * i);
+}
+
+void CompoundFile::ReadMiniStreamChain() {
+    const Entry& root = entries_[0];
+    const uint64_t wanted = (root.size + sectorSize_ - 1) >> sectorShift_;
+    FollowChain(fat_, root.start, std::min<uint64_t>(wanted, fat_.size()), miniStreamChain_);
+    miniStreamSize_ = std::min<uint64_t>(root.size, uint64_t{miniStreamChain_.size()} << sectorShift_);
+}
+
+void CompoundFile::WalkSiblingTree(uint32_t first, std::vector<bool>& claimed, std::vector<uint32_t>& out) const {
+    std::vector<uint32_t> stack;
+    uint32_t current = first;
+    for (;;) {
+        while (current < entries_.size() && !claimed[current]) {
+            claimed[current] = true;
+            stack.push_back(current);
+            current = entries_[current].left;
+        }
+        if (stack.empty()) break;
+        const uint32_t node = stack.back();
+        stack.pop_back();
+        out.push_back(node);
+        current = entries_[node].right;
+    }
+}
+
+void CompoundFile::BuildChildren() {
+    childrenIndex_.assign(entries_.size(), -1);
+    std::vector<bool> claimed(entries_.size(), false);
+    claimed[0] = true;
+    std::vector<uint32_t> pending{0};
+    for (size_t next = 0; next < pending.size(); ++next) {
+        const uint32_t storage = pending[next];
+        Children kids;
+        WalkSiblingTree(entries_[storage].child, claimed, kids.ordered);
+        for (uint32_t id : kids.ordered)
+            if (entries_[id].type == kTypeStorage) pending.push_back(id);
+        kids.byName = kids.ordered;
+        std::stable_sort(kids.byName.begin(), kids.byName.end(),
+                         [this](uint32_t a, uint32_t b) { return entries_[a].name < entries_[b].name; });
+        childrenIndex_[storage] = static_cast<int32_t>(children_.size());
+        children_.push_back(std::move(kids));
+    }
+}
+
+uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const {
+    const int32_t index = childrenIndex_[storage];
+    if (index < 0) return kNoEntry;
+    const std::vector<uint32_t>& byName = children_[static_cast<size_t>(index)].byName;
+    auto it = std::lower_bound(byName.begin(), byName.end(), name,
+                               [this](uint32_t id, const std::u16string& n) { return entries_[id].name < n; });
+    for (; it != byName.end() && entries_[*it].name == name; ++it)
+        if (entries_[*it].type == type) return *it;
+    return kNoEntry;
+}
+
+bool CompoundFile::ReadStream(uint32_t id, char* buffer, uint64_t count, uint64_t& bytesRead) const {
+    bytesRead = 0;
+    const Entry& entry = entries_[id];
+    count = std::min(count, entry.size);
+    // A stream cannot hold more than the file: refuse before reading anything.
+    if (entry.size > source_->Size()) return false;
+    if (count == 0) return true;
+    return entry.size < kMiniStreamCutoff ? ReadMini(entry, buffer, count, bytesRead)
+                                          : ReadRegular(entry, buffer, count, bytesRead);
+}
+
+bool CompoundFile::ReadRegular(const Entry& entry, char* buffer, uint64_t count, uint64_t& bytesRead) const {
+    const uint64_t needed = (count + sectorSize_ - 1) >> sectorShift_;
+    std::vector<uint32_t> chain;
+    chain.reserve(static_cast<size_t>(std::min<uint64_t>(needed, fat_.size())));
+    const bool whole = FollowChain(fat_, entry.start, needed, chain) && chain.size() == needed;
+    // Runs of consecutive sectors are read at once.
+    for (size_t i = 0; i < chain.size() && bytesRead < count;) {
+        size_t j = i + 1;
+        while (j < chain.size() && chain[j] == chain[j - 1] + 1) ++j;
+        const uint64_t runBytes = std::min<uint64_t>(uint64_t{j - i} << sectorShift_, count - bytesRead);
+        const size_t got = source_->ReadAt(SectorOffset(chain[i]), buffer + bytesRead, static_cast<size_t>(runBytes));
+        bytesRead += got;
+        if (got < runBytes) return false;
+        i = j;
+    }
+    return whole && bytesRead == count;
+}
+
+bool CompoundFile::ReadMini(const Entry& entry, char* buffer, uint64_t count, uint64_t& bytesRead) const {
+    if (entry.size > miniStreamSize_) return false;
+    const uint64_t needed = (count + kMiniSectorSize - 1) >> kMiniSectorShift;
+    const uint64_t miniSectors = miniStreamSize_ >> kMiniSectorShift;
+    std::vector<uint32_t> chain;
+    bool whole = FollowChain(miniFat_, entry.start, needed, chain) && chain.size() == needed;
+    // Mini sectors that lie next to each other in the file are read at once.
+    const uint64_t sectorMask = sectorSize_ - 1;
+    uint64_t runOffset = 0;
+    size_t runBytes = 0;
+    auto flush = [&] {
+        const size_t got = runBytes == 0 ? 0 : source_->ReadAt(runOffset, buffer + bytesRead, runBytes);
+        bytesRead += got;
+        const bool ok = got == runBytes;
+        runBytes = 0;
+        return ok;
+    };
+    for (uint32_t mini : chain) {
+        if (mini >= miniSectors) {
+            whole = false;
+            break;
+        }
+        const uint64_t at = uint64_t{mini} << kMiniSectorShift;
+        const uint64_t offset = SectorOffset(miniStreamChain_[static_cast<size_t>(at >> sectorShift_)]) + (at & sectorMask);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(kMiniSectorSize, count - bytesRead - runBytes));
+        if (runBytes > 0 && offset != runOffset + runBytes && !flush()) return false;
+        if (runBytes == 0) runOffset = offset;
+        runBytes += piece;
+    }
+    if (!flush()) return false;
+    return whole && bytesRead == count;
+}
+
+class CompoundStream final : public Stream {
+public:
+    CompoundStream(std::shared_ptr<const CompoundFile> file, uint32_t id) : file_(std::move(file)), id_(id) {}
+    uint64_t Size() const override { return file_->StreamSize(id_); }
+    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        return file_->ReadStream(id_, buffer, count, bytesRead);
+    }
+
+private:
+    std::shared_ptr<const CompoundFile> file_;
+    uint32_t id_;
+};
+
+class CompoundEnumerator final : public Enumerator {
+public:
+    CompoundEnumerator(std::shared_ptr<const CompoundFile> file, const std::vector<uint32_t>* ids)
+        : file_(std::move(file)), ids_(ids) {}
+    Result Next(ElementInfo& out) override {
+        if (next_ >= ids_->size()) return Result::End;
+        const Entry& e = file_->EntryAt((*ids_)[next_++]);
+        out.name = e.name;
+        out.type = e.type;
+        out.size = e.type == kTypeStorage ? 0 : e.size;
+        return Result::Ok;
+    }
+
+private:
+    std::shared_ptr<const CompoundFile> file_;
+    const std::vector<uint32_t>* ids_;
+    size_t next_ = 0;
+};
+
+class CompoundStorage final : public Storage {
+public:
+    CompoundStorage(std::shared_ptr<const CompoundFile> file, uint32_t id) : file_(std::move(file)), id_(id) {}
+    std::unique_ptr<Storage> OpenStorage(const std::u16string& name) override {
+        const uint32_t child = file_->FindChild(id_, name, kTypeStorage);
+        if (child == kNoEntry) return nullptr;
+        return std::make_unique<CompoundStorage>(file_, child);
+    }
+    std::unique_ptr<Stream> OpenStream(const std::u16string& name) override {
+        const uint32_t child = file_->FindChild(id_, name, kTypeStream);
+        if (child == kNoEntry) return nullptr;
+        return std::make_unique<CompoundStream>(file_, child);
+    }
+    std::unique_ptr<Enumerator> EnumElements() override {
+        const std::vector<uint32_t>* ids = file_->ChildrenOf(id_);
+        if (!ids) return nullptr;
+        return std::make_unique<CompoundEnumerator>(file_, ids);
+    }
+
+private:
+    std::shared_ptr<const CompoundFile> file_;
+    uint32_t id_;
+};
+
+OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
+    OpenResult result;
+    char header[kHeaderSize];
+    const size_t got = source->ReadAt(0, header, kHeaderSize);
+    if (got < sizeof kSignature || std::memcmp(header, kSignature, sizeof kSignature) != 0) {
+        result.status = OpenResult::Status::NotCompound;
+        result.detail = "no compound file signature";
+        return result;
+    }
+    result.status = OpenResult::Status::Failed;
+    if (got < kHeaderSize) {
+        result.detail = "the header is truncated";
+        return result;
+    }
+    std::shared_ptr<CompoundFile> file(new CompoundFile(std::move(source)));
+    if (!file->ReadHeader(header, result.detail)) return result;
+    file->ReadFat(header);
+    if (!file->ReadDirectory(Get32(header + 0x30), result.detail)) return result;
+    file->ReadMiniFat(Get32(header + 0x3C));
+    file->ReadMiniStreamChain();
+    file->BuildChildren();
+    result.status = OpenResult::Status::Ok;
+    result.root = std::make_unique<CompoundStorage>(std::move(file), 0);
+    return result;
+}
+
+} // namespace
+
+OpenResult OpenCompoundFile(const std::string& path) {
+    OpenResult result;
+    result.status = OpenResult::Status::NotCompound;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.detail = "cannot open " + path + ": " + std::strerror(errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.detail = path + " is not a regular file";
+        return result;
+    }
+    return CompoundFile::Open(std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+OpenResult OpenCompoundBytes(std::shared_ptr<const std::vector<char>> bytes) {
+    if (!bytes) bytes = std::make_shared<const std::vector<char>>();
+    return CompoundFile::Open(std::make_unique<MemorySource>(std::move(bytes)));
+}
+
+} // namespace kesta::storage

@@ -1,0 +1,358 @@
+#include "platform/qt/TextView.h"
+
+#include "platform/Cp1251.h"
+
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace kesta {
+
+namespace {
+
+// Byte of every UTF-16 unit that the code page has; '?' for the others.
+const std::array<unsigned char, 65536>& FromUnicode() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<unsigned char, 65536>>();
+        t->fill(static_cast<unsigned char>('?'));
+        for (int b = 0; b < 256; ++b) (*t)[cp1251::kToUnicode[b]] = static_cast<unsigned char>(b);
+        return t;
+    }();
+    return *table;
+}
+
+QColor ToQColor(int32_t bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int32_t FromQColor(const QColor& c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+void AppendBytes(std::string& out, QStringView text) {
+    const auto& table = FromUnicode();
+    for (QChar c : text) out += static_cast<char>(table[c.unicode()]);
+}
+
+} // namespace
+
+struct TextView::Impl {
+    // Position (CR LF = 2) of the first character of every line. Valid while
+    // `stale` is false; any change of the document marks it stale and the next
+    // question rebuilds it from the blocks.
+    std::vector<int> lineStarts{0};
+    int length = 0; // the whole text in positions
+    bool stale = false;
+
+    bool hideSelection = false;
+    bool savedSelectionBrushes = false;
+    QBrush inactiveHighlight, inactiveHighlightedText;
+};
+
+TextView::TextView(QWidget* parent) : QPlainTextEdit(parent), impl(std::make_shared<Impl>()) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A weak pointer: the document may outlive the view and still signal.
+    std::weak_ptr<Impl> weak = impl;
+    connect(document(), &QTextDocument::contentsChange, this, [weak](int, int, int) {
+        if (auto p = weak.lock()) p->stale = true;
+    });
+}
+
+namespace {
+
+// The text as the document takes it: cut at the first zero byte, every break
+// (CR LF, lone LF, lone CR) one '\n'. Fills the line starts in positions of
+// the CR LF form.
+QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length) {
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    qsizetype n = 0;
+    lineStarts.assign(1, 0);
+    int position = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            out[n++] = QLatin1Char('\n');
+            position += 2;
+            lineStarts.push_back(position);
+        } else {
+            out[n++] = QChar(cp1251::kToUnicode[c]);
+            ++position;
+        }
+    }
+    text.truncate(n);
+    length = position;
+    return text;
+}
+
+} // namespace
+
+void TextView::SetText(std::string_view cp1251) {
+    std::vector<int> starts;
+    int length = 0;
+    const QString text = ToDocumentText(cp1251, starts, length);
+    setPlainText(text);
+    impl->lineStarts = std::move(starts);
+    impl->length = length;
+    impl->stale = false;
+}
+
+std::string TextView::Text() const {
+    std::string out;
+    out.reserve(static_cast<size_t>(document()->characterCount()) + static_cast<size_t>(LineCount()));
+    for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (b != document()->firstBlock()) out += "\r\n";
+        AppendBytes(out, b.text());
+    }
+    return out;
+}
+
+void TextView::ClearText() {
+    clear();
+    impl->lineStarts.assign(1, 0);
+    impl->length = 0;
+    impl->stale = false;
+}
+
+void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
+                         const RunFormats& formats, const std::function<void(int)>& progress) {
+    auto report = [&](int step) {
+        if (progress) progress(step);
+    };
+    report(1);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, Qt::black);
+    if (impl->hideSelection) pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    setPalette(pal);
+    SetText(cp1251);
+    report(3);
+
+    QTextCharFormat kinds[4];
+    kinds[1].setForeground(ToQColor(formats.labelColour));
+    kinds[1].setFontWeight(QFont::Bold);
+    kinds[2].setForeground(ToQColor(formats.headerColour));
+    kinds[2].setFontWeight(QFont::Bold);
+    kinds[3].setForeground(ToQColor(formats.commentColour));
+    kinds[3].setFontWeight(QFont::Normal);
+
+    // Coloured spans [start, end) in positions, each run up to the next one.
+    struct Span {
+        int start, end, kind;
+    };
+    std::vector<Span> spans;
+    spans.reserve(runs.size());
+    const int length = impl->length;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int kind = runs[i].kind;
+        if (kind < 1 || kind > 3) continue;
+        const int start = std::clamp(runs[i].position, 0, length);
+        const int end = std::clamp(i + 1 < runs.size() ? runs[i + 1].position : length, 0, length);
+        if (start < end) spans.push_back({start, end, kind});
+    }
+    if (spans.empty()) {
+        report(10);
+        return;
+    }
+
+    // One walk over the blocks and the spans together; a span that crosses a
+    // line break lays a range on each line it touches.
+    const int blocks = document()->blockCount();
+    const int notch = std::max(1, blocks / 6);
+    size_t j = 0;
+    QList<QTextLayout::FormatRange> ranges;
+    int line = 0;
+    for (QTextBlock b = document()->firstBlock(); b.isValid() && j < spans.size(); b = b.next(), ++line) {
+        const int lineStart = impl->lineStarts[static_cast<size_t>(line)];
+        const int lineEnd = lineStart + b.length() - 1;
+        while (j < spans.size() && spans[j].end <= lineStart) ++j;
+        ranges.clear();
+        for (size_t k = j; k < spans.size() && spans[k].start < lineEnd; ++k) {
+            const int from = std::max(spans[k].start, lineStart);
+            const int to = std::min(spans[k].end, lineEnd);
+            if (from < to) ranges.push_back({from - lineStart, to - from, kinds[spans[k].kind]});
+        }
+        if (!ranges.isEmpty()) b.layout()->setFormats(ranges);
+        if (line % notch == notch - 1) report(std::min(9, 4 + line / notch));
+    }
+    // As QSyntaxHighlighter does: tell the layout once, without a
+    // contentsChange, so the formats stay and the lines are laid out anew.
+    document()->markContentsDirty(0, document()->characterCount());
+    impl->stale = false;
+    report(10);
+}
+
+namespace {
+
+void Rebuild(const QTextDocument* doc, std::vector<int>& starts, int& length) {
+    starts.clear();
+    starts.reserve(static_cast<size_t>(doc->blockCount()));
+    int position = 0;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        starts.push_back(position);
+        position += b.length() + 1; // the block's break is one unit, CR LF two
+    }
+    length = position - 2;
+}
+
+} // namespace
+
+int TextView::ToQtPosition(int position) const {
+    if (impl->stale) {
+        Rebuild(document(), impl->lineStarts, impl->length);
+        impl->stale = false;
+    }
+    position = std::clamp(position, 0, impl->length);
+    const auto& s = impl->lineStarts;
+    const auto line = std::upper_bound(s.begin(), s.end(), position) - s.begin() - 1;
+    return position - static_cast<int>(line);
+}
+
+int TextView::FromQtPosition(int qtPosition) const {
+    if (impl->stale) {
+        Rebuild(document(), impl->lineStarts, impl->length);
+        impl->stale = false;
+    }
+    const auto& s = impl->lineStarts;
+    // Qt start of line i is s[i] - i: also non-decreasing.
+    size_t lo = 0, hi = s.size();
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        if (s[mid] - static_cast<int>(mid) <= qtPosition) lo = mid;
+        else hi = mid;
+    }
+    return std::clamp(qtPosition + static_cast<int>(lo), 0, impl->length);
+}
+
+int TextView::SelStart() const { return FromQtPosition(textCursor().selectionStart()); }
+
+int TextView::SelLength() const {
+    const QTextCursor c = textCursor();
+    return FromQtPosition(c.selectionEnd()) - FromQtPosition(c.selectionStart());
+}
+
+void TextView::SetSelection(int start, int length) {
+    const int from = ToQtPosition(start);
+    const int to = ToQtPosition(start + std::max(0, length));
+    QTextCursor c(document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    // setTextCursor scrolls the caret into sight; the caller decides that.
+    const int h = horizontalScrollBar()->value();
+    const int v = verticalScrollBar()->value();
+    setTextCursor(c);
+    horizontalScrollBar()->setValue(h);
+    verticalScrollBar()->setValue(v);
+}
+
+std::string TextView::SelectedText() const {
+    const QTextCursor c = textCursor();
+    std::string out;
+    for (QChar ch : c.selectedText()) {
+        if (ch == QChar::ParagraphSeparator) out += "\r\n";
+        else AppendBytes(out, QStringView(&ch, 1));
+    }
+    return out;
+}
+
+int TextView::LineFromChar(int position) const {
+    if (position == -1) position = SelStart();
+    ToQtPosition(0); // brings the table up to date
+    const auto& s = impl->lineStarts;
+    position = std::clamp(position, 0, impl->length);
+    return static_cast<int>(std::upper_bound(s.begin(), s.end(), position) - s.begin() - 1);
+}
+
+int TextView::LineIndex(int line) const {
+    ToQtPosition(0);
+    if (line < 0 || line >= static_cast<int>(impl->lineStarts.size())) return -1;
+    return impl->lineStarts[static_cast<size_t>(line)];
+}
+
+std::string TextView::Line(int line) const {
+    const QTextBlock b = document()->findBlockByNumber(line);
+    std::string out;
+    if (line >= 0 && b.isValid()) AppendBytes(out, b.text());
+    return out;
+}
+
+int TextView::LineCount() const { return document()->blockCount(); }
+
+int TextView::TextLength() const {
+    ToQtPosition(0);
+    return impl->length;
+}
+
+void TextView::ScrollCaret() { ensureCursorVisible(); }
+
+void TextView::SetHideSelection(bool hide) {
+    impl->hideSelection = hide;
+    QPalette pal = palette();
+    if (hide) {
+        if (!impl->savedSelectionBrushes) {
+            impl->inactiveHighlight = pal.brush(QPalette::Inactive, QPalette::Highlight);
+            impl->inactiveHighlightedText = pal.brush(QPalette::Inactive, QPalette::HighlightedText);
+            impl->savedSelectionBrushes = true;
+        }
+        // Without the focus the control paints the selection in the inactive
+        // group: no background, and the text in the plain text colour.
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+        pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, pal.brush(QPalette::Inactive, QPalette::Text));
+    } else if (impl->savedSelectionBrushes) {
+        pal.setBrush(QPalette::Inactive, QPalette::Highlight, impl->inactiveHighlight);
+        pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, impl->inactiveHighlightedText);
+        impl->savedSelectionBrushes = false;
+    }
+    setPalette(pal);
+    viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+    // The palette may have been replaced since (background colour, text
+    // colour): lay the hidden selection on it again.
+    if (impl->hideSelection) {
+        QPalette pal = palette();
+        if (pal.color(QPalette::Inactive, QPalette::Highlight) != QColor(Qt::transparent) ||
+            pal.brush(QPalette::Inactive, QPalette::HighlightedText) != pal.brush(QPalette::Inactive, QPalette::Text)) {
+            impl->savedSelectionBrushes = false;
+            SetHideSelection(true);
+        }
+    }
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+int32_t TextView::ColourAt(int position) const {
+    const int q = ToQtPosition(position);
+    const QTextBlock b = document()->findBlock(q);
+    const int offset = q - b.position();
+    if (b.isValid() && b.layout()) {
+        for (const auto& r : b.layout()->formats()) {
+            if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
+                return FromQColor(r.format.foreground().color());
+        }
+    }
+    return FromQColor(palette().color(QPalette::Text));
+}
+
+bool TextView::BoldAt(int position) const {
+    const int q = ToQtPosition(position);
+    const QTextBlock b = document()->findBlock(q);
+    const int offset = q - b.position();
+    if (b.isValid() && b.layout()) {
+        for (const auto& r : b.layout()->formats()) {
+            if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::FontWeight))
+                return r.format.fontWeight() >= QFont::DemiBold;
+        }
+    }
+    return document()->defaultFont().bold();
+}
+
+} // namespace kesta

@@ -1,0 +1,115 @@
+#include "shell/ConfigurationBrowser.h"
+
+#include "config/ExternalReport.h"
+#include "config/KestaError.h"
+#include "shell/QtSafeMDObTree.h"
+#include "shell/KnownConfigurations.h"
+#include "shell/TForm1.h"
+#include "shell/TreeViewSink.h"
+#include "shell/UserMessages.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <optional>
+#include <string>
+
+namespace kesta {
+namespace {
+
+QString Quoted(const QString& path) { return u'«' + path + u'»'; }
+
+QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+ConfigurationBrowser::ConfigurationBrowser(TForm1& form) : form(form) {}
+
+ConfigurationBrowser::~ConfigurationBrowser() = default;
+
+void ConfigurationBrowser::FillKnownConfigurations() {
+    form.ListBox1->clear();
+    form.ListBox1->addItems(KnownConfigurations(*form.registry));
+}
+
+void ConfigurationBrowser::SetBusy(bool busy) {
+    const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
+    form.ListBox1->setCursor(shape);
+    form.ListBox1->viewport()->setCursor(shape);
+    form.TabSheet3->setCursor(shape);
+}
+
+void ConfigurationBrowser::Tell(const QString& message) {
+    form.SetStatusText(2, message);
+    ShowMessage(&form, MessageKind::Error, message);
+}
+
+void ConfigurationBrowser::OpenConfiguration(const QString& path) {
+    form.SetStatusText(2, QStringLiteral("подождите: идет анализ метеданных"));
+    SetBusy(true);
+
+    // No tree node may outlive the records it points to.
+    form.TreeView2->clear();
+    form.configuration.reset();
+    if (!sink) sink = std::make_unique<TreeViewSink>(form.TreeView2, form.ImageList2);
+
+    auto configuration = std::make_unique<MDObTree>();
+    configuration->Open(FileSystemPath(path), sink.get());
+    form.configuration = std::move(configuration);
+    if (QTreeWidgetItem* first = form.TreeView2->topLevelItem(0)) first->setExpanded(true);
+
+    form.RichEdit2->ClearText();
+    form.RichEdit2->SetText(form.configuration->globalText);
+
+    form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
+                                         "открываются в дереве метаданных"));
+    SetBusy(false);
+    form.globalSchemaReady = false;
+
+    const MDObTree& opened = *form.configuration;
+    if (opened.rootError)
+        Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
+                 .arg(Quoted(path), ErrorText(*opened.rootError)));
+    else if (!opened.metadataNode)
+        Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
+                 .arg(Quoted(path)));
+}
+
+void ConfigurationBrowser::OpenExternalReport(const QString& path) {
+    std::optional<std::string> module;
+    try {
+        module = ReadExternalReportModule(FileSystemPath(path));
+    } catch (const KestaError& error) {
+        Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2").arg(Quoted(path), ErrorText(error)));
+        return;
+    }
+    if (!module) {
+        Tell(QStringLiteral("Во внешнем отчете %1 нет текста модуля (поток MD Programm text)")
+                 .arg(Quoted(path)));
+        return;
+    }
+    form.RichEdit4->ClearText();
+    form.RichEdit4->SetText(*module);
+    form.AnalyseSelectedModule();
+}
+
+void ConfigurationBrowser::ShowSelectedModule() {
+    const MDObj* record = TreeViewSink::RecordOf(form.TreeView2->currentItem());
+    if (!record || !record->stream) return;
+    std::string_view text;
+    if (record->stream->LoadText() > 0 && record->stream->extractor) {
+        uint32_t length = 0;
+        const char* bytes = record->stream->extractor->GetText(nullptr, &length);
+        text = std::string_view(bytes, length);
+    }
+    form.Memo3->ClearText();
+    form.RichEdit4->ClearText();
+    form.RichEdit4->SetText(text);
+    form.Memo3->SetText(text);
+    form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
+}
+
+} // namespace kesta

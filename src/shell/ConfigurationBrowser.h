@@ -1,0 +1,43 @@
+// Browsing on the choice page: the known-configurations list, opening a
+// configuration or an external report, the metadata tree and the module
+// preview. Works on the main window's controls and state; owned by it.
+//
+// A file that fails to open (missing, not a compound file, no metadata, an
+// external report without a module) is told to the user in Russian, naming
+// the file and the storage layer's text, in the status bar and a message
+// box; nothing else changes beyond what the opening itself does.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace kesta {
+
+class TForm1;
+class TreeViewSink;
+
+class ConfigurationBrowser {
+public:
+    explicit ConfigurationBrowser(TForm1& form);
+    ~ConfigurationBrowser();
+
+    void FillKnownConfigurations();
+    void OpenConfiguration(const QString& path);
+    void OpenExternalReport(const QString& path);
+    // The module of the selected tree node into the preview and RichEdit4; the
+    // stream is read and inflated on the first click only.
+    void ShowSelectedModule();
+
+private:
+    void Tell(const QString& message);
+    void SetBusy(bool busy);
+
+    TForm1& form;
+    std::unique_ptr<TreeViewSink> sink;
+};
+
+// The path as the storage layer takes it (the file system's encoding).
+std::string FileSystemPath(const QString& path);
+
+} // namespace kesta

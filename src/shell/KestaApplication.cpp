@@ -1,0 +1,68 @@
+#include "shell/KestaApplication.h"
+
+#include "navigation/TOKBottomDlg.h"
+#include "shell/TForm1.h"
+#include "shell/TForm2.h"
+#include "shell/UserMessages.h"
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+namespace kesta {
+namespace {
+
+QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+KestaApplication::KestaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("KESTA"));
+    setApplicationDisplayName(QStringLiteral("KESTA"));
+}
+
+bool KestaApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportError(ErrorText(error));
+    } catch (...) {
+        ReportError(QString());
+    }
+    return false;
+}
+
+void KestaApplication::ReportError(const QString& text) {
+    ShowMessage(activeWindow(), MessageKind::Error, text);
+}
+
+int RunProgram(KestaApplication& app) {
+    std::unique_ptr<TForm1> mainWindow;
+    std::unique_ptr<TOKBottomDlg> panel;
+    std::unique_ptr<TForm2> splash;
+    try {
+        mainWindow = std::make_unique<TForm1>();
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1) mainWindow->SetCommandLineFile(arguments.at(1));
+        panel = std::make_unique<TOKBottomDlg>(mainWindow->panelColour);
+        splash = std::make_unique<TForm2>();
+    } catch (const std::exception& error) {
+        KestaApplication::ReportError(ErrorText(error));
+        return 0;
+    } catch (...) {
+        KestaApplication::ReportError(QString());
+        return 0;
+    }
+
+    mainWindow->show();
+    app.exec();
+
+    mainWindow->EndOfProgram();
+    splash.reset();
+    panel.reset();
+    mainWindow.reset();
+    return 0;
+}
+
+} // namespace kesta

@@ -1,0 +1,507 @@
+// The main window driven through its real widgets, found by object name.
+#include "markup/Schema.h"
+#include "navigation/BookM.h"
+#include "navigation/BookmarkComboBox.h"
+#include "platform/qt/Registry.h"
+#include "shell/Cp1251Text.h"
+#include "shell/QtSafeMDObTree.h"
+#include "shell/TForm1.h"
+#include "shell/TForm2.h"
+#include "shell/TreeViewSink.h"
+#include "shell/UserMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace kesta {
+namespace {
+
+const QString kSampleConfiguration = QStringLiteral(KESTA_SAMPLES "/1cv7.md");
+const QString kSampleReport = QStringLiteral(KESTA_SAMPLES "/report.ert");
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        ASSERT_TRUE(temp.isValid());
+        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
+        qputenv("WINEPREFIX", QFile::encodeName(temp.filePath(QStringLiteral("wine"))));
+        SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
+    }
+    void TearDown() override {
+        form.reset();
+        SetMessageSinkForTests({});
+        qunsetenv("WINEPREFIX");
+    }
+
+    TForm1& Form() {
+        if (!form) {
+            form = std::make_unique<TForm1>();
+            form->CheckBox8->setChecked(false); // no splash in tests
+            form->show();
+            QApplication::processEvents();
+        }
+        return *form;
+    }
+
+    template <class T> T* Control(const char* name) {
+        return Form().findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QTreeWidgetItem* Leaf(const QString& parentCaption, const QString& caption) {
+        for (QTreeWidgetItemIterator it(Form().TreeView2); *it; ++it)
+            if ((*it)->text(0) == caption && (*it)->parent() &&
+                (*it)->parent()->text(0) == parentCaption)
+                return *it;
+        return nullptr;
+    }
+
+    void ClickLeaf(QTreeWidgetItem* item) {
+        Form().TreeView2->setCurrentItem(item);
+        emit Form().TreeView2->itemClicked(item, 0);
+    }
+
+    // Presses and releases a mouse button on the character at `position`.
+    static void ClickAt(TextView* view, int position) {
+        const Qt::MouseButton button = Qt::LeftButton;
+        view->SetSelection(position, 0);
+        view->ScrollCaret();
+        const QPoint at = view->cursorRect().center();
+        view->SetSelection(0, 0);
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    }
+
+    QString MemoText(QPlainTextEdit* memo) { return memo->toPlainText(); }
+
+    QTemporaryDir temp;
+    QStringList messages;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
+    const char* names[] = {
+        "PageControl1", "TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5",
+        "TabSheet6", "TreeView2", "Memo3", "ListBox1", "Button14", "Edit1", "BitBtn8",
+        "BitBtn27", "BitBtn13", "BitBtn9", "BitBtn10", "RichEdit2", "BitBtn1", "BitBtn22",
+        "BitBtn26", "RichEdit4", "BitBtn3", "BitBtn21", "BitBtn25", "Memo1", "ComboBox5",
+        "BitBtn5", "BitBtn6", "RichEdit1", "CheckBox3", "ComboBox1", "BitBtn20", "BitBtn14",
+        "BitBtn15", "BitBtn24", "Memo2", "ComboBox3", "BitBtn4", "BitBtn7", "RichEdit5",
+        "CheckBox4", "ComboBox2", "BitBtn19", "BitBtn12", "BitBtn11", "BitBtn23", "CheckBox2",
+        "CheckBox5", "CheckBox1", "CheckBox6", "GroupBox1", "Label3", "Label4", "Label5",
+        "GroupBox2", "Edit3", "UpDown1", "CheckBox7", "CheckBox8", "BitBtn18", "Memo5",
+        "StatusBar1", "ProgressBar1", "OpenDialog1", "SaveDialog1", "PopupMenu1", "PopupMenu2",
+        "PopupMenu3", "PopupMenu4"};
+    for (const char* name : names) EXPECT_NE(Control<QObject>(name), nullptr) << name;
+    for (int n = 1; n <= 19; ++n)
+        EXPECT_NE(Form().findChild<QAction*>(QStringLiteral("N%1").arg(n)), nullptr) << n;
+
+    EXPECT_EQ(Form().windowTitle(), QStringLiteral("Кеста Мирвенталей v.2.0.0.14"));
+    const QStringList tabs = {QStringLiteral("Выбор"), QStringLiteral("глобальный модуль"),
+                              QStringLiteral("выбранный модуль"),
+                              QStringLiteral("схема глобального модуля"),
+                              QStringLiteral("схема выбранного модуля"), QStringLiteral("Опции")};
+    for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(Form().PageControl1->tabText(i), tabs[i]);
+    EXPECT_EQ(Form().PageControl1->currentWidget(), Form().TabSheet3);
+    EXPECT_EQ(Form().ListBox1->toolTip(),
+              QStringLiteral("Щелкните мышью два раза  для открытия конфигурации"));
+    EXPECT_EQ(Form().UpDown1->value(), 15);
+    EXPECT_TRUE(Form().CheckBox2->isChecked());
+    EXPECT_FALSE(Form().CheckBox5->isChecked());
+    EXPECT_EQ(Form().ProgressBar1->maximum(), 10);
+}
+
+TEST_F(MainWindowTest, PageButtonsSwitchPages) {
+    TForm1& f = Form();
+    const struct {
+        QPushButton* button;
+        QWidget* page;
+    } cases[] = {{f.BitBtn9, f.TabSheet6}, {f.BitBtn18, f.TabSheet3}, {f.BitBtn27, f.TabSheet6},
+                 {f.BitBtn23, f.TabSheet3}, {f.BitBtn24, f.TabSheet3}, {f.BitBtn25, f.TabSheet3},
+                 {f.BitBtn26, f.TabSheet3}};
+    for (const auto& c : cases) {
+        f.PageControl1->setCurrentWidget(f.TabSheet2);
+        c.button->click();
+        EXPECT_EQ(f.PageControl1->currentWidget(), c.page) << c.button->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, ExitEndsTheMessageLoopWithCodeZero) {
+    TForm1& f = Form();
+    QTimer::singleShot(0, f.BitBtn13, &QPushButton::click);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(f.isVisible()); // the window is not closed first
+}
+
+TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
+    TForm1& f = Form();
+    f.globalSchemaReady = true;
+    f.OpenConfiguration(kSampleConfiguration);
+    ASSERT_GT(f.TreeView2->topLevelItemCount(), 0);
+    QTreeWidgetItem* first = f.TreeView2->topLevelItem(0);
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_FALSE(first->child(0)->isExpanded()); // one level only
+    EXPECT_NE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")), nullptr);
+    EXPECT_EQ(f.RichEdit2->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
+    EXPECT_FALSE(f.globalSchemaReady);
+    EXPECT_EQ(f.StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
+                                              "открываются в дереве метаданных"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
+    TForm1& f = Form();
+    f.OpenConfiguration(kSampleConfiguration);
+    const std::string before = f.RichEdit4->Text();
+    ClickLeaf(f.TreeView2->topLevelItem(0)); // a category: nothing changes
+    EXPECT_EQ(f.RichEdit4->Text(), before);
+
+    QTreeWidgetItem* leaf = Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы"));
+    ASSERT_NE(leaf, nullptr);
+    ClickLeaf(leaf);
+    const std::string module = f.RichEdit4->Text();
+    ASSERT_FALSE(module.empty());
+    EXPECT_EQ(f.Memo3->Text(), module);
+    EXPECT_EQ(f.Memo3->toolTip(), QStringLiteral("Щелкните мышью два раза"));
+    const mdextract* extracted = TreeViewSink::RecordOf(leaf)->stream->extractor.get();
+    ClickLeaf(leaf);
+    EXPECT_EQ(TreeViewSink::RecordOf(leaf)->stream->extractor.get(), extracted); // read once
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Memo3->viewport(), &twice);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+
+    // The schema is the command line's, byte for byte.
+    const QString moduleFile = temp.filePath(QStringLiteral("module.txt"));
+    {
+        QFile out(moduleFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(module.data(), static_cast<qint64>(module.size()));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(KESTA_CLI),
+              {QStringLiteral("schema"), QStringLiteral("--cp1251"), moduleFile});
+    ASSERT_TRUE(cli.waitForFinished());
+    const QByteArray printed = cli.readAllStandardOutput();
+    EXPECT_EQ(f.RichEdit5->Text(), std::string(printed.constData(), static_cast<size_t>(printed.size())));
+
+    const Schema schema = MarkUpModule(module, 15);
+    const int32_t kindColour[] = {0, 0x0000FF, 0xFF0000, Rgb(0, 127, 127)};
+    for (size_t i = 0; i < schema.runs.size(); ++i) {
+        const ColorPos& run = schema.runs[i];
+        const size_t end = i + 1 < schema.runs.size() ? static_cast<size_t>(schema.runs[i + 1].position)
+                                                      : schema.text.size();
+        // Empty runs and runs that are only a line break show nothing.
+        if (static_cast<size_t>(run.position) >= end ||
+            schema.text[static_cast<size_t>(run.position)] == '\r')
+            continue;
+        SCOPED_TRACE(run.position);
+        EXPECT_EQ(f.RichEdit5->ColourAt(run.position), kindColour[run.kind]);
+        EXPECT_EQ(f.RichEdit5->BoldAt(run.position), run.kind != kComment);
+    }
+    ASSERT_EQ(f.ComboBox2->count(), static_cast<int>(schema.procedures.size()));
+    for (size_t i = 0; i < schema.procedures.size(); ++i) {
+        const BookM* bookmark = f.ComboBox2->Bookmark(static_cast<int>(i));
+        EXPECT_EQ(bookmark->caption, FromCp1251(schema.procedures[i].name));
+        EXPECT_EQ(bookmark->position, schema.procedures[i].position);
+        EXPECT_EQ(bookmark->view, f.RichEdit5);
+    }
+    EXPECT_EQ(f.selectedLineMap, schema.lineMap);
+}
+
+TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
+    TForm1& f = Form();
+    f.RichEdit4->SetText(
+        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
+        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc0()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
+        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
+    f.BitBtn3->click();
+    const auto captions = [&] {
+        QStringList all;
+        for (int i = 0; i < f.ComboBox2->count(); ++i) all << f.ComboBox2->itemText(i);
+        return all;
+    };
+    const QString a = QStringLiteral("А()"), b = QStringLiteral("В()");
+    EXPECT_EQ(captions(), (QStringList{b, a, b}));
+    QPointer<BookM> first = f.ComboBox2->Bookmark(0);
+
+    f.CheckBox4->setChecked(true);
+    EXPECT_EQ(captions(), (QStringList{a, b, b}));
+    // The status bar still follows schema order: the last header at or before.
+    f.ShowStatus(f.RichEdit5, f.selectedProcedures[1].position + 1);
+    EXPECT_EQ(f.StatusText(2), a);
+
+    f.CheckBox4->setChecked(false);
+    EXPECT_EQ(captions(), (QStringList{b, a, b}));
+    EXPECT_TRUE(first.isNull()); // the old items' bookmarks are released
+
+    // Two headers of one name jump to their own lines.
+    for (int item : {0, 2}) {
+        f.ComboBox2->setCurrentIndex(item);
+        f.ComboBox2Select();
+        const int line = f.RichEdit5->LineFromChar(f.selectedProcedures[static_cast<size_t>(item)].position);
+        const int start = f.RichEdit5->LineIndex(line);
+        EXPECT_EQ(f.RichEdit5->SelStart(), start + 1);
+        EXPECT_EQ(f.RichEdit5->SelLength(), f.RichEdit5->LineIndex(line + 1) - start - 1);
+    }
+    first = f.ComboBox2->Bookmark(0);
+    f.BitBtn3->click();
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
+    TForm1& f = Form();
+    f.RichEdit2->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
+                         "\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
+    f.BitBtn8->click();
+    EXPECT_TRUE(f.globalSchemaReady);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(f.StatusText(2), QStringLiteral("готово..."));
+
+    f.ShowStatus(f.RichEdit1, 0);
+    EXPECT_EQ(f.StatusText(2), QString());
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.globalLineMap.at(1)));
+    f.ShowStatus(f.RichEdit1, f.RichEdit1->TextLength());
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.0"));
+    EXPECT_EQ(f.StatusText(2), QStringLiteral("Б()"));
+
+    f.GoToPosition(f.RichEdit1, 0, 3);
+    EXPECT_EQ(f.RichEdit1->SelLength(), 3);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+}
+
+// The worked example of the markup engine with a gap of 3: a click on line 5
+// (1i_2с_ and a comment) between 1 and i, and after the с.
+TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
+    TForm1& f = Form();
+    f.UpDown1->setValue(3);
+    f.RichEdit4->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
+    f.AnalyseSelectedModule();
+    ASSERT_EQ(f.RichEdit5->Text(), ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+    const auto line = [&](int index) { return FromCp1251(f.RichEdit5->Line(index)); };
+    const int lineFive = f.RichEdit5->LineIndex(4);
+
+    ClickAt(f.RichEdit5, lineFive + 1);
+    EXPECT_EQ(MemoText(f.Memo2), line(0) + u'\n' + line(1) + u'\n' + line(2));
+    EXPECT_TRUE(line(1).startsWith(QStringLiteral("   Если")));
+
+    ClickAt(f.RichEdit5, lineFive + 6);
+    const QString loopHeader = line(1) + u'\n' + line(2) + u'\n' + line(3);
+    EXPECT_EQ(MemoText(f.Memo2), loopHeader);
+
+    // A right click leaves the caret where it is and shows its block again.
+    f.Memo2->clear();
+    const QPoint corner(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, f.RichEdit5->viewport()->mapToGlobal(corner),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(f.RichEdit5->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, corner,
+                        f.RichEdit5->viewport()->mapToGlobal(corner), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.RichEdit5->viewport(), &release);
+    EXPECT_EQ(MemoText(f.Memo2), loopHeader);
+
+    ClickAt(f.RichEdit5, lineFive + 12);
+    EXPECT_EQ(MemoText(f.Memo2), QStringLiteral("\nДля показа условий кликните в тексте на "
+                                                "символе разметки (Xi_Yc_...)"));
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.selectedLineMap.at(5)));
+}
+
+TEST_F(MainWindowTest, ExternalReportReplacesOnlyTheSelectedModule) {
+    TForm1& f = Form();
+    f.OpenConfiguration(kSampleConfiguration);
+    const int topLevel = f.TreeView2->topLevelItemCount();
+    f.OpenExternalReport(kSampleReport);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(f.RichEdit4->Text().empty());
+    EXPECT_GT(f.RichEdit5->TextLength(), 0);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    EXPECT_EQ(f.TreeView2->topLevelItemCount(), topLevel);
+}
+
+TEST_F(MainWindowTest, CommandLineInCapitalsOpensAtFirstActivationOnly) {
+    const QString dir = temp.filePath(QStringLiteral("Base"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/1CV7.MD");
+    ASSERT_TRUE(QFile::copy(kSampleConfiguration, path));
+    TForm1& f = Form();
+    f.firstActivation = true;
+    f.SetCommandLineFile(path);
+    f.FormActivate();
+    EXPECT_EQ(f.Edit1->text(), path.toLower());
+    EXPECT_GT(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+
+    f.TreeView2->clear();
+    f.FormActivate();
+    EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, CommandLineOfAnotherKindOpensNothing) {
+    for (const QString& argument : {QString(), QStringLiteral("/tmp/notes.txt"), QStringLiteral("/tmp/md")}) {
+        SCOPED_TRACE(argument.toStdString());
+        form.reset();
+        TForm1& f = Form();
+        f.firstActivation = true;
+        f.SetCommandLineFile(argument);
+        f.FormActivate();
+        EXPECT_EQ(f.Edit1->text(), QString());
+        EXPECT_TRUE(messages.isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, FailuresNameTheFileAndTheReason) {
+    const QString notCompound = temp.filePath(QStringLiteral("plain.md"));
+    {
+        QFile out(notCompound);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("just text, no compound file");
+    }
+    const QString missing = temp.filePath(QStringLiteral("missing.md"));
+    const QString missingReport = temp.filePath(QStringLiteral("missing.ert"));
+    const struct {
+        QString path;
+        bool report;
+        QString start;
+    } cases[] = {
+        {missing, false, QStringLiteral("Не удалось открыть конфигурацию «%1»: ").arg(missing)},
+        {notCompound, false,
+         QStringLiteral("Не удалось открыть конфигурацию «%1»: Is not compound file").arg(notCompound)},
+        {missingReport, true, QStringLiteral("Не удалось открыть внешний отчет «%1»: ").arg(missingReport)},
+        {kSampleConfiguration, true,
+         QStringLiteral("Во внешнем отчете «%1» нет текста модуля").arg(kSampleConfiguration)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        TForm1& f = Form();
+        f.RichEdit4->SetText("x");
+        if (c.report)
+            f.OpenExternalReport(c.path);
+        else
+            f.OpenConfiguration(c.path);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.start)) << messages[0].toStdString();
+        EXPECT_EQ(f.StatusText(2), messages[0]);
+        EXPECT_EQ(f.RichEdit4->Text(), "x");
+        if (!c.report) {
+            EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, KnownConfigurationsFromTheRegistryAndWine) {
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\1C\\1Cv7\\7.7\\Titles"), true));
+        registry.WriteString(QStringLiteral("C:\\Base\\"), QStringLiteral("Склад"));
+        registry.WriteString(QStringLiteral("D:\\Other"), QStringLiteral("Без разделителя"));
+    }
+    const QString wine = temp.filePath(QStringLiteral("wine"));
+    ASSERT_TRUE(QDir().mkpath(wine + QStringLiteral("/drive_c/Buh/Base")));
+    ASSERT_TRUE(QFile::link(wine + QStringLiteral("/drive_c"), wine + QStringLiteral("/dosdevices/c:")) ||
+                (QDir().mkpath(wine + QStringLiteral("/dosdevices")) &&
+                 QFile::link(wine + QStringLiteral("/drive_c"), wine + QStringLiteral("/dosdevices/c:"))));
+    ASSERT_TRUE(QFile::copy(kSampleConfiguration, wine + QStringLiteral("/drive_c/Buh/Base/1Cv7.MD")));
+    {
+        QFile reg(wine + QStringLiteral("/user.reg"));
+        ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
+        reg.write("WINE REGISTRY Version 2\n\n[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles] 1700000000\n"
+                  "\"C:\\\\buh\\\\base\\\\\"=\"Wine base\"\n");
+    }
+    TForm1& f = Form();
+    ASSERT_EQ(f.ListBox1->count(), 3);
+    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("C:\\Base\\1cv7.md"));
+    EXPECT_EQ(f.ListBox1->item(1)->text(), QStringLiteral("D:\\Other1cv7.md"));
+    const QString local = wine + QStringLiteral("/dosdevices/c:/Buh/Base/1Cv7.MD");
+    EXPECT_EQ(f.ListBox1->item(2)->text(), local);
+
+    f.ListBox1->setCurrentRow(2);
+    f.ListBox1DblClick();
+    EXPECT_GT(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(f.Edit1->text(), QString()); // the list leaves Edit1 alone
+}
+
+TEST_F(MainWindowTest, NoKnownConfigurationsLeavesTheListEmpty) {
+    TForm1& f = Form();
+    EXPECT_EQ(f.ListBox1->count(), 0);
+    f.ListBox1DblClick();
+    EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST(SplashTest, CountsFiveTicksUnlessTheAboutModeStopsIt) {
+    TForm2 splash;
+    splash.ShowSplash();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(splash.Timer1->isActive());
+    for (int i = 0; i < 4; ++i) splash.Timer1Timer();
+    EXPECT_TRUE(splash.isVisible());
+    splash.Timer1Timer();
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(splash.timerActive);
+
+    TForm2 about;
+    about.ShowSplash();
+    about.Timer1Timer();
+    about.ShowAbout();
+    about.show();
+    for (int i = 0; i < 10; ++i) about.Timer1Timer();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_TRUE(about.BitBtn2->isVisible());
+    about.BitBtn2->click();
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST(BookmarkTest, CopiesAndCaptions) {
+    BkMk entry;
+    entry.position = 42;
+    auto original = std::make_unique<BookM>(entry, nullptr);
+    EXPECT_EQ(original->caption, QString());
+    EXPECT_EQ(original->position, 42);
+    BookM copy(*original, nullptr);
+    original.reset();
+    EXPECT_EQ(copy.position, 42);
+    EXPECT_EQ(EntryCaption(false, 57, "1i_   \xc0 = 1;"), QStringLiteral("lc 57>>1i_   А = 1;"));
+    EXPECT_EQ(EntryCaption(true, 0, ""), QStringLiteral("gl 0>>"));
+    EXPECT_EQ(OriginCaption(true, 3), QStringLiteral("gl 3>> Исходная позиция"));
+}
+
+} // namespace
+} // namespace kesta

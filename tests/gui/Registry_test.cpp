@@ -1,0 +1,250 @@
+// The registry store: keys and typed values, persistence, damaged and
+// unwritable stores, and the value names of a Wine prefix's user registry.
+#include "platform/qt/Registry.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kesta {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = Q(testing::MakeTempDir());
+        Registry::SetStoreFolder(folder);
+    }
+    void TearDown() override { Registry::SetStoreFolder(QString()); }
+
+    // The one store file the registry has written so far.
+    QString StoreFile() const {
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        return files.size() == 1 ? QDir(folder).filePath(files[0]) : QString();
+    }
+
+    QString folder;
+};
+
+TEST_F(RegistryTest, ValuesKeepTheirTypeAndFirstWrittenOrder) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
+    reg.WriteInteger(QStringLiteral("WS"), 15);
+    reg.WriteString(QStringLiteral("Path"), QStringLiteral("C:\\Base\\"));
+    reg.WriteInteger(QStringLiteral("Colour"), -16777211);
+    reg.WriteString(u"Имя"_s, u"значение"_s);
+    reg.WriteInteger(QStringLiteral("ws"), 20); // replaces WS in its place
+
+    EXPECT_EQ(reg.GetValueNames(),
+              (QStringList{QStringLiteral("WS"), QStringLiteral("Path"), QStringLiteral("Colour"), u"Имя"_s}));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("WS")), 20);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("PATH")), QStringLiteral("C:\\Base\\"));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Colour")), -16777211);
+    EXPECT_EQ(reg.ReadString(u"имя"_s), u"значение"_s);
+
+    // A value may change its type.
+    reg.WriteString(QStringLiteral("WS"), QStringLiteral("15"));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("WS")), QStringLiteral("15"));
+
+    EXPECT_TRUE(reg.DeleteValue(QStringLiteral("path")));
+    EXPECT_FALSE(reg.DeleteValue(QStringLiteral("path")));
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Path")));
+    EXPECT_TRUE(reg.ValueExists(QStringLiteral("colour")));
+}
+
+TEST_F(RegistryTest, WrongTypeOrMissingValueThrowsNamingIt) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
+    reg.WriteInteger(QStringLiteral("WS"), 15);
+    reg.WriteString(QStringLiteral("Path"), QStringLiteral("x"));
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"string read as integer", [&] { reg.ReadInteger(QStringLiteral("Path")); },
+         "Registry value 'Path' is a string, not an integer"},
+        {"integer read as string", [&] { reg.ReadString(QStringLiteral("WS")); },
+         "Registry value 'WS' is an integer, not a string"},
+        {"missing integer", [&] { reg.ReadInteger(QStringLiteral("Gap")); }, "Registry value 'Gap' does not exist"},
+        {"missing string", [&] { reg.ReadString(QStringLiteral("Gap")); }, "Registry value 'Gap' does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST_F(RegistryTest, KeysAreCaseInsensitivePathsWithParents) {
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), false));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta\\Colors"), true));
+    reg.WriteInteger(QStringLiteral("Fon"), 1);
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\software\\KESTA")));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\SOFTWARE\\")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\SOFTWARE\\Kest")));
+
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software"), false));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("kesta\\colors"), false)); // below the open key
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Fon")), 1);
+
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("\\SOFTWARE\\Kesta")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\SOFTWARE\\Kesta\\Colors")));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("\\SOFTWARE")));
+    EXPECT_FALSE(reg.DeleteKey(QStringLiteral("\\SOFTWARE\\Kesta")));
+    EXPECT_TRUE(reg.GetValueNames().isEmpty());
+}
+
+TEST_F(RegistryTest, WritesPersistAtOncePerRoot) {
+    {
+        Registry writer;
+        ASSERT_TRUE(writer.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
+        writer.WriteInteger(QStringLiteral("WS"), 7);
+        Registry reader; // a second accessor sees the write without any flush
+        ASSERT_TRUE(reader.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), false));
+        EXPECT_EQ(reader.ReadInteger(QStringLiteral("WS")), 7);
+    }
+    Registry classes(Registry::Root::ClassesRoot);
+    EXPECT_EQ(classes.RootKey(), Registry::Root::ClassesRoot);
+    EXPECT_FALSE(classes.KeyExists(QStringLiteral("\\SOFTWARE\\Kesta")));
+    ASSERT_TRUE(classes.OpenKey(QStringLiteral("\\.md"), true));
+    classes.WriteString(QString(), QStringLiteral("KesTaFile"));
+
+    Registry later;
+    EXPECT_FALSE(later.KeyExists(QStringLiteral("\\.md")));
+    later.SetRoot(Registry::Root::ClassesRoot);
+    ASSERT_TRUE(later.OpenKey(QStringLiteral("\\.MD"), false));
+    EXPECT_EQ(later.ReadString(QString()), QStringLiteral("KesTaFile"));
+}
+
+TEST_F(RegistryTest, UnwritableFolderThrowsOnWrite) {
+    const QString blocker = QDir(folder).filePath(QStringLiteral("file"));
+    testing::WriteBytes(blocker.toStdString(), "not a folder");
+    Registry::SetStoreFolder(QDir(blocker).filePath(QStringLiteral("store")));
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
+    EXPECT_TRUE(reg.OpenKey(QStringLiteral("\\"), false)); // the root always opens
+    EXPECT_THROW(reg.WriteInteger(QStringLiteral("WS"), 1), RegistryError);
+    EXPECT_THROW(reg.WriteString(QStringLiteral("P"), QStringLiteral("x")), RegistryError);
+    EXPECT_TRUE(reg.GetValueNames().isEmpty());
+}
+
+TEST_F(RegistryTest, DamagedStoreReadsAsEmpty) {
+    const std::string damaged[] = {
+        "",
+        "{\"keys\": [{\"path\": \"SOFTWARE\\\\Kesta\", \"values\": [",
+        "[1, 2, 3]",
+        "{\"keys\": 5}",
+        "{\"keys\": [{\"path\": 7, \"values\": {}}, {\"values\": [{\"name\": \"x\", \"dword\": \"y\"}]}]}",
+        std::string("\xFF\xFE\x00\x01garbage", 11),
+    };
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        {
+            Registry reg;
+            ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
+            reg.WriteInteger(QStringLiteral("WS"), 1);
+        }
+        const QString file = StoreFile();
+        ASSERT_FALSE(file.isEmpty());
+        testing::WriteBytes(file.toStdString(), bytes);
+
+        Registry reg;
+        EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\SOFTWARE\\Kesta")));
+        EXPECT_TRUE(reg.GetValueNames().isEmpty());
+        EXPECT_THROW(reg.ReadInteger(QStringLiteral("x")), RegistryError);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true)); // and writable again
+        reg.WriteInteger(QStringLiteral("WS"), 2);
+        EXPECT_EQ(Registry().OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), false), true);
+    }
+}
+
+class WineRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPrefix = qgetenv("WINEPREFIX");
+        savedHome = qgetenv("HOME");
+        prefix = testing::MakeTempDir();
+        qputenv("WINEPREFIX", QByteArray::fromStdString(prefix));
+    }
+    void TearDown() override {
+        qputenv("WINEPREFIX", savedPrefix);
+        if (savedPrefix.isEmpty()) qunsetenv("WINEPREFIX");
+        qputenv("HOME", savedHome);
+    }
+    void WriteUserReg(const std::string& folder, const std::string& text) {
+        testing::WriteBytes(folder + "/user.reg", text);
+    }
+    std::string prefix;
+    QByteArray savedPrefix, savedHome;
+};
+
+const char* const kTitles = "\\SOFTWARE\\1C\\1Cv7\\7.7\\Titles";
+
+const std::string kUserReg =
+    "WINE REGISTRY Version 2\n"
+    ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+    "\n"
+    "#arch=win64\n"
+    "\n"
+    "[Software\\\\1C\\\\1Cv7\\\\7.7] 1700000000\n"
+    "#time=1da0f0e0c0b0a00\n"
+    "\"Decoy\"=\"\"\n"
+    "\n"
+    "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles] 1700000000\n"
+    "#time=1da0f0e0c0b0a00\n"
+    "\"C:\\\\Base\\\\\"=\"\"\n"
+    "\"D:\\\\\\x0411\\x0430\\x0437\\x0430\\\\\"=\"\\x0411\"\n"
+    "\"E:\\\\a\\\"b\\\\\"=dword:00000001\n"
+    "\"F:\\\\\\x44f\\\\\"=hex:01,02,\\\n"
+    "  03,04\n"
+    "\n"
+    "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles\\\\Old] 1700000000\n"
+    "\"G:\\\\Old\\\\\"=\"\"\n";
+
+TEST_F(WineRegistryTest, ValueNamesOfTheKeyUnescapedInFileOrder) {
+    WriteUserReg(prefix, kUserReg);
+    const QStringList expected{QStringLiteral("C:\\Base\\"), u"D:\\База\\"_s, QStringLiteral("E:\\a\"b\\"),
+                               u"F:\\я\\"_s};
+    EXPECT_EQ(WineUserValueNames(QString::fromLatin1(kTitles)), expected);
+    EXPECT_EQ(WineUserValueNames(QStringLiteral("\\software\\1c\\1CV7\\7.7\\TITLES")), expected);
+    EXPECT_EQ(WineUserValueNames(QStringLiteral("\\SOFTWARE\\1C\\1Cv7\\7.7\\Titles\\Old")),
+              QStringList{QStringLiteral("G:\\Old\\")});
+    EXPECT_TRUE(WineUserValueNames(QStringLiteral("\\SOFTWARE\\1C\\1Cv7\\7.8\\Titles")).isEmpty());
+}
+
+TEST_F(WineRegistryTest, NoPrefixOrFileMeansNoNames) {
+    EXPECT_TRUE(WineUserValueNames(QString::fromLatin1(kTitles)).isEmpty()); // prefix without user.reg
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix + "/absent"));
+    EXPECT_TRUE(WineUserValueNames(QString::fromLatin1(kTitles)).isEmpty());
+    WriteUserReg(prefix, std::string("\xFF\x00[Software\\\\1C", 14)); // damaged: no crash
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix));
+    EXPECT_TRUE(WineUserValueNames(QString::fromLatin1(kTitles)).isEmpty());
+}
+
+TEST_F(WineRegistryTest, WithoutWinePrefixTheHomePrefix) {
+    const std::string home = testing::MakeTempDir();
+    QDir().mkpath(QString::fromStdString(home + "/.wine"));
+    WriteUserReg(home + "/.wine", kUserReg);
+    qunsetenv("WINEPREFIX");
+    qputenv("HOME", QByteArray::fromStdString(home));
+    EXPECT_EQ(WineUserValueNames(QString::fromLatin1(kTitles)).size(), 4);
+}
+
+} // namespace
+} // namespace kesta

@@ -1,0 +1,97 @@
+// tree, module and export: browsing a configuration from the command line.
+#include "Commands.h"
+#include "ConfigAccess.h"
+
+#include "config/ModuleAddress.h"
+#include "config/ModuleExport.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace kesta::cli {
+
+namespace {
+
+// Splits options from positional arguments; false (with a message) on an
+// unknown option.
+bool SplitArgs(const Args& args, const std::vector<std::string>& flags,
+               std::vector<std::string>& positional, std::vector<std::string>& given,
+               std::string& error) {
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-') {
+            if (std::find(flags.begin(), flags.end(), a) == flags.end()) {
+                error = "неизвестный параметр \"" + a + "\"";
+                return false;
+            }
+            given.push_back(a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int RunTree(const Args& args) {
+    std::vector<std::string> positional, given;
+    std::string error;
+    if (!SplitArgs(args, {}, positional, given, error)) return Fail(kUsage, error);
+    if (positional.size() != 1) return Fail(kUsage, "tree: нужен один файл конфигурации");
+
+    CaptionTree captions;
+    std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
+    if (!tree) return Fail(kFailure, error);
+
+    std::string out;
+    captions.ForEach([&](const CaptionTree::Item& item, int level) {
+        out.append(2 * static_cast<size_t>(level), ' ');
+        cp1251::AppendUtf8(out, item.caption);
+        if (item.data) {
+            if (auto address = ModuleAddress::OfLeaf(*tree, *item.data))
+                out += " [" + address->ToString() + "]";
+        }
+        out += '\n';
+    });
+    std::cout << out;
+    std::cout.flush();
+    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+}
+
+int RunModule(const Args& args) {
+    std::vector<std::string> positional, given;
+    std::string error;
+    if (!SplitArgs(args, {"--cp1251"}, positional, given, error)) return Fail(kUsage, error);
+    if (positional.empty() || positional.size() > 2)
+        return Fail(kUsage, "module: нужен файл и, для конфигурации, адрес модуля");
+
+    std::string text;
+    const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
+                                text, error);
+    if (code != kOk) return Fail(code, error);
+    if (given.empty()) text = cp1251::ToUtf8(text);
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+}
+
+int RunExport(const Args& args) {
+    std::vector<std::string> positional, given;
+    std::string error;
+    if (!SplitArgs(args, {}, positional, given, error)) return Fail(kUsage, error);
+    if (positional.size() != 2) return Fail(kUsage, "export: нужны файл конфигурации и папка");
+
+    CaptionTree captions;
+    std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
+    if (!tree) return Fail(kFailure, error);
+
+    const ExportReport report = ExportModules(*tree, captions, positional[1]);
+    for (const std::string& e : report.errors) std::cerr << "kesta-cli: " << e << '\n';
+    std::cout << "записано модулей: " << report.files << " в \"" << positional[1] << "\"\n";
+    if (!report.errors.empty())
+        return Fail(kFailure, "не записано модулей: " + std::to_string(report.errors.size()));
+    return kOk;
+}
+
+} // namespace kesta::cli
