@@ -32,6 +32,17 @@ constexpr std::array<bool, 256> kSeparators = [] {
 
 bool IsSeparator(unsigned char c) { return kSeparators[c]; }
 
+// How the keyword scan sees a byte.
+enum : unsigned char { kWordByte, kSeparatorByte, kQuoteByte, kSlashByte };
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        if (kSeparators[c]) t[c] = kSeparatorByte;
+    t['"'] = kQuoteByte;
+    t['/'] = kSlashByte;
+    return t;
+}();
+
 // Bytes at which the line reader stops to look: the cut, a comment, a line end.
 constexpr std::array<bool, 256> kLineStops = [] {
     std::array<bool, 256> t{};
@@ -176,11 +187,10 @@ unsigned CodCursor::ScanKeywords(std::string_view line) {
         for (std::string_view w : kWords) t[static_cast<unsigned char>(w[0])] = true;
         return t;
     }();
-    const auto sep = [](char c) { return kSeparators[static_cast<unsigned char>(c)]; };
-
     unsigned found = 0;
     const size_t a = line.size();
     const char* p = line.data();
+    auto cls = [p](size_t at) { return kByteClass[static_cast<unsigned char>(p[at])]; };
     size_t i = 0;
     bool inString = false;
     if (a != 0 && p[0] == '|') {
@@ -195,24 +205,29 @@ unsigned CodCursor::ScanKeywords(std::string_view line) {
             inString = false;
             continue;
         }
-        const char c = p[i];
-        if (c == '"') {
-            inString = true;
-            ++i;
-            continue;
+        switch (cls(i)) {
+        case kSeparatorByte: ++i; continue;
+        case kQuoteByte: inString = true; ++i; continue;
+        case kSlashByte:
+            if (i + 1 < a && p[i + 1] == '/') return found;
+            break;
+        default: break;
         }
-        if (c == '/' && i + 1 < a && p[i + 1] == '/') break;
-        if (sep(c)) {
-            ++i;
-            continue;
-        }
-        const bool wordStart = i == 0 || sep(p[i - 1]);
+        // A token: bytes up to the next separator, quote or "//".
+        const bool wordStart = i == 0 || cls(i - 1) == kSeparatorByte;
         size_t end = i + 1;
-        while (end < a && !sep(p[end]) && p[end] != '"' && !(p[end] == '/' && end + 1 < a && p[end + 1] == '/'))
-            ++end;
+        for (;;) {
+            while (end < a && cls(end) == kWordByte) ++end;
+            if (end < a && cls(end) == kSlashByte && !(end + 1 < a && p[end + 1] == '/')) {
+                ++end;
+                continue;
+            }
+            break;
+        }
         const size_t length = end - i;
-        if (wordStart && (end == a || sep(p[end])) && length >= 2 && length <= 9 &&
-            kFirstBytes[cp1251::Lower(static_cast<unsigned char>(c))]) {
+        if (wordStart && length >= 2 && length <= 9 &&
+            kFirstBytes[cp1251::Lower(static_cast<unsigned char>(p[i]))] &&
+            (end == a || cls(end) == kSeparatorByte)) {
             char lower[9];
             for (size_t k = 0; k < length; ++k)
                 lower[k] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(p[i + k])));

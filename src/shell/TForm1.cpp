@@ -1,5 +1,7 @@
 #include "shell/TForm1.h"
 
+#include <QTimer>
+
 #include "shell/QtSafeMDObTree.h"
 #include "navigation/BookmarkComboBox.h"
 #include "shell/Colours.h"
@@ -547,6 +549,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Without a window manager (a bare X server, a kiosk session) the window
+    // is never activated; the first showing then stands in for it.
+    if (firstActivation)
+        QTimer::singleShot(500, this, [this] {
+            if (isVisible()) FormActivate();
+        });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

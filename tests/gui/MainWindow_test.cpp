@@ -466,6 +466,32 @@ TEST_F(MainWindowTest, NoKnownConfigurationsLeavesTheListEmpty) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// With KESTA_SCREENSHOTS=DIR, saves every page of the window on the sample,
+// at its design size and enlarged, for a person to look at.
+TEST_F(MainWindowTest, PagesToPictures) {
+    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
+    TForm1& f = Form();
+    f.OpenConfiguration(kSampleConfiguration);
+    f.AnalyseGlobalModule();
+    ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
+    f.AnalyseSelectedModule();
+    f.RichEdit5->SetSelection(f.RichEdit5->LineIndex(12) + 1, 0);
+    for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
+        f.resize(size);
+        for (int page = 0; page < f.PageControl1->count(); ++page) {
+            f.PageControl1->setCurrentIndex(page);
+            QApplication::processEvents();
+            const QString name = QStringLiteral("%1/page%2-%3x%4.png")
+                                     .arg(folder)
+                                     .arg(page)
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
+        }
+    }
+}
+
 TEST(SplashTest, CountsFiveTicksUnlessTheAboutModeStopsIt) {
     TForm2 splash;
     splash.ShowSplash();
