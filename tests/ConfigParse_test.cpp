@@ -12,7 +12,7 @@ std::string Records(const MDObTree& tree) {
     for (const auto& r : tree.objects) {
         std::string parent = "-";
         for (size_t i = 0; i < tree.objects.size(); ++i)
-            if (tree.objects[i].get() == r->parent) parent = std::to_string(i);
+            if (tree.objects[i] == r->parent) parent = std::to_string(i);
         out += parent + " " + std::string(r->Key()) + "|" + std::string(r->Name()) + "\n";
     }
     return out;
@@ -73,7 +73,7 @@ TEST(ConfigParse, DeepNestingAndLongTextsAreTakenWhole) {
     MDObTree tree;
     tree.ParseMetadata(text.data());
     ASSERT_EQ(tree.objects.size(), depth);
-    for (size_t i = 1; i < depth; ++i) ASSERT_EQ(tree.objects[i]->parent, tree.objects[i - 1].get());
+    for (size_t i = 1; i < depth; ++i) ASSERT_EQ(tree.objects[i]->parent, tree.objects[i - 1]);
 
     std::string wide = "{\"K\",\"" + std::string(10 << 20, 'x') + "\"}";
     tree.ParseMetadata(wide.data());

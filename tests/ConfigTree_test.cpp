@@ -158,7 +158,7 @@ TEST(ConfigTree, CaptionsImagesAndModuleLeaves) {
             EXPECT_NE(item.data->parent->treeNode, nullptr);
         }
     }
-    const MDObj* document = tree.leaves[3].get();
+    const MDObj* document = tree.leaves[3];
     EXPECT_EQ(document->parent->Name(), Cp("Приход"));
     EXPECT_EQ(document->stream, tree.slots.Find(40)->documentModule);
     EXPECT_EQ(document->Key(), "");

@@ -31,8 +31,8 @@ std::string PathOf(const MDNod* node) {
     if (!node) return "-";
     std::string path;
     for (; node->Parent(); node = node->Parent()) {
-        const std::string* name = node->AnsiName();
-        path = (name ? *name : "?") + (path.empty() ? "" : "/" + path);
+        const std::optional<std::string_view> name = node->AnsiName();
+        path = (name ? std::string(*name) : "?") + (path.empty() ? "" : "/" + path);
     }
     return path;
 }
@@ -40,7 +40,7 @@ std::string PathOf(const MDNod* node) {
 // Every node below the root, in walk order.
 std::vector<std::string> NodePaths(const MDObTree& tree) {
     std::vector<std::string> out;
-    for (size_t i = 1; i < tree.nodes.size(); ++i) out.push_back(PathOf(tree.nodes[i].get()));
+    for (size_t i = 1; i < tree.nodes.size(); ++i) out.push_back(PathOf(tree.nodes[i]));
     return out;
 }
 
@@ -245,7 +245,7 @@ TEST(ConfigWalk, NamesWithoutCodePageBytesTakeNoRoleAndNoNumber) {
     root.children[0].children[1].name = u"Transact_Number800\u4E00";
     auto tree = WalkFake(root);
     EXPECT_EQ(tree->nodes.size(), 6u);
-    EXPECT_EQ(tree->nodes[3]->AnsiName(), nullptr);
+    EXPECT_FALSE(tree->nodes[3]->AnsiName());
     EXPECT_EQ(tree->maxNumber, 3);
     EXPECT_NE(tree->slots.Find(3)->documentModule, nullptr);
     EXPECT_EQ(tree->slots.Find(800), nullptr);

@@ -42,9 +42,26 @@ std::string NameForMessage(std::u16string_view name) {
 
 } // namespace
 
+void MDNod::ConvertName() {
+    ansiLength = -1;
+    if (name.size() > kMaxAnsiName) return;
+    size_t n = 0;
+    for (char16_t u : name) {
+        if (u < 0x80) {
+            ansiName[n++] = static_cast<char>(u);
+            continue;
+        }
+        const std::optional<unsigned char> b = cp1251::FromCodePoint(u);
+        if (!b) return;
+        ansiName[n++] = static_cast<char>(*b);
+    }
+    ansiName[n] = '\0';
+    ansiLength = static_cast<int16_t>(n);
+}
+
 MDNod::MDNod(const std::string& path) {
     name = cp1251::ToUtf16(cp1251::FromUtf8(path));
-    ansiName = cp1251::FromUtf16(name);
+    ConvertName();
     storage::OpenResult opened = storage::OpenCompoundFile(path);
     if (opened.status == storage::OpenResult::Status::NotCompound)
         throw KestaError("Is not compound file", opened.detail);
@@ -55,7 +72,7 @@ MDNod::MDNod(const std::string& path) {
 
 MDNod::MDNod(std::unique_ptr<storage::Storage> root, const std::string& path) {
     name = cp1251::ToUtf16(cp1251::FromUtf8(path));
-    ansiName = cp1251::FromUtf16(name);
+    ConvertName();
     if (!root) throw KestaError("fail to open storage");
     OpenRoot(std::move(root));
 }
@@ -66,10 +83,10 @@ void MDNod::OpenRoot(std::unique_ptr<storage::Storage> root) {
     if (!enumerator) throw KestaError("fail to enumerate storage");
 }
 
-MDNod::MDNod(MDNod* parentNode, const storage::ElementInfo& element)
-    : name(element.name), type(element.type), size(static_cast<uint32_t>(element.size)),
-      parent(parentNode) {
-    ansiName = cp1251::FromUtf16(name);
+MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
+    : name(std::move(element.name)), type(element.type),
+      size(static_cast<uint32_t>(element.size)), parent(parentNode) {
+    ConvertName();
     storage::Storage* container = parent ? parent->storage.get() : nullptr;
     switch (type) {
     case storage::kTypeStorage:
@@ -97,8 +114,8 @@ int64_t MDNod::LoadText() {
 }
 
 int32_t MDNod::NameNumber(std::string* prefixOut) const {
-    if (!ansiName) return -1;
-    const std::string_view n = *ansiName;
+    if (ansiLength < 0) return -1;
+    const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
     if (n.size() < 9) {
         if (prefixOut) *prefixOut = n;
         return -3;

@@ -35,7 +35,7 @@ public:
     // `path` only names it. A null `root` is "fail to open storage".
     MDNod(std::unique_ptr<storage::Storage> root, const std::string& path);
     // Opens one element that `parent`'s enumerator delivered.
-    MDNod(MDNod* parent, const storage::ElementInfo& element);
+    MDNod(MDNod* parent, storage::ElementInfo element);
     ~MDNod();
     MDNod(const MDNod&) = delete;
     MDNod& operator=(const MDNod&) = delete;
@@ -44,9 +44,13 @@ public:
     // reuse it). For anything but a stream: minus the type (-1 for a storage).
     int64_t LoadText();
 
-    // The name in code page 1251; null when a character of the name has no
-    // byte in the code page. For the root: the path.
-    const std::string* AnsiName() const { return ansiName ? &*ansiName : nullptr; }
+    // The name in code page 1251; nullopt when a character of the name has no
+    // byte in the code page or the name takes more than kMaxAnsiName bytes.
+    // For the root: the path.
+    std::optional<std::string_view> AnsiName() const {
+        if (ansiLength < 0) return std::nullopt;
+        return std::string_view(ansiName, static_cast<size_t>(ansiLength));
+    }
 
     // The number after "_Number" in the name, or a negative code: -1 the name
     // does not convert, -3 it is shorter than 9 bytes, -2 it holds no
@@ -57,6 +61,8 @@ public:
     MDNod* Parent() const { return parent; }
 
     static constexpr char16_t kModuleStreamName[] = u"MD Programm text";
+    // Compound file names have at most 31 characters.
+    static constexpr size_t kMaxAnsiName = 127;
 
     std::unique_ptr<mdextract> extractor;
     std::unique_ptr<storage::Storage> storage;
@@ -70,8 +76,12 @@ public:
 
 private:
     void OpenRoot(std::unique_ptr<storage::Storage> root);
+    void ConvertName();
 
-    std::optional<std::string> ansiName; // converted once, when the node opens
+    // The name in code page 1251, converted once when the node opens;
+    // ansiLength is -1 when it does not convert.
+    char ansiName[kMaxAnsiName + 1];
+    int16_t ansiLength = -1;
 };
 
 } // namespace kesta

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -58,13 +59,17 @@ constexpr CaptionRow kCategories[] = {
 };
 
 struct Captions {
-    std::vector<std::pair<std::string_view, std::string>> categories;
+    // By key length, so that a key is compared with the few of its length.
+    std::array<std::vector<std::pair<std::string_view, std::string>>, MDObj::kKeySize + 1>
+        categories;
     std::string base;
     std::string form, document, description, groupForm;
 
     Captions() {
-        for (const CaptionRow& row : kCategories)
-            categories.emplace_back(row.key, cp1251::FromUtf8(row.caption));
+        for (const CaptionRow& row : kCategories) {
+            const std::string_view key = row.key;
+            categories[key.size()].emplace_back(key, cp1251::FromUtf8(row.caption));
+        }
         base = cp1251::FromUtf8("База: ");
         form = cp1251::FromUtf8("Модуль формы");
         document = cp1251::FromUtf8("Модуль документа");
@@ -73,8 +78,9 @@ struct Captions {
     }
 
     const std::string* Category(std::string_view key) const {
-        for (const auto& [k, caption] : categories)
-            if (k.size() == key.size() && k == key) return &caption;
+        if (key.size() >= categories.size()) return nullptr;
+        for (const auto& [k, caption] : categories[key.size()])
+            if (k == key) return &caption;
         return nullptr;
     }
 };
@@ -108,6 +114,24 @@ void ReadHeader(MDObj* record, const char* begin, const char* end) {
     record->SetName(std::string_view(nameBegin + 1, nameEnd - nameBegin - 1));
 }
 
+// The position of the next "{" or "}" at or after `from`; `length` when none.
+// Eight bytes at a time: a byte equal to the brace gives a zero byte after
+// the exclusive or, which the classic carry trick finds.
+size_t NextBrace(const char* text, size_t from, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    size_t i = from;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (hasZeroByte(word ^ (kOnes * '{')) | hasZeroByte(word ^ (kOnes * '}'))) break;
+    }
+    for (; i < length; ++i)
+        if (text[i] == '{' || text[i] == '}') return i;
+    return length;
+}
+
 } // namespace
 
 MDObTree::~MDObTree() = default;
@@ -115,10 +139,13 @@ MDObTree::~MDObTree() = default;
 void MDObTree::Reset() {
     objects.clear();
     leaves.clear();
+    recordPool.Clear();
+    leafPool.Clear();
     globalText = {};
     metadataNode = nullptr;
     metadataText.reset();
     nodes.clear();
+    nodePool.Clear();
     current = nullptr;
     depth = 0;
     maxNumber = 0;
@@ -141,11 +168,11 @@ void MDObTree::Open(std::unique_ptr<storage::Storage> root, const std::string& p
 }
 
 void MDObTree::Walk(const std::string& path) {
-    WalkFrom([&] { return std::make_unique<MDNod>(path); }, path);
+    WalkFrom([&] { return nodePool.Emplace(path); }, path);
 }
 
 void MDObTree::Walk(std::unique_ptr<storage::Storage> root, const std::string& path) {
-    WalkFrom([&] { return std::make_unique<MDNod>(std::move(root), path); }, path);
+    WalkFrom([&] { return nodePool.Emplace(std::move(root), path); }, path);
 }
 
 template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::string& path) {
@@ -163,19 +190,19 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     size_t levelEnd = nodes.size();
     for (int level = 0; levelBegin < levelEnd && level < kMaxDepth; ++level) {
         for (size_t i = levelBegin; i < levelEnd; ++i) {
-            MDNod* node = nodes[i].get();
+            MDNod* node = nodes[i];
             if (!node->enumerator) continue;
             storage::ElementInfo element;
             while (nodes.size() < kMaxNodes &&
                    node->enumerator->Next(element) == storage::Enumerator::Result::Ok) {
-                std::unique_ptr<MDNod> child;
+                MDNod* child;
                 try {
-                    child = std::make_unique<MDNod>(node, element);
+                    child = nodePool.Emplace(node, std::move(element));
                 } catch (const KestaError&) {
                     continue; // the element and everything below it are left out
                 }
                 maxNumber = std::max(maxNumber, child->NameNumber());
-                nodes.push_back(std::move(child));
+                nodes.push_back(child);
             }
         }
         levelBegin = levelEnd;
@@ -187,8 +214,8 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     // The root's name is the file's path, not an element name: it takes no role,
     // and as a grandparent it gives no number.
     for (size_t i = 1; i < nodes.size(); ++i) {
-        MDNod* node = nodes[i].get();
-        const std::string* name = node->AnsiName();
+        MDNod* node = nodes[i];
+        const std::optional<std::string_view> name = node->AnsiName();
         if (!name) continue;
         if (!metadataNode && *name == "Main MetaData Stream") metadataNode = node;
         if (*name != "MD Programm text") continue;
@@ -238,26 +265,28 @@ void MDObTree::ReadTexts(TreeSink* treeView) {
 
 void MDObTree::ParseMetadata(char* text) {
     leaves.clear(); // they hang under records of the earlier parse
+    leafPool.Clear();
     objects.clear();
+    recordPool.Clear();
     depth = 1;
     current = nullptr;
     bool pending = false;
     const char* headerStart = text;
     const size_t length = std::strlen(text);
 
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = NextBrace(text, 0, length); i < length; i = NextBrace(text, i + 1, length)) {
         const char c = text[i];
         if (c == '{') {
             if (objects.size() >= kMaxRecords) break;
             ++depth;
-            auto record = std::make_unique<MDObj>();
+            MDObj* record = recordPool.Emplace();
             record->parent = current;
             text[i] = '\0';
             if (pending) ReadHeader(current, headerStart, text + i);
             pending = true;
             headerStart = text + i + 1;
-            current = record.get();
-            objects.push_back(std::move(record));
+            current = record;
+            objects.push_back(record);
         } else if (c == '}') {
             --depth;
             text[i] = '\0';
@@ -275,6 +304,7 @@ void MDObTree::FillTree(TreeSink* treeView) {
     const Captions& captions = GetCaptions();
     treeView->Clear();
     leaves.clear();
+    leafPool.Clear();
     const std::string base = captions.base + cp1251::FromUtf8(fileName);
 
     struct LeafKind {
@@ -289,8 +319,7 @@ void MDObTree::FillTree(TreeSink* treeView) {
         {&ModuleSlots::groupFormModule, &captions.groupForm, kImageForm},
     };
 
-    for (const auto& owned : objects) {
-        MDObj* record = owned.get();
+    for (MDObj* record : objects) {
         TreeSink::Node parentNode = record->parent ? record->parent->treeNode : nullptr;
         std::string_view caption = record->Name();
         if (const std::string* category = captions.Category(record->Key())) caption = *category;
@@ -308,12 +337,11 @@ void MDObTree::FillTree(TreeSink* treeView) {
         for (const LeafKind& kind : kinds) {
             MDNod* stream = slot->*kind.field;
             if (!stream) continue;
-            auto leaf = std::make_unique<MDObj>();
+            MDObj* leaf = leafPool.Emplace();
             leaf->parent = record;
             leaf->stream = stream;
-            leaf->treeNode =
-                treeView->Add(node, *kind.caption, leaf.get(), kind.image, kind.image);
-            leaves.push_back(std::move(leaf));
+            leaf->treeNode = treeView->Add(node, *kind.caption, leaf, kind.image, kind.image);
+            leaves.push_back(leaf);
         }
     }
 }

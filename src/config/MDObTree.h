@@ -15,6 +15,7 @@
 // must not outlive the configuration.
 #pragma once
 
+#include "config/ChunkPool.h"
 #include "config/KestaError.h"
 #include "config/MDNod.h"
 #include "config/MDObj.h"
@@ -65,9 +66,10 @@ public:
     // The slot entry of the global module's number.
     static constexpr int kGlobalModuleNumber = 1;
 
-    std::vector<std::unique_ptr<MDObj>> objects; // records, in the order of their "{"
-    std::vector<std::unique_ptr<MDObj>> leaves;  // module leaves of the tree
-    std::vector<std::unique_ptr<MDNod>> nodes;   // the root first, then breadth-first
+    // Records, leaves and nodes are owned by the pools below.
+    std::vector<MDObj*> objects; // records, in the order of their "{"
+    std::vector<MDObj*> leaves;  // module leaves of the tree
+    std::vector<MDNod*> nodes;   // the root first, then breadth-first
     MDObj* current = nullptr;                    // parser state
     int32_t depth = 0;                           // parser state
     int32_t maxNumber = 0;   // largest number after "_Number" below the root
@@ -82,6 +84,11 @@ private:
     template <class OpenRoot> void WalkFrom(OpenRoot openRoot, const std::string& path);
     void ReadTexts(TreeSink* treeView);
     void Reset();
+
+    // The storage behind nodes, objects and leaves: one allocation per chunk.
+    ChunkPool<MDNod, 16> nodePool;
+    ChunkPool<MDObj> recordPool;
+    ChunkPool<MDObj> leafPool;
 };
 
 } // namespace kesta

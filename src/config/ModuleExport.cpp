@@ -5,12 +5,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kesta {
 
@@ -19,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxComponent = 200;
+const char kFolderBlocked[] = "на месте папки стоит другой файл или ссылка";
+const char kFileIsLink[] = "на месте файла стоит ссылка";
+const char kFileIsFolder[] = "на месте файла стоит папка";
 
 // Serialises reads of the one compound file; inflating and writing run in
 // parallel.
@@ -36,15 +47,10 @@ private:
     std::mutex& mutex_;
 };
 
-struct Job {
-    fs::path file;
-    MDNod* node = nullptr;
-};
-
 // Names of the children of one folder, unique among themselves.
 class Siblings {
 public:
-    std::string Take(std::string name, std::string_view extension = {}) {
+    std::string Take(const std::string& name, std::string_view extension = {}) {
         std::string candidate = name + std::string(extension);
         for (int n = 2; !used_.insert(candidate).second; ++n)
             candidate = name + " (" + std::to_string(n) + ")" + std::string(extension);
@@ -55,41 +61,140 @@ private:
     std::set<std::string> used_;
 };
 
-// A folder inside the export's root: made when missing, refused when a file
-// or a symbolic link stands there.
-bool MakeFolder(const fs::path& path, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (status.type() == fs::file_type::directory) return true;
-    if (status.type() != fs::file_type::not_found) {
-        error = "на месте папки стоит другой файл или ссылка";
-        return false;
-    }
-    if (fs::create_directory(path, ec) || fs::is_directory(fs::symlink_status(path))) return true;
-    error = ec.message();
-    return false;
+struct Folder {
+    fs::path path;
+    int parent = -1; // index of the enclosing folder; -1 for the export's root
+    int depth = 0;
+    bool made = false;
+    std::string error;
+};
+
+struct Job {
+    fs::path file;
+    MDNod* node = nullptr; // null: the global module's text
+    int folder = -1;
+};
+
+// Runs work(i) for i in [0, count) on up to `threads` threads.
+template <class Work> void RunParallel(size_t count, unsigned threads, Work work) {
+    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, count / 16)));
+    std::atomic<size_t> next{0};
+    auto loop = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(loop);
+    loop();
+    for (std::thread& t : pool) t.join();
 }
 
-bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& error) {
+// A folder: made when missing, accepted when it is a real folder, refused
+// when a file or a symbolic link stands there.
+bool MakeFolder(const fs::path& path, std::string& error) {
+#ifdef _WIN32
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
-        error = "на месте файла стоит папка или ссылка";
+    if (fs::create_directory(path, ec)) return true;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::directory) return true;
+    error = ec ? ec.message() : kFolderBlocked;
+    return false;
+#else
+    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    if (errno != EEXIST) {
+        error = std::strerror(errno);
         return false;
     }
-    // As the views show it: up to the first zero byte.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    error = kFolderBlocked;
+    return false;
+#endif
+}
+
+// UTF-8 of every code page byte (at most three bytes: the code page's
+// highest code point is U+2122).
+struct Utf8Table {
+    unsigned char size[256];
+    char bytes[256][3];
+
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = cp1251::ToUtf8(std::string(1, static_cast<char>(b)));
+            size[b] = static_cast<unsigned char>(utf8.size());
+            std::memcpy(bytes[b], utf8.data(), utf8.size());
+        }
+    }
+};
+
+// Converts into `out` (at least 3 bytes a byte); returns the length. Runs of
+// ASCII are copied eight bytes at a time.
+size_t ToUtf8(std::string_view in, char* out) {
+    static const Utf8Table table;
+    char* o = out;
+    size_t i = 0;
+    while (i < in.size()) {
+        if (i + 8 <= in.size()) {
+            uint64_t w;
+            std::memcpy(&w, in.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(in[i++]);
+        std::memcpy(o, table.bytes[c], 3);
+        o += table.size[c];
+    }
+    return static_cast<size_t>(o - out);
+}
+
+// Writes the text, up to its first zero byte (as the views show it), as
+// UTF-8. A symbolic link in the file's place is refused, never followed.
+bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& error) {
     cp1251Text = cp1251Text.substr(0, cp1251Text.find('\0'));
-    std::string utf8;
-    utf8.reserve(cp1251Text.size() * 2);
-    cp1251::AppendUtf8(utf8, cp1251Text);
+    // One buffer per thread, grown as needed: no allocation per module.
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local size_t capacity = 0;
+    if (capacity < cp1251Text.size() * 3 + 8) {
+        capacity = cp1251Text.size() * 3 + 8;
+        buffer.reset(new char[capacity]);
+    }
+    const size_t size = ToUtf8(cp1251Text, buffer.get());
+#ifdef _WIN32
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    if (type == fs::file_type::symlink || type == fs::file_type::directory) {
+        error = type == fs::file_type::symlink ? kFileIsLink : kFileIsFolder;
+        return false;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    out.write(buffer.get(), static_cast<std::streamsize>(size));
     out.close();
-    if (!out) {
+    if (!out) error = std::strerror(errno);
+    return static_cast<bool>(out);
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno == ELOOP ? kFileIsLink : errno == EISDIR ? kFileIsFolder : std::strerror(errno);
+        return false;
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, buffer.get() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
         error = std::strerror(errno);
         return false;
     }
     return true;
+#endif
 }
 
 std::string Display(const fs::path& dir, const fs::path& path) {
@@ -126,92 +231,95 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     std::string error;
     if (!MakeFolder(dir, error)) {
         report.errors.push_back(dir.string() + ": " + error);
+        report.failedModules = tree.leaves.size() + !tree.globalText.empty();
         return report;
     }
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 
-    // Folder and file names, unique among siblings. The top-level records (the
+    // Names, unique among siblings, for the folders that hold modules and for
+    // the modules; a folder is named when its first module comes up, so
+    // records without modules cost nothing. The top-level records (the
     // "База: ..." nodes) stand for `dir` itself.
     const std::string globalName = cp1251::ToUtf8(cp1251::FromUtf8("Глобальный модуль"));
-    std::map<const CaptionTree::Item*, Siblings> siblings;
-    Siblings& top = siblings[nullptr];
-    top.Take(globalName, ".txt");
-    std::map<const CaptionTree::Item*, fs::path> folders;
+    using Item = CaptionTree::Item;
+    std::unordered_map<const Item*, Siblings> siblings; // by folder item; null: `dir`
+    std::unordered_map<const Item*, int> folderOf;
+    std::vector<Folder> folders;
     std::vector<Job> jobs;
-    captions.ForEach([&](const CaptionTree::Item& item, int level) {
-        if (level == 0) {
-            folders[&item] = dir;
-            return;
-        }
-        const CaptionTree::Item* parent = level == 1 ? nullptr : item.parent;
-        Siblings& names = siblings[parent];
-        const std::string caption = cp1251::ToUtf8(item.caption);
-        const fs::path& parentFolder = folders[item.parent];
-        if (item.data && item.data->stream) {
-            jobs.push_back({parentFolder / names.Take(SafeFileName(caption, true), ".txt"),
-                            item.data->stream});
-        } else {
-            folders[&item] = parentFolder / names.Take(SafeFileName(caption));
-        }
+    siblings[nullptr].Take(globalName, ".txt");
+    if (!tree.globalText.empty()) jobs.push_back({dir / (globalName + ".txt"), nullptr, -1});
+
+    // The folder of a non-top-level item, named on first use.
+    auto folderIndex = [&](const Item* item, auto& self) -> int {
+        if (!item->parent) return -1;
+        if (auto it = folderOf.find(item); it != folderOf.end()) return it->second;
+        const int parent = self(item->parent, self);
+        const Item* parentKey = item->parent->parent ? item->parent : nullptr;
+        Folder folder;
+        folder.path = (parent < 0 ? dir : folders[static_cast<size_t>(parent)].path) /
+                      siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item->caption)));
+        folder.parent = parent;
+        folder.depth = parent < 0 ? 0 : folders[static_cast<size_t>(parent)].depth + 1;
+        folders.push_back(std::move(folder));
+        return folderOf[item] = static_cast<int>(folders.size() - 1);
+    };
+    captions.ForEach([&](const Item& item, int level) {
+        if (level == 0 || !item.data || !item.data->stream) return;
+        const int folder = folderIndex(item.parent, folderIndex);
+        const Item* parentKey = item.parent->parent ? item.parent : nullptr;
+        const std::string name =
+            siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
+        const fs::path& base = folder < 0 ? dir : folders[static_cast<size_t>(folder)].path;
+        jobs.push_back({base / name, item.data->stream, folder});
     });
 
-    if (!tree.globalText.empty()) {
-        const fs::path file = dir / (globalName + ".txt");
-        if (WriteText(file, tree.globalText, error))
-            ++report.files;
-        else
-            report.errors.push_back(Display(dir, file) + ": " + error);
+    // Folders level by level (a level's folders in parallel), then the files.
+    std::vector<size_t> order(folders.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return folders[a].depth < folders[b].depth; });
+    for (size_t begin = 0; begin < order.size();) {
+        size_t end = begin;
+        while (end < order.size() && folders[order[end]].depth == folders[order[begin]].depth) ++end;
+        RunParallel(end - begin, threads, [&](size_t i) {
+            Folder& f = folders[order[begin + i]];
+            if (f.parent >= 0 && !folders[static_cast<size_t>(f.parent)].made) return;
+            f.made = MakeFolder(f.path, f.error);
+        });
+        begin = end;
     }
 
-    // Folders first, on this thread, only those that hold a module.
-    std::set<fs::path> made;
-    std::vector<bool> usable(jobs.size(), true);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const fs::path folder = jobs[i].file.parent_path();
-        std::vector<fs::path> chain;
-        for (fs::path p = folder; p != dir && !made.count(p); p = p.parent_path()) chain.push_back(p);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            if (!MakeFolder(*it, error)) {
-                report.errors.push_back(Display(dir, *it) + ": " + error);
-                usable[i] = false;
-                break;
-            }
-            made.insert(*it);
-        }
-    }
-
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, jobs.size() / 8)));
     std::mutex readMutex, reportMutex;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
+    RunParallel(jobs.size(), threads, [&](size_t i) {
+        const Job& job = jobs[i];
         std::string jobError;
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            if (!usable[i]) continue;
-            const Job& job = jobs[i];
-            MDNod* node = job.node;
-            bool ok;
-            if (node->extractor) {
-                ok = WriteText(job.file, std::string_view(node->extractor->text.get(),
-                                                          node->extractor->length),
-                               jobError);
-            } else if (node->type == storage::kTypeStream && node->stream) {
-                LockedStream stream(*node->stream, readMutex);
-                const mdextract text(&stream, node->size, !node->isModuleStream);
-                ok = WriteText(job.file, std::string_view(text.text.get(), text.length), jobError);
-            } else {
-                ok = WriteText(job.file, {}, jobError);
-            }
-            std::lock_guard lock(reportMutex);
-            if (ok)
-                ++report.files;
-            else
-                report.errors.push_back(Display(dir, job.file) + ": " + jobError);
+        bool ok = false;
+        if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
+            jobError = "папка не создана";
+        } else if (!job.node) {
+            ok = WriteText(job.file, tree.globalText, jobError);
+        } else if (job.node->extractor) {
+            const mdextract& text = *job.node->extractor;
+            ok = WriteText(job.file, std::string_view(text.text.get(), text.length), jobError);
+        } else if (job.node->type == storage::kTypeStream && job.node->stream) {
+            // Read and inflated here and dropped at once: an export of a
+            // large configuration keeps one module a thread in memory.
+            LockedStream stream(*job.node->stream, readMutex);
+            const mdextract text(&stream, job.node->size, !job.node->isModuleStream);
+            ok = WriteText(job.file, std::string_view(text.text.get(), text.length), jobError);
+        } else {
+            ok = WriteText(job.file, {}, jobError);
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+        std::lock_guard lock(reportMutex);
+        if (ok) {
+            ++report.files;
+        } else {
+            ++report.failedModules;
+            report.errors.push_back(Display(dir, job.file) + ": " + jobError);
+        }
+    });
+    for (const Folder& f : folders)
+        if (!f.error.empty()) report.errors.push_back(Display(dir, f.path) + ": " + f.error);
     std::sort(report.errors.begin(), report.errors.end());
     return report;
 }

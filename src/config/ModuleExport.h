@@ -21,8 +21,9 @@ namespace kesta {
 class MDObTree;
 
 struct ExportReport {
-    size_t files = 0;                // files written
-    std::vector<std::string> errors; // one UTF-8 line per module that failed
+    size_t files = 0;                // modules written
+    size_t failedModules = 0;        // modules not written
+    std::vector<std::string> errors; // UTF-8 lines: each module and folder that failed
 };
 
 // `captions` must have been filled from `tree`. `threads` 0 picks a number

@@ -27,6 +27,31 @@ int Inflate(char* dest, uint32_t capacity, const char* source, uint32_t sourceLe
     return rc == Z_OK ? Z_BUF_ERROR : rc;
 }
 
+// A run of CRs keeps only its last one; the others become blanks. Positions
+// rise, so each CR is judged by the byte after it as it was read. Eight
+// positions at a time: a zero byte in (w ^ CRs) | (next ^ CRs) marks a CR
+// followed by a CR.
+void BlankDoubledCarriageReturns(char* t, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kCrs = kOnes * '\r';
+    size_t i = 0;
+    while (i + 9 <= length) {
+        uint64_t w, next;
+        std::memcpy(&w, t + i, 8);
+        std::memcpy(&next, t + i + 1, 8);
+        const uint64_t v = (w ^ kCrs) | (next ^ kCrs);
+        if (((v - kOnes) & ~v & kHigh) == 0) {
+            i += 8;
+            continue;
+        }
+        for (size_t end = i + 8; i < end; ++i)
+            if (t[i] == '\r' && t[i + 1] == '\r') t[i] = ' ';
+    }
+    for (; i + 1 < length; ++i)
+        if (t[i] == '\r' && t[i + 1] == '\r') t[i] = ' ';
+}
+
 } // namespace
 
 int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength) {
@@ -73,16 +98,8 @@ mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : str
         }
     }
 
-    // A run of CRs keeps only its last one; the others become blanks.
-    char* t = text.get();
-    if (length >= 2) {
-        char* end = t + length - 1; // a CR here has no successor to look at
-        for (char* p = t; (p = static_cast<char*>(std::memchr(p, '\r', end - p))) != nullptr;
-             ++p) {
-            if (p[1] == '\r') *p = ' ';
-        }
-    }
-    t[length] = '\0';
+    BlankDoubledCarriageReturns(text.get(), length);
+    text[length] = '\0';
 }
 
 const char* mdextract::GetText(char* buffer, uint32_t* lengthOut) const {

@@ -89,8 +89,8 @@ int RunExport(const Args& args) {
     const ExportReport report = ExportModules(*tree, captions, positional[1]);
     for (const std::string& e : report.errors) std::cerr << "kesta-cli: " << e << '\n';
     std::cout << "записано модулей: " << report.files << " в \"" << positional[1] << "\"\n";
-    if (!report.errors.empty())
-        return Fail(kFailure, "не записано модулей: " + std::to_string(report.errors.size()));
+    if (report.failedModules != 0 || !report.errors.empty())
+        return Fail(kFailure, "не записано модулей: " + std::to_string(report.failedModules));
     return kOk;
 }
 

@@ -1,0 +1,58 @@
+// Objects made in chunks and kept in place until the pool dies: one
+// allocation per chunk instead of one per object, and addresses that never
+// move. The configuration keeps its tens of thousands of nodes and records
+// this way.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace kesta {
+
+template <class T, size_t kChunk = 64> class ChunkPool {
+public:
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+    ~ChunkPool() { Clear(); }
+
+    // Constructs an object in place. When the constructor throws, nothing is
+    // kept and the exception passes on.
+    template <class... Args> T* Emplace(Args&&... args) {
+        if (used_ == kChunk || chunks_.empty()) {
+            chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[kChunk]));
+            used_ = 0;
+        }
+        T* object = ::new (static_cast<void*>(chunks_.back()[used_].bytes)) T(std::forward<Args>(args)...);
+        ++used_;
+        ++size_;
+        return object;
+    }
+
+    size_t Size() const { return size_; }
+
+    // Destroys every object, the latest first.
+    void Clear() {
+        for (size_t c = chunks_.size(); c-- > 0;) {
+            const size_t count = c + 1 == chunks_.size() ? used_ : kChunk;
+            for (size_t i = count; i-- > 0;)
+                std::launder(reinterpret_cast<T*>(chunks_[c][i].bytes))->~T();
+        }
+        chunks_.clear();
+        used_ = 0;
+        size_ = 0;
+    }
+
+private:
+    struct Slot {
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    std::vector<std::unique_ptr<Slot[]>> chunks_;
+    size_t used_ = 0;
+    size_t size_ = 0;
+};
+
+} // namespace kesta
