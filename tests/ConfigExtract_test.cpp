@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace kesta {
@@ -105,6 +107,43 @@ TEST(ConfigExtract, FailedReadGivesAnEmptyText) {
         EXPECT_EQ(e.length, 0u);
         EXPECT_EQ(e.text, "");
     }
+}
+
+// Refuses any read of more bytes than it holds, as the file reader refuses a
+// stream whose declared size runs past the end of the file.
+class StrictStream : public storage::Stream {
+public:
+    explicit StrictStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        largestRequest = std::max(largestRequest, count);
+        bytesRead = 0;
+        if (count > bytes_.size()) return false;
+        std::memcpy(buffer, bytes_.data(), count);
+        bytesRead = count;
+        return true;
+    }
+    uint64_t largestRequest = 0;
+
+private:
+    std::string bytes_;
+};
+
+TEST(ConfigExtract, DeclaredSizesAreNotTrustedWithMemory) {
+    // A damaged directory declares 4 GB for a few bytes: one bounded attempt.
+    StrictStream small("abc");
+    const mdextract absurd(&small, 0xFFFFFFF0u, true);
+    EXPECT_EQ(absurd.length, 0u);
+    EXPECT_EQ(small.largestRequest, mdextract::kFirstReadSize);
+
+    // A real stream past the first attempt is read again, whole.
+    std::string big(mdextract::kFirstReadSize + 12345, 'x');
+    big.back() = 'y';
+    StrictStream large(big);
+    const mdextract whole(&large, static_cast<uint32_t>(big.size()), true);
+    EXPECT_EQ(whole.length, big.size());
+    EXPECT_EQ(whole.text[big.size() - 1], 'y');
+    EXPECT_EQ(large.largestRequest, big.size());
 }
 
 // A text that deflates to between 1/32 and 1/16 of its size, like a module

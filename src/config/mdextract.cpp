@@ -62,14 +62,25 @@ int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t so
 }
 
 mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : stream(source) {
-    std::unique_ptr<char[]> input(new char[uint64_t{size} + 1]);
+    // The size is what the directory declares, which a damaged file can make
+    // absurd: the buffer grows with what the stream really delivers, so a
+    // stream that cannot be read costs no more than the first attempt.
+    std::unique_ptr<char[]> input;
     uint64_t got = 0;
-    if (!stream || !stream->Read(input.get(), size, got)) {
-        bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
+    bool ok = stream != nullptr;
+    for (uint64_t attempt = std::min<uint64_t>(size, kFirstReadSize); ok;) {
+        input.reset(new char[attempt + 1]);
+        got = 0;
+        ok = stream->Read(input.get(), attempt, got);
+        if (attempt == size || got < attempt) break;
+        attempt = std::min<uint64_t>(size, attempt * 4);
+    }
+    bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
+    if (!ok) {
+        input.reset();
         text.reset(new char[1]{});
         return;
     }
-    bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
 
     if (takeRaw) {
         text = std::move(input);

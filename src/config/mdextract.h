@@ -31,9 +31,13 @@ public:
     // No output buffer grows past this, whatever the packed size: a module
     // that inflates further is cut here (real modules are a few MB at most).
     static constexpr uint64_t kMaxInflatedSize = uint64_t{256} << 20;
+    // A stream is first read into a buffer of at most this size; a larger one
+    // is read again into a buffer four times as large, and so on.
+    static constexpr uint64_t kFirstReadSize = uint64_t{16} << 20;
 
     // Reads `size` bytes of `stream` (not owned, used only here) and extracts
-    // them. `takeRaw` is false for module streams, which are inflated.
+    // them. `takeRaw` is false for module streams, which are inflated. A read
+    // that fails leaves the text empty.
     mdextract(storage::Stream* stream, uint32_t size, bool takeRaw);
     mdextract(const mdextract&) = delete;
     mdextract& operator=(const mdextract&) = delete;
