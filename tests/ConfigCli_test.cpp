@@ -186,6 +186,7 @@ TEST(ConfigCli, FilesThatDoNotOpenFailWithAMessage) {
         {{"module", config, "35/dialog"}, 2, "не понят"},
         {{"module", config, "35"}, 2, "не понят"},
         {{"module", config}, 2, "для конфигурации нужен адрес модуля"},
+        {{"module", dir + "/empty.md"}, 1, "нет модуля внешнего отчета (MD Programm text)"},
         {{"tree"}, 2, "нужен один файл"},
         {{"tree", config, "--x"}, 2, "неизвестный параметр \"--x\""},
         {{"export", config}, 2, "нужны файл конфигурации и папка"},

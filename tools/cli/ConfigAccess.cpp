@@ -6,6 +6,7 @@
 #include "config/KestaError.h"
 #include "config/ModuleAddress.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -74,13 +75,22 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
             return kFailure;
         }
         if (!module) {
-            // A report without a module, or with an empty one: the same as
-            // the window, which then shows nothing.
+            // No text: an empty module prints nothing; a configuration (its
+            // metadata lies below the root) needs an address; anything else
+            // has no module at all.
             MDObTree probe;
             probe.Walk(path);
-            if (probe.metadataNode) {
+            const MDNod* metadata = probe.metadataNode;
+            if (metadata && metadata->Parent() && metadata->Parent()->Parent()) {
                 error = "для конфигурации нужен адрес модуля: " + std::string(kAddressHelp);
                 return kUsage;
+            }
+            const bool hasModule = std::any_of(probe.nodes.begin(), probe.nodes.end(), [](const MDNod* n) {
+                return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
+            });
+            if (!hasModule) {
+                error = "в " + Quoted(path) + " нет модуля внешнего отчета (MD Programm text)";
+                return kFailure;
             }
             module.emplace();
         }
