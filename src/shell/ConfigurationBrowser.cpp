@@ -2,7 +2,7 @@
 
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
-#include "shell/QtSafeMDObTree.h"
+#include "config/MDObTree.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
 #include "shell/TreeViewSink.h"

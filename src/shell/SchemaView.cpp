@@ -4,12 +4,12 @@ namespace kesta {
 
 void SchemaView::mousePressEvent(QMouseEvent* event) {
     TextView::mousePressEvent(event);
-    emit MousePressed();
+    Q_EMIT MousePressed();
 }
 
 void SchemaView::mouseReleaseEvent(QMouseEvent* event) {
     TextView::mouseReleaseEvent(event);
-    emit MouseReleased();
+    Q_EMIT MouseReleased();
 }
 
 } // namespace kesta

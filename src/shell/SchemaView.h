@@ -12,7 +12,7 @@ class SchemaView : public TextView {
 public:
     using TextView::TextView;
 
-signals:
+Q_SIGNALS:
     void MousePressed();
     void MouseReleased();
 

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "shell/QtSafeMDObTree.h"
+#include "config/MDObTree.h"
 #include "navigation/BookmarkComboBox.h"
 #include "shell/Colours.h"
 #include "shell/ConfigurationBrowser.h"

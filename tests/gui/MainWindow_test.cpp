@@ -4,7 +4,7 @@
 #include "navigation/BookmarkComboBox.h"
 #include "platform/qt/Registry.h"
 #include "shell/Cp1251Text.h"
-#include "shell/QtSafeMDObTree.h"
+#include "config/MDObTree.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "shell/TreeViewSink.h"
@@ -88,7 +88,7 @@ protected:
 
     void ClickLeaf(QTreeWidgetItem* item) {
         Form().TreeView2->setCurrentItem(item);
-        emit Form().TreeView2->itemClicked(item, 0);
+        Q_EMIT Form().TreeView2->itemClicked(item, 0);
     }
 
     // Presses and releases a mouse button on the character at `position`.
