@@ -285,6 +285,30 @@ TEST(ConfigCli, ExportNeverFollowsALinkOutOfTheFolder) {
     EXPECT_TRUE(fs::exists(out / "Справочники/Сотрудники/Модуль формы.txt"));
 }
 
+TEST(ConfigCli, EndlessNestingPrintsAndExportsInBoundedSize) {
+    const std::string dir = testing::MakeTempDir();
+    const int depth = 5000;
+    std::string metadata = std::string(depth, '{') + "\"35\",\"X\"" + std::string(depth, '}');
+    testing::CompoundWriter writer;
+    writer.AddStream("Metadata/Main MetaData Stream", metadata);
+    writer.AddStream("Subconto/Subconto_Number35/WorkBook/MD Programm text",
+                     testing::DeflateRaw(Module("deep")));
+    ASSERT_TRUE(writer.Write(dir + "/deep.md"));
+
+    ProcessResult r = Cli({"tree", dir + "/deep.md"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), depth + 1);
+    EXPECT_NE(r.out.find(std::string(200, ' ') + "(4999) X\n" + std::string(200, ' ') +
+                         "(5000) " + "Модуль формы [35/form]\n"),
+              std::string::npos);
+    EXPECT_LT(r.out.size(), size_t(depth) * 240);
+
+    r = Cli({"export", dir + "/deep.md", dir + "/out"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Модуль формы.txt: вложен глубже 32 папок, не записан"), std::string::npos)
+        << r.err;
+}
+
 TEST(ConfigCli, TheConfigurationFileIsOnlyRead) {
     const std::string dir = testing::MakeTempDir();
     const std::string file = WriteConfiguration(dir);

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxComponent = 200;
+// Real trees are a handful of levels deep; a damaged metadata text can nest
+// records without end, and a path grows with every level.
+constexpr int kMaxFolderDepth = 32;
 const char kFolderBlocked[] = "на месте папки стоит другой файл или ссылка";
 const char kFileIsLink[] = "на месте файла стоит ссылка";
 const char kFileIsFolder[] = "на месте файла стоит папка";
@@ -265,6 +268,13 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     };
     captions.ForEach([&](const Item& item, int level) {
         if (level == 0 || !item.data || !item.data->stream) return;
+        if (level - 1 > kMaxFolderDepth) {
+            ++report.failedModules;
+            report.errors.push_back(SafeFileName(cp1251::ToUtf8(item.caption), true) +
+                                    ".txt: вложен глубже " + std::to_string(kMaxFolderDepth) +
+                                    " папок, не записан");
+            return;
+        }
         const int folder = folderIndex(item.parent, folderIndex);
         const Item* parentKey = item.parent->parent ? item.parent : nullptr;
         const std::string name =

@@ -44,15 +44,23 @@ int RunTree(const Args& args) {
     std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
     if (!tree) return Fail(kFailure, error);
 
+    // Indentation stops growing at kMaxIndent levels (deeper rows say their
+    // level), so that a damaged, endlessly nested tree prints in linear size.
+    constexpr int kMaxIndent = 100;
     std::string out;
     captions.ForEach([&](const CaptionTree::Item& item, int level) {
-        out.append(2 * static_cast<size_t>(level), ' ');
+        out.append(2 * static_cast<size_t>(std::min(level, kMaxIndent)), ' ');
+        if (level > kMaxIndent) out += "(" + std::to_string(level) + ") ";
         cp1251::AppendUtf8(out, item.caption);
         if (item.data) {
             if (auto address = ModuleAddress::OfLeaf(*tree, *item.data))
                 out += " [" + address->ToString() + "]";
         }
         out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::cout << out;
+            out.clear();
+        }
     });
     std::cout << out;
     std::cout.flush();
