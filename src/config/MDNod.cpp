@@ -84,25 +84,25 @@ void MDNod::OpenRoot(std::unique_ptr<storage::Storage> root) {
 }
 
 MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
-    : name(std::move(element.name)), type(element.type),
-      size(static_cast<uint32_t>(element.size)), parent(parentNode) {
-    ConvertName();
+    : type(element.type), size(static_cast<uint32_t>(element.size)), parent(parentNode) {
     storage::Storage* container = parent ? parent->storage.get() : nullptr;
     switch (type) {
     case storage::kTypeStorage:
-        if (container) storage = container->OpenStorage(name);
+        if (container) storage = container->OpenStorage(element);
         if (!storage) throw KestaError("fail to open storage");
         enumerator = storage->EnumElements();
         if (!enumerator) throw KestaError("fail to enumerate storage");
         break;
     case storage::kTypeStream:
-        isModuleStream = name == kModuleStreamName;
-        if (container) stream = container->OpenStream(name);
+        isModuleStream = element.name == kModuleStreamName;
+        if (container) stream = container->OpenStream(element);
         if (!stream) throw KestaError("fail to open stream");
         break;
     default:
-        throw KestaError(NameForMessage(name) + " other  type");
+        throw KestaError(NameForMessage(element.name) + " other  type");
     }
+    name = std::move(element.name);
+    ConvertName();
 }
 
 MDNod::~MDNod() = default;

@@ -15,6 +15,8 @@
 #include "CompoundStorage.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -109,6 +111,7 @@ private:
 struct Entry {
     std::u16string name;
     uint8_t type = 0;
+    uint32_t parent = kNoEntry; // the storage whose child list holds the entry
     uint32_t left = kNoEntry;
     uint32_t right = kNoEntry;
     uint32_t child = kNoEntry;
@@ -117,8 +120,9 @@ struct Entry {
 };
 
 struct Children {
-    std::vector<uint32_t> ordered; // in-order walk of the sibling tree
-    std::vector<uint32_t> byName;  // the same ids, stably sorted by name
+    std::vector<uint32_t> ordered;        // in-order walk of the sibling tree
+    mutable std::vector<uint32_t> byName; // the same ids, stably sorted by name, made on first use
+    mutable std::once_flag sorted;
 };
 
 // Remembers the sectors of one chain walk so that a sector met twice stops it.
@@ -176,6 +180,14 @@ public:
     }
     // The first child of `storage` named `name` with element type `type`.
     uint32_t FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const;
+    // `id` when it is a child of `storage` named `name` with type `type`;
+    // otherwise the name is looked up.
+    uint32_t ChildById(uint32_t storage, uint32_t id, const std::u16string& name, uint8_t type) const {
+        if (id < entries_.size() && entries_[id].parent == storage && entries_[id].type == type &&
+            entries_[id].name == name)
+            return id;
+        return FindChild(storage, name, type);
+    }
     uint64_t StreamSize(uint32_t id) const { return entries_[id].size; }
     bool ReadStream(uint32_t id, char* buffer, uint64_t count, uint64_t& bytesRead) const;
 
@@ -212,7 +224,7 @@ private:
     std::vector<uint32_t> miniStreamChain_; // sectors of the root's stream
     uint64_t miniStreamSize_ = 0;           // bytes of it that can be read
     std::vector<int32_t> childrenIndex_;    // per entry: index into children_, or -1
-    std::vector<Children> children_;
+    std::deque<Children> children_;
 };
 
 std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const {
@@ -359,18 +371,24 @@ void CompoundFile::BuildChildren() {
         WalkSiblingTree(entries_[storage].child, claimed, kids.ordered);
         for (uint32_t id : kids.ordered)
             if (entries_[id].type == kTypeStorage) pending.push_back(id);
-        kids.byName = kids.ordered;
-        std::stable_sort(kids.byName.begin(), kids.byName.end(),
-                         [this](uint32_t a, uint32_t b) { return entries_[a].name < entries_[b].name; });
+        for (uint32_t id : kids.ordered) entries_[id].parent = storage;
         childrenIndex_[storage] = static_cast<int32_t>(children_.size());
-        children_.push_back(std::move(kids));
+        children_.emplace_back().ordered = std::move(kids.ordered);
     }
 }
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const {
     const int32_t index = childrenIndex_[storage];
     if (index < 0) return kNoEntry;
-    const std::vector<uint32_t>& byName = children_[static_cast<size_t>(index)].byName;
+    const Children& kids = children_[static_cast<size_t>(index)];
+    // Lookups by name are rare (the walk opens what it enumerated by id), so
+    // the sorted index is made only when one is asked for.
+    std::call_once(kids.sorted, [&] {
+        kids.byName = kids.ordered;
+        std::stable_sort(kids.byName.begin(), kids.byName.end(),
+                         [this](uint32_t a, uint32_t b) { return entries_[a].name < entries_[b].name; });
+    });
+    const std::vector<uint32_t>& byName = kids.byName;
     auto it = std::lower_bound(byName.begin(), byName.end(), name,
                                [this](uint32_t id, const std::u16string& n) { return entries_[id].name < n; });
     for (; it != byName.end() && entries_[*it].name == name; ++it)
@@ -463,6 +481,7 @@ public:
         out.name = e.name;
         out.type = e.type;
         out.size = e.type == kTypeStorage ? 0 : e.size;
+        out.id = (*ids_)[next_ - 1];
         return Result::Ok;
     }
 
@@ -482,6 +501,16 @@ public:
     }
     std::unique_ptr<Stream> OpenStream(const std::u16string& name) override {
         const uint32_t child = file_->FindChild(id_, name, kTypeStream);
+        if (child == kNoEntry) return nullptr;
+        return std::make_unique<CompoundStream>(file_, child);
+    }
+    std::unique_ptr<Storage> OpenStorage(const ElementInfo& element) override {
+        const uint32_t child = file_->ChildById(id_, element.id, element.name, kTypeStorage);
+        if (child == kNoEntry) return nullptr;
+        return std::make_unique<CompoundStorage>(file_, child);
+    }
+    std::unique_ptr<Stream> OpenStream(const ElementInfo& element) override {
+        const uint32_t child = file_->ChildById(id_, element.id, element.name, kTypeStream);
         if (child == kNoEntry) return nullptr;
         return std::make_unique<CompoundStream>(file_, child);
     }

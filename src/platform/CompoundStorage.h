@@ -24,9 +24,11 @@ namespace kesta::storage {
 enum : int32_t { kTypeStorage = 1, kTypeStream = 2 };
 
 struct ElementInfo {
+    static constexpr uint32_t kNoId = 0xFFFFFFFFu;
     std::u16string name;
     int32_t type = 0;
     uint64_t size = 0; // stream length in bytes; 0 for storages
+    uint32_t id = kNoId; // the reader's own handle of the element, if it has one
 };
 
 class Stream {
@@ -57,6 +59,16 @@ public:
     virtual std::unique_ptr<Stream> OpenStream(const std::u16string& name) = 0;
     // Null when the storage's children cannot be enumerated.
     virtual std::unique_ptr<Enumerator> EnumElements() = 0;
+
+    // Opens an element that this storage's enumerator delivered: the same as
+    // opening it by name, without looking the name up when the reader can
+    // tell the element by its id.
+    virtual std::unique_ptr<Storage> OpenStorage(const ElementInfo& element) {
+        return OpenStorage(element.name);
+    }
+    virtual std::unique_ptr<Stream> OpenStream(const ElementInfo& element) {
+        return OpenStream(element.name);
+    }
 };
 
 struct OpenResult {
