@@ -82,6 +82,8 @@ struct LinesCase {
     std::vector<int> lineMap;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
 class MarkupLines : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(MarkupLines, GiveTheseSchemaLines) {
@@ -159,6 +161,8 @@ struct HeaderCase {
     const char* line;
     const char* procedure; // expected name, UTF-8
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class Headers : public ::testing::TestWithParam<HeaderCase> {};
 
