@@ -56,9 +56,9 @@ std::optional<int32_t> ReadColour(const Registry& registry, const QString& name)
 Settings::Settings(TForm1& form) : form(form) {
     form.ColorDialog1 = new QColorDialog(&form);
     form.ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-    for (QLabel* label : {form.Label3, form.Label4, form.Label5}) label->installEventFilter(this);
-    // Hints are suppressed where they are asked for: a switch that cleared
-    // the tooltips would also lose those set later.
+    // Watches the colour labels' clicks and every hint of the window: hints
+    // are suppressed where they are asked for, as a switch that cleared the
+    // tooltips would also lose those set later.
     qApp->installEventFilter(this);
 }
 
@@ -176,7 +176,7 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
         // BitBtn1's hint "Разметить" is shown whatever the setting.
         return widget && widget->window() == &form && widget != form.BitBtn1;
     }
-    if (event->type() == QEvent::MouseButtonRelease &&
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == form.Label3) form.Label3Click();
         else if (watched == form.Label4) form.Label4Click();
