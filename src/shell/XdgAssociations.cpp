@@ -127,7 +127,11 @@ void EditList(QStringList& lines, const QString& section, const QString& mimeTyp
 void UpdateMimeDatabase() {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (tool.isEmpty()) return;
-    QProcess::execute(tool, {QDir(DataFolder()).filePath(QStringLiteral("mime"))});
+    QProcess update;
+    update.setStandardOutputFile(QProcess::nullDevice());
+    update.setStandardErrorFile(QProcess::nullDevice());
+    update.start(tool, {QDir(DataFolder()).filePath(QStringLiteral("mime"))});
+    update.waitForFinished();
 }
 
 } // namespace
