@@ -7,9 +7,14 @@
 #include "shell/Colours.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
+#include "shell/FileAssociations.h"
+#include "shell/FindDialog.h"
+#include "shell/MouseUpCheckBox.h"
 #include "shell/SchemaAnalysis.h"
 #include "shell/SchemaView.h"
+#include "shell/Settings.h"
 #include "shell/TForm2.h"
+#include "shell/TextUtilities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,11 +133,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     BuildControls();
     registry = std::make_unique<Registry>(Registry::Root::CurrentUser);
     browser->FillKnownConfigurations();
+    settings = std::make_unique<Settings>(*this);
+    settings->LoadSettings();
     globalSchemaReady = false;
+    associations = std::make_unique<FileAssociations>(*this);
+    associations->RegisterFileTypeOnFirstRun();
+    associations->ReadAssociationState();
+    utilities = std::make_unique<TextUtilities>(*this);
+    ConnectShellUtilities();
     FormCreate();
 }
 
 TForm1::~TForm1() {
+    settings.reset(); // it watches the application's events
     // Tree nodes point at the records of the configuration: empty the tree first.
     if (TreeView2) TreeView2->clear();
     configuration.reset();
@@ -380,8 +393,11 @@ QWidget* TForm1::BuildSchemaPage(bool global) {
 QWidget* TForm1::BuildOptionsPage() {
     auto* page = Named(new QWidget, u"TabSheet6");
     SetBackground(page, colour::kWindow);
-    const auto option = [page](const char16_t* name, const QString& caption, bool ticked) {
-        auto* box = Named(new QCheckBox(caption, page), name);
+    const auto option = [page](const char16_t* name, const QString& caption, bool ticked,
+                               QCheckBox* box = nullptr) {
+        if (!box) box = new QCheckBox(page);
+        box->setText(caption);
+        Named(box, name);
         box->setFont(FormFont(11, true));
         SetTextColour(box, colour::kLime);
         box->setChecked(ticked);
@@ -391,8 +407,8 @@ QWidget* TForm1::BuildOptionsPage() {
     CheckBox2->setToolTip(QStringLiteral("Выделение цветом"));
     CheckBox5 = option(u"CheckBox5", QStringLiteral("Подсветка в глобальном модуле"), false);
     CheckBox5->setToolTip(QStringLiteral("Выделение цветом"));
-    CheckBox1 = option(u"CheckBox1", QStringLiteral("Связать ERT"), false);
-    CheckBox6 = option(u"CheckBox6", QStringLiteral("Связать MD"), false);
+    CheckBox1 = option(u"CheckBox1", QStringLiteral("Связать ERT"), false, new MouseUpCheckBox(page));
+    CheckBox6 = option(u"CheckBox6", QStringLiteral("Связать MD"), false, new MouseUpCheckBox(page));
     CheckBox7 = option(u"CheckBox7", QStringLiteral("Подсказки"), true);
     CheckBox8 = option(u"CheckBox8", QStringLiteral("Заставка"), true);
 
@@ -591,6 +607,8 @@ void TForm1::FormClose() {}
 
 void TForm1::EndOfProgram() {
     // The settings are written here, once, while all three windows exist.
+    settings->SaveSettings();
+    settings->SaveColours();
 }
 
 void TForm1::BitBtn9Click() { PageControl1->setCurrentWidget(TabSheet6); }
@@ -703,5 +721,64 @@ void TForm1::RichEdit1MouseUp() { ShowBlockHeader(RichEdit1, Memo1); }
 // Keyboard switching by language is the platform's own business here.
 void TForm1::RichEdit5MouseDown() {}
 void TForm1::RichEdit5MouseUp() { ShowBlockHeader(RichEdit5, Memo2); }
+
+} // namespace kesta
+
+namespace kesta {
+
+// --- settings, file associations, text utilities ---------------------------
+
+void TForm1::ConnectShellUtilities() {
+    connect(CheckBox7, &QCheckBox::toggled, this, &TForm1::CheckBox7Click);
+    connect(static_cast<MouseUpCheckBox*>(CheckBox1), &MouseUpCheckBox::MouseReleased, this,
+            &TForm1::CheckBox1MouseUp);
+    connect(static_cast<MouseUpCheckBox*>(CheckBox6), &MouseUpCheckBox::MouseReleased, this,
+            &TForm1::CheckBox6MouseUp);
+    const struct {
+        QPushButton* button;
+        void (TForm1::*handler)();
+    } buttons[] = {{BitBtn19, &TForm1::BitBtn19Click}, {BitBtn20, &TForm1::BitBtn20Click},
+                   {BitBtn21, &TForm1::BitBtn21Click}, {BitBtn22, &TForm1::BitBtn22Click},
+                   {BitBtn12, &TForm1::BitBtn12Click}, {BitBtn14, &TForm1::BitBtn14Click},
+                   {BitBtn11, &TForm1::BitBtn11Click}, {BitBtn15, &TForm1::BitBtn15Click}};
+    for (const auto& b : buttons) connect(b.button, &QPushButton::clicked, this, b.handler);
+    const struct {
+        QAction* item;
+        void (TForm1::*handler)();
+    } items[] = {{N19, &TForm1::N19Click}, {N18, &TForm1::N18Click}, {N4, &TForm1::N4Click},
+                 {N1, &TForm1::N1Click},   {N13, &TForm1::N13Click}, {N14, &TForm1::N14Click},
+                 {N10, &TForm1::N10Click}, {N15, &TForm1::N15Click}, {N16, &TForm1::N16Click},
+                 {N17, &TForm1::N17Click}};
+    for (const auto& i : items) connect(i.item, &QAction::triggered, this, i.handler);
+}
+
+void TForm1::Label3Click() { settings->Label3Click(); }
+void TForm1::Label4Click() { settings->Label4Click(); }
+void TForm1::Label5Click() { settings->Label5Click(); }
+void TForm1::CheckBox7Click() { settings->CheckBox7Click(); }
+void TForm1::CheckBox1MouseUp() { associations->ApplyAssociation(QStringLiteral(".ert"), CheckBox1); }
+void TForm1::CheckBox6MouseUp() { associations->ApplyAssociation(QStringLiteral(".md"), CheckBox6); }
+
+void TForm1::BitBtn19Click() { utilities->OpenFind(RichEdit5); }
+void TForm1::BitBtn20Click() { utilities->OpenFind(RichEdit1); }
+void TForm1::BitBtn21Click() { utilities->OpenFind(RichEdit4); }
+void TForm1::BitBtn22Click() { utilities->OpenFind(RichEdit2); }
+void TForm1::FindDialog1Find() { utilities->FindNext(); }
+void TForm1::BitBtn12Click() { utilities->Print(RichEdit5); }
+void TForm1::BitBtn14Click() { utilities->Print(RichEdit1); }
+void TForm1::BitBtn11Click() { utilities->SaveAsRichText(RichEdit5); }
+void TForm1::BitBtn15Click() { utilities->SaveAsRichText(RichEdit1); }
+
+void TForm1::N19Click() { RichEdit1->copy(); }
+void TForm1::N18Click() { RichEdit5->copy(); }
+void TForm1::N4Click() { RichEdit4->paste(); }
+void TForm1::N1Click() { RichEdit4->copy(); }
+void TForm1::N13Click() { RichEdit4->cut(); }
+void TForm1::N14Click() { RichEdit4->selectAll(); }
+// The page control's menu always acts on the global module's text.
+void TForm1::N10Click() { RichEdit2->paste(); }
+void TForm1::N15Click() { RichEdit2->copy(); }
+void TForm1::N16Click() { RichEdit2->cut(); }
+void TForm1::N17Click() { RichEdit2->selectAll(); }
 
 } // namespace kesta

@@ -26,6 +26,7 @@
 
 class QAction;
 class QCheckBox;
+class QColorDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -33,6 +34,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrintDialog;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -44,9 +46,13 @@ namespace kesta {
 
 class BookmarkComboBox;
 class ConfigurationBrowser;
+class FileAssociations;
+class FindDialog;
 class MDObTree;
 class SchemaAnalysis;
 class SchemaView;
+class Settings;
+class TextUtilities;
 class TextView;
 
 class TForm1 : public QMainWindow {
@@ -59,6 +65,36 @@ public:
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
     // The end of the program, while all three windows still exist.
     void EndOfProgram();
+
+    // Settings, file associations and the text utilities (Settings,
+    // FileAssociations, TextUtilities do the work).
+    void Label3Click();
+    void Label4Click();
+    void Label5Click();
+    void CheckBox7Click();
+    void CheckBox1Click() {}
+    void CheckBox6Click() {}
+    void CheckBox1MouseUp();
+    void CheckBox6MouseUp();
+    void BitBtn19Click();
+    void BitBtn20Click();
+    void BitBtn21Click();
+    void BitBtn22Click();
+    void FindDialog1Find();
+    void BitBtn12Click();
+    void BitBtn14Click();
+    void BitBtn11Click();
+    void BitBtn15Click();
+    void N19Click();
+    void N18Click();
+    void N4Click();
+    void N1Click();
+    void N13Click();
+    void N14Click();
+    void N10Click();
+    void N15Click();
+    void N16Click();
+    void N17Click();
 
     // Window and page handlers.
     void FormCreate();
@@ -192,6 +228,9 @@ public:
 
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    QPrintDialog* PrintDialog1 = nullptr;
+    FindDialog* FindDialog1 = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
@@ -232,6 +271,10 @@ private:
     void ConnectHandlers();
 
     QString commandLineFile;
+    void ConnectShellUtilities();
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<FileAssociations> associations;
+    std::unique_ptr<TextUtilities> utilities;
     QLabel* statusPanels[3] = {};
     std::unique_ptr<SchemaAnalysis> analysis;
     std::unique_ptr<ConfigurationBrowser> browser;

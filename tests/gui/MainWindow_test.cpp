@@ -57,10 +57,12 @@ protected:
         Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
         qputenv("WINEPREFIX", QFile::encodeName(temp.filePath(QStringLiteral("wine"))));
         SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
+        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
     }
     void TearDown() override {
         form.reset();
         SetMessageSinkForTests({});
+        SetQuestionSinkForTests({});
         qunsetenv("WINEPREFIX");
     }
 

@@ -381,6 +381,17 @@ int32_t TextView::ColourAt(int position) const {
     return FromQColor(palette().color(QPalette::Text));
 }
 
+std::vector<TextView::ColourSpan> TextView::ColourSpans() const {
+    std::vector<ColourSpan> out;
+    out.reserve(impl->spans.size());
+    for (const Span& s : impl->spans) {
+        const QTextCharFormat& f = impl->kinds[s.kind];
+        out.push_back({s.start, s.end, FromQColor(f.foreground().color()),
+                       f.fontWeight() >= QFont::DemiBold});
+    }
+    return out;
+}
+
 bool TextView::BoldAt(int position) const {
     const int q = ToQtPosition(position);
     const QTextBlock b = document()->findBlock(q);

@@ -80,6 +80,19 @@ public:
     int32_t ColourAt(int position) const;
     bool BoldAt(int position) const;
 
+    // The colour runs of the schema shown by SetSchema, whether or not laid
+    // on their blocks yet: spans [start, end) in positions (CR LF = 2), in
+    // text order, with their colour (0x00BBGGRR) and weight. Text outside
+    // every span has the view's own font and text colour. Empty for a plain
+    // text and once the text has been changed. Rich-text export and printing
+    // are written from these and Text().
+    struct ColourSpan {
+        int start, end;
+        int32_t colour;
+        bool bold;
+    };
+    std::vector<ColourSpan> ColourSpans() const;
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,60 @@
+// The options and colours of the main window kept from run to run in the
+// registry: HKEY_CURRENT_USER \SOFTWARE\Kesta (DWORD values Hints, Splash,
+// WS, ColorGlob, ColorLoc) and \SOFTWARE\Kesta\Colors (text values, the
+// decimal platform colours obzorcol, embrasure1col, embrasure2col, dest1col,
+// dest2col). Read once while the window is built, written once at the end.
+//
+// Also the handlers that change a setting at once: the three colour labels
+// (ColorDialog1) and "Подсказки", which shows or hides every hint of the
+// window but BitBtn1's.
+//
+// A stored value of the wrong type, or a colour text that is not a decimal
+// 32-bit number, is ignored: the control keeps its default and the next save
+// writes a good value. Nothing here throws.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+class QColorDialog;
+class QLabel;
+class QWidget;
+
+namespace kesta {
+
+class TForm1;
+
+class Settings : public QObject {
+    Q_OBJECT
+public:
+    // Creates ColorDialog1 and watches the colour labels and the hints.
+    explicit Settings(TForm1& form);
+    ~Settings() override;
+
+    void LoadSettings();
+    void SaveSettings();
+    void SaveColours();
+
+    // Opens ColorDialog1; true and the chosen colour when it is confirmed.
+    bool ChooseColour(int32_t& colour);
+    void Label3Click();
+    void Label4Click();
+    void Label5Click();
+    void CheckBox7Click();
+
+    bool HintsShown() const { return hintsShown; }
+    void SetHintsShown(bool shown) { hintsShown = shown; }
+
+    // Background colour (0x00BBGGRR) of a view, memo or label.
+    static int32_t BackgroundOf(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& form;
+    bool hintsShown = true;
+};
+
+} // namespace kesta

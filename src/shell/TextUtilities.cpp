@@ -1,0 +1,156 @@
+#include "shell/TextUtilities.h"
+
+#include "platform/Cp1251.h"
+#include "platform/qt/TextView.h"
+#include "shell/Cp1251Text.h"
+#include "shell/FindDialog.h"
+#include "shell/RtfWriter.h"
+#include "shell/Colours.h"
+#include "shell/TForm1.h"
+#include "shell/UserMessages.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <string>
+
+namespace kesta {
+
+namespace {
+
+constexpr size_t kMostFindText = 255;
+
+// The search text in the code page; empty when a character has no byte in it
+// (such a text cannot occur in the view).
+std::string NeedleOf(const QString& text) {
+    const auto bytes = cp1251::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    return bytes ? *bytes : std::string();
+}
+
+} // namespace
+
+TextUtilities::TextUtilities(TForm1& form)
+    : form(form), printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    form.FindDialog1 = new FindDialog(&form);
+    QObject::connect(form.FindDialog1, &FindDialog::Find, &form, &TForm1::FindDialog1Find);
+    form.PrintDialog1 = new QPrintDialog(printer.get(), &form);
+    form.PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
+}
+
+TextUtilities::~TextUtilities() = default;
+
+int TextUtilities::FindIgnoringCase(std::string_view text, std::string_view needle, int from) {
+    if (needle.empty() || from < 0 || static_cast<size_t>(from) > text.size()) return -1;
+    const auto same = [](char a, char b) {
+        return cp1251::Lower(static_cast<unsigned char>(a)) == cp1251::Lower(static_cast<unsigned char>(b));
+    };
+    const auto it = std::search(text.begin() + from, text.end(), needle.begin(), needle.end(), same);
+    return it == text.end() ? -1 : static_cast<int>(it - text.begin());
+}
+
+void TextUtilities::OpenFind(TextView* view) {
+    form.findTarget = view;
+    FindDialog* dialog = form.FindDialog1;
+    if (!dialog->isVisible()) {
+        std::string selected = view->SelectedText();
+        if (selected.size() > kMostFindText) selected.resize(kMostFindText);
+        dialog->SetFindText(FromCp1251(selected));
+        dialog->show();
+    }
+    // Already open: it keeps its text, which now searches the new view.
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TextUtilities::FindNext() {
+    TextView* view = form.findTarget;
+    if (!view) return;
+    const std::string needle = NeedleOf(form.FindDialog1->FindText());
+    // With no selection the search starts at the top wherever the caret is.
+    const int from = view->SelLength() > 0 ? view->SelStart() + view->SelLength() : 0;
+    const int hit = FindIgnoringCase(view->Text(), needle, from);
+    if (hit < 0) return;
+    view->setFocus();
+    view->SetSelection(hit, static_cast<int>(needle.size()));
+    view->ScrollCaret();
+}
+
+std::unique_ptr<QTextDocument> TextUtilities::SchemaDocument(const TextView& view) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(view.font());
+    const std::string text = view.Text();
+    QTextCharFormat plain;
+    plain.setForeground(view.palette().color(QPalette::Text));
+    plain.setFontWeight(view.font().bold() ? QFont::Bold : QFont::Normal);
+
+    QTextCursor cursor(doc.get());
+    cursor.beginEditBlock();
+    const auto insert = [&](int from, int to, const QTextCharFormat& format) {
+        if (from >= to) return;
+        QString piece = FromCp1251(std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        // A break is one character here, CR LF two in the schema.
+        piece.remove(QLatin1Char('\r'));
+        cursor.insertText(piece, format);
+    };
+    const int length = static_cast<int>(text.size());
+    int position = 0;
+    for (const TextView::ColourSpan& span : view.ColourSpans()) {
+        const int start = std::clamp(span.start, position, length);
+        const int end = std::clamp(span.end, start, length);
+        insert(position, start, plain);
+        QTextCharFormat format;
+        format.setForeground(ToQColor(span.colour));
+        format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
+        insert(start, end, format);
+        position = end;
+    }
+    insert(position, length, plain);
+    cursor.endEditBlock();
+    return doc;
+}
+
+std::string TextUtilities::RichText(const TextView& view) {
+    RtfWriter::Font font;
+    const QFont f = view.font();
+    font.family = f.family();
+    // The view's font is set in pixels; the file speaks points (96 per inch).
+    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
+    font.halfPoints = std::max(2, static_cast<int>(points * 2 + 0.5));
+    font.bold = f.bold();
+    font.colour = FromQColor(view.palette().color(QPalette::Text));
+    return RtfWriter::Write(view.Text(), view.ColourSpans(), font);
+}
+
+void TextUtilities::Print(const TextView* view) {
+    if (RunDialog(*form.PrintDialog1) != QDialog::Accepted) return;
+    printer->setDocName(QStringLiteral("1C"));
+    SchemaDocument(*view)->print(printer.get());
+    if (printer->printerState() == QPrinter::Error)
+        ShowMessage(&form, MessageKind::Error, QStringLiteral("Не удалось напечатать схему"));
+}
+
+void TextUtilities::SaveAsRichText(const TextView* view) {
+    // The dialog asks before it lets an existing file be overwritten.
+    if (RunDialog(*form.SaveDialog1) != QDialog::Accepted) return;
+    QString path = form.SaveDialog1->selectedFiles().value(0);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".rtf");
+    const std::string rtf = RichText(*view);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(rtf.data(), static_cast<qint64>(rtf.size())) != static_cast<qint64>(rtf.size()) ||
+        !file.commit())
+        ShowMessage(&form, MessageKind::Error,
+                    QStringLiteral("Не удалось записать файл %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace kesta

@@ -1,0 +1,57 @@
+// The small utilities of the four text views: the shared modeless Find
+// dialog (FindDialog1), printing (PrintDialog1) and saving as rich text
+// (SaveDialog1) of the two schema views.
+//
+// Searches run over the view's bytes (code page 1251, CR LF = 2) through the
+// code page's lower-case table, so they ignore the case of Cyrillic letters
+// too; only the hit goes to the view. Printing and the rich-text file are made
+// from the schema text and the view's colour runs, not from the document,
+// which does not carry the runs.
+//
+// Owned by the main window; works on its views and `findTarget`. Failures
+// (a file that cannot be written, a printer that fails) are shown in a
+// message box; nothing here throws.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QTextDocument;
+
+namespace kesta {
+
+class TForm1;
+class TextView;
+
+class TextUtilities {
+public:
+    // Creates FindDialog1 and PrintDialog1.
+    explicit TextUtilities(TForm1& form);
+    ~TextUtilities();
+
+    // A find button: the dialog searches `view` from now on.
+    void OpenFind(TextView* view);
+    // The dialog's find-next: selects the next hit in findTarget, or does
+    // nothing when there is none or the search text is empty.
+    void FindNext();
+
+    void Print(const TextView* view);
+    void SaveAsRichText(const TextView* view);
+
+    // The view's text with its colour runs and font, as printed.
+    static std::unique_ptr<QTextDocument> SchemaDocument(const TextView& view);
+    // The view's text with its colour runs and font as rich text.
+    static std::string RichText(const TextView& view);
+
+    // Position of the first hit of `needle` at or after `from` in `text`,
+    // letter case ignored; -1 when there is none or `needle` is empty.
+    static int FindIgnoringCase(std::string_view text, std::string_view needle, int from);
+
+private:
+    TForm1& form;
+    std::unique_ptr<QPrinter> printer;
+};
+
+} // namespace kesta

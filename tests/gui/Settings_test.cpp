@@ -1,0 +1,215 @@
+// Options and colours kept from run to run, through the real window.
+#include "ShellFixture.h"
+
+#include "shell/Colours.h"
+#include "shell/Settings.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolTip>
+
+namespace kesta {
+namespace {
+
+const QString kKey = QStringLiteral("\\SOFTWARE\\Kesta");
+const QString kColours = QStringLiteral("\\SOFTWARE\\Kesta\\Colors");
+
+int32_t Background(const QWidget* w) { return Settings::BackgroundOf(w); }
+
+// Whether hovering over `widget` shows its hint.
+bool ShowsHint(QWidget* widget) {
+    const QPoint at = widget->rect().center();
+    // A hint that is not shown leaves the one shown before in place.
+    QToolTip::showText(widget->mapToGlobal(at), QStringLiteral("-"), widget);
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() && QToolTip::text() == widget->toolTip();
+}
+
+class SettingsTest : public ShellTest {};
+
+TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndWritesAllTenValuesOnlyAtTheEnd) {
+    TForm1& f = Start();
+    EXPECT_TRUE(f.CheckBox7->isChecked());
+    EXPECT_TRUE(f.CheckBox8->isChecked());
+    EXPECT_EQ(f.UpDown1->value(), 15);
+    EXPECT_FALSE(f.CheckBox5->isChecked());
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_EQ(f.panelColour, 0);
+    EXPECT_EQ(Background(f.Label5), 0);
+    EXPECT_EQ(Background(f.Label3), colour::kSelectedSchema);
+    EXPECT_EQ(Background(f.Label4), colour::kBlockHeader);
+
+    // A change during the run does not reach the store.
+    f.CheckBox5->setChecked(true);
+    f.UpDown1->setValue(20);
+    Registry reader;
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_TRUE(reader.GetValueNames().isEmpty());
+    End();
+
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_EQ(reader.GetValueNames(), (QStringList{QStringLiteral("hints"), QStringLiteral("ColorGlob"),
+                                                   QStringLiteral("ColorLoc"), QStringLiteral("Splash"),
+                                                   QStringLiteral("WS")}));
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("Hints")), 1);
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("ColorGlob")), 1);
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("ColorLoc")), 1);
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("Splash")), 1);
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("WS")), 20);
+    ASSERT_TRUE(reader.OpenKey(kColours, false));
+    EXPECT_EQ(reader.GetValueNames(),
+              (QStringList{QStringLiteral("obzorcol"), QStringLiteral("dest1col"), QStringLiteral("embrasure1col"),
+                           QStringLiteral("dest2col"), QStringLiteral("embrasure2col")}));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("obzorcol")), QStringLiteral("0"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("dest1col")), QStringLiteral("13367294"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("embrasure1col")), QStringLiteral("8454143"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("dest2col")), QStringLiteral("13039099"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("embrasure2col")), QStringLiteral("8454143"));
+}
+
+TEST_F(SettingsTest, StoredValuesAreApplied) {
+    {
+        Registry writer;
+        ASSERT_TRUE(writer.OpenKey(kKey, true));
+        writer.WriteInteger(QStringLiteral("Hints"), 5);
+        writer.WriteInteger(QStringLiteral("Splash"), 0);
+        writer.WriteInteger(QStringLiteral("WS"), 99); // kept within 3 to 32
+        writer.WriteInteger(QStringLiteral("ColorGlob"), -1);
+        writer.WriteInteger(QStringLiteral("ColorLoc"), 0);
+        ASSERT_TRUE(writer.OpenKey(kColours, true));
+        writer.WriteString(QStringLiteral("obzorcol"), QStringLiteral("255"));
+        writer.WriteString(QStringLiteral("embrasure1col"), QStringLiteral("65280"));
+        writer.WriteString(QStringLiteral("embrasure2col"), QStringLiteral("16711680"));
+        writer.WriteString(QStringLiteral("dest1col"), QStringLiteral("-2147483648"));
+        writer.WriteString(QStringLiteral("dest2col"), QStringLiteral("12345"));
+    }
+    TForm1& f = Start();
+    EXPECT_TRUE(f.CheckBox7->isChecked());
+    EXPECT_FALSE(f.CheckBox8->isChecked());
+    EXPECT_EQ(f.UpDown1->value(), 32);
+    EXPECT_TRUE(f.CheckBox5->isChecked());
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_EQ(f.panelColour, 255);
+    EXPECT_EQ(Background(f.Label5), 255);
+    EXPECT_EQ(Background(f.Memo1), 65280);
+    EXPECT_EQ(Background(f.Label4), 65280);
+    EXPECT_EQ(Background(f.Memo2), 16711680);
+    EXPECT_EQ(Background(f.RichEdit1), 0); // the platform colour's low bytes
+    EXPECT_EQ(Background(f.RichEdit5), 12345);
+    EXPECT_EQ(Background(f.Label3), 12345);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, BadStoredValuesAreIgnoredAndMendedByTheNextSave) {
+    {
+        Registry writer;
+        ASSERT_TRUE(writer.OpenKey(kKey, true));
+        writer.WriteString(QStringLiteral("Hints"), QStringLiteral("0"));
+        writer.WriteString(QStringLiteral("WS"), QStringLiteral("20"));
+        writer.WriteInteger(QStringLiteral("Splash"), 0);
+        ASSERT_TRUE(writer.OpenKey(kColours, true));
+        writer.WriteInteger(QStringLiteral("obzorcol"), 255);
+        writer.WriteString(QStringLiteral("dest1col"), QStringLiteral("голубой"));
+        writer.WriteString(QStringLiteral("dest2col"), QStringLiteral("99999999999"));
+        writer.WriteString(QStringLiteral("embrasure1col"), QString());
+        writer.WriteString(QStringLiteral("embrasure2col"), QStringLiteral("0x00FF00"));
+    }
+    TForm1& f = Start();
+    EXPECT_TRUE(f.CheckBox7->isChecked());
+    EXPECT_EQ(f.UpDown1->value(), 15);
+    EXPECT_FALSE(f.CheckBox8->isChecked()); // the good value next to them still counts
+    EXPECT_EQ(f.panelColour, 0);
+    EXPECT_EQ(Background(f.RichEdit1), colour::kGlobalSchema);
+    EXPECT_EQ(Background(f.RichEdit5), colour::kSelectedSchema);
+    EXPECT_EQ(Background(f.Memo1), colour::kBlockHeader);
+    EXPECT_EQ(Background(f.Memo2), colour::kBlockHeader);
+    EXPECT_TRUE(messages.isEmpty());
+    End();
+
+    Registry reader;
+    ASSERT_TRUE(reader.OpenKey(kKey, false));
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("Hints")), 1);
+    EXPECT_EQ(reader.ReadInteger(QStringLiteral("WS")), 15);
+    ASSERT_TRUE(reader.OpenKey(kColours, false));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("obzorcol")), QStringLiteral("0"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("dest1col")), QStringLiteral("13367294"));
+}
+
+TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {
+    TForm1& f = Start();
+    std::deque<QColor> choices{QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9)};
+    QList<QColor> offered;
+    bool cancel = false;
+    onDialog = [&](QDialog& dialog) {
+        auto* colours = qobject_cast<QColorDialog*>(&dialog);
+        EXPECT_EQ(colours, f.ColorDialog1);
+        if (!colours) return static_cast<int>(QDialog::Rejected);
+        offered << colours->currentColor();
+        if (cancel) {
+            colours->setCurrentColor(Qt::white);
+            return static_cast<int>(QDialog::Rejected);
+        }
+        colours->setCurrentColor(choices.front());
+        choices.pop_front();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    Click(f.Label3);
+    Click(f.Label4);
+    Click(f.Label5);
+    cancel = true;
+    Click(f.Label3); // cancelled: nothing changes
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_EQ(offered[1], QColor(1, 2, 3)); // the colour last chosen, not the label's
+    EXPECT_EQ(offered[3], QColor(7, 8, 9));
+
+    const int32_t c1 = FromQColor(QColor(1, 2, 3)), c2 = FromQColor(QColor(4, 5, 6)),
+                  c3 = FromQColor(QColor(7, 8, 9));
+    EXPECT_EQ(Background(f.RichEdit1), c1);
+    EXPECT_EQ(Background(f.RichEdit5), c1);
+    EXPECT_EQ(Background(f.Memo2), c2);
+    EXPECT_EQ(f.panelColour, c3);
+
+    // "Выход", then the end of the program as the program entry runs it.
+    QTimer::singleShot(0, f.BitBtn13, &QPushButton::click);
+    EXPECT_EQ(QApplication::exec(), 0);
+    End();
+
+    TForm1& again = Start();
+    EXPECT_EQ(Background(again.Label3), c1);
+    EXPECT_EQ(Background(again.RichEdit1), c1);
+    EXPECT_EQ(Background(again.RichEdit5), c1);
+    EXPECT_EQ(Background(again.Label4), c2);
+    EXPECT_EQ(Background(again.Memo1), c2);
+    EXPECT_EQ(Background(again.Memo2), c2);
+    EXPECT_EQ(again.panelColour, c3);
+    EXPECT_EQ(Background(again.Label5), c3);
+}
+
+TEST_F(SettingsTest, HintsOffHidesEveryHintButThatOfBitBtn1) {
+    TForm1& f = Start();
+    QWidget* hinted[] = {f.BitBtn8, f.ListBox1, f.CheckBox2, f.BitBtn14};
+    for (QWidget* w : hinted) EXPECT_TRUE(ShowsHint(w)) << w->objectName().toStdString();
+    EXPECT_TRUE(ShowsHint(f.BitBtn1));
+
+    f.CheckBox7->click();
+    for (QWidget* w : hinted) EXPECT_FALSE(ShowsHint(w)) << w->objectName().toStdString();
+    EXPECT_TRUE(ShowsHint(f.BitBtn1));
+    End();
+
+    TForm1& again = Start(); // "Подсказки" off is kept
+    EXPECT_FALSE(again.CheckBox7->isChecked());
+    EXPECT_FALSE(ShowsHint(again.BitBtn8));
+    again.CheckBox7->click();
+    EXPECT_TRUE(ShowsHint(again.BitBtn8));
+}
+
+} // namespace
+} // namespace kesta
