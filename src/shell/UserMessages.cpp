@@ -11,6 +11,11 @@ MessageSink& Sink() {
     return sink;
 }
 
+QuestionSink& Questions() {
+    static QuestionSink sink;
+    return sink;
+}
+
 } // namespace
 
 void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) {
@@ -26,5 +31,17 @@ void ShowMessage(QWidget* parent, MessageKind kind, const QString& text) {
 }
 
 void SetMessageSinkForTests(MessageSink sink) { Sink() = std::move(sink); }
+
+Answer AskQuestion(QWidget* parent, const QString& text) {
+    if (Questions()) return Questions()(text);
+    const auto button = QMessageBox::question(
+        parent, QApplication::applicationDisplayName(), text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+}
+
+void SetQuestionSinkForTests(QuestionSink sink) { Questions() = std::move(sink); }
 
 } // namespace kesta
