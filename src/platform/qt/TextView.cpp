@@ -333,10 +333,17 @@ int TextView::LineIndex(int line) const {
 }
 
 std::string TextView::Line(int line) const {
-    const QTextBlock b = document()->findBlockByNumber(line);
-    std::string out;
-    if (line >= 0 && b.isValid()) AppendBytes(out, b.text());
-    return out;
+    // From the kept bytes: asking the document for a block by its number
+    // walks its block map, which an overview of thousands of hits feels.
+    const std::string& bytes = Text();
+    ToQtPosition(0);
+    const auto& s = impl->lineStarts;
+    if (line < 0 || line >= static_cast<int>(s.size())) return {};
+    const auto index = static_cast<size_t>(line);
+    const int start = s[index];
+    const int end = index + 1 < s.size() ? s[index + 1] - 2 : impl->length;
+    if (start < 0 || end < start || static_cast<size_t>(end) > bytes.size()) return {};
+    return bytes.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
 int TextView::LineCount() const { return document()->blockCount(); }
