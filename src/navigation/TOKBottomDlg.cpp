@@ -1,16 +1,100 @@
 #include "navigation/TOKBottomDlg.h"
 
+#include "navigation/BookM.h"
+#include "navigation/OverviewEntryModel.h"
 #include "shell/Colours.h"
+#include "shell/TForm1.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 namespace kesta {
 
 TOKBottomDlg* OKBottomDlg = nullptr;
 
+namespace {
+
+constexpr int32_t kPurple = 0x800080;
+constexpr int32_t kListBackground = Rgb(255, 255, 128);
+
+QPushButton* PanelButton(QWidget* parent, const char16_t* name, const QString& caption,
+                         QStyle::StandardPixmap glyph, const QRect& place) {
+    auto* button = new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
+    button->setObjectName(QString::fromUtf16(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    SetTextColour(button, kPurple);
+    return button;
+}
+
+QLabel* PanelLabel(QWidget* parent, const char16_t* name, const QRect& place) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf16(name));
+    label->setGeometry(place);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    SetTextColour(label, colour::kYellow);
+    return label;
+}
+
+} // namespace
+
 TOKBottomDlg::TOKBottomDlg(int32_t colour, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OKBottomDlg"));
-    setWindowTitle(QStringLiteral("Обзор"));
+    setWindowTitle(QStringLiteral("Обзор ключевых позиций"));
     setModal(false);
-    resize(560, 180);
+    setFixedSize(733, 70);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    entries = new OverviewEntryModel(this);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(8, 8, 705, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setCompleter(nullptr);
+    // The size never depends on the captions: measuring ten thousand of them
+    // would cost more than the search.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* popup = new QListView(ComboBox1);
+    popup->setUniformItemSizes(true);
+    popup->setLayoutMode(QListView::Batched);
+    ComboBox1->setView(popup);
+    ComboBox1->setModel(entries);
+    ComboBox1->setMaxVisibleItems(20);
+    SetBackground(ComboBox1, kListBackground);
+    SetTextColour(ComboBox1, colour::kMaroon);
+    SetBackground(ComboBox1->lineEdit(), kListBackground);
+    SetTextColour(ComboBox1->lineEdit(), colour::kMaroon);
+
+    BitBtn3 = PanelButton(this, u"BitBtn3", QStringLiteral("Вернуться"), QStyle::SP_ArrowBack,
+                          QRect(8, 40, 101, 21));
+    BitBtn2 = PanelButton(this, u"BitBtn2", QStringLiteral("Остаться"), QStyle::SP_DialogOkButton,
+                          QRect(112, 40, 101, 21));
+    Label1 = PanelLabel(this, u"Label1", QRect(220, 40, 197, 13));
+    Label2 = PanelLabel(this, u"Label2", QRect(452, 40, 93, 13));
+    BitBtn1 = PanelButton(this, u"BitBtn1", QStringLiteral("Добавить закладку"),
+                          QStyle::SP_FileDialogNewFolder, QRect(564, 36, 149, 21));
+    ComboBox1->setFocus();
+
+    connect(ComboBox1, &QComboBox::activated, this, &TOKBottomDlg::ComboBox1Select);
+    connect(BitBtn2, &QPushButton::clicked, this, &TOKBottomDlg::OKBtnClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TOKBottomDlg::CancelBtnClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TOKBottomDlg::BitBtn1Click);
+
     SetPanelColour(colour);
     OKBottomDlg = this;
 }
@@ -22,6 +106,85 @@ TOKBottomDlg::~TOKBottomDlg() {
 void TOKBottomDlg::SetPanelColour(int32_t colour) {
     panelColour = colour;
     SetBackground(this, colour);
+}
+
+void TOKBottomDlg::AddPosition(const QString& caption, int32_t position, TextView* view) {
+    entries->Append(std::make_unique<BookM>(caption, view, position));
+}
+
+void TOKBottomDlg::ClearPositions() {
+    const QSignalBlocker quiet(ComboBox1);
+    entries->Clear();
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QString());
+}
+
+void TOKBottomDlg::BeginOverview(int32_t position, int32_t length, TextView* view) {
+    ClearPositions();
+    origin = std::make_unique<BookM>(QStringLiteral("Исходная позиция"), view, position);
+    selectionLength = length;
+}
+
+void TOKBottomDlg::ShowPanel() {
+    {
+        // The combo box chooses the first entry of a list filled from empty.
+        const QSignalBlocker quiet(ComboBox1);
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(QString());
+    }
+    show();
+    raise();
+    activateWindow();
+    ComboBox1->setFocus();
+}
+
+int TOKBottomDlg::EntryCount() const { return entries->rowCount(); }
+
+BookM* TOKBottomDlg::Entry(int index) const { return entries->Entry(index); }
+
+void TOKBottomDlg::ComboBox1Select() {
+    const BookM* entry = entries->Entry(ComboBox1->currentIndex());
+    if (!entry) return;
+    if (Form1) Form1->GoToPosition(entry->view, entry->position, selectionLength);
+    const QString& caption = entry->caption;
+    if (caption.startsWith(u"gl"))
+        Label1->setText(QStringLiteral("Глобальный модуль"));
+    else if (caption.startsWith(u"lc"))
+        Label1->setText(QStringLiteral("Локальный модуль"));
+    const qsizetype marker = caption.indexOf(u">>");
+    const qsizetype end = marker < 0 ? caption.size() : marker;
+    Label2->setText(QStringLiteral("Строка ") + caption.mid(2, std::max<qsizetype>(0, end - 2)));
+}
+
+void TOKBottomDlg::OKBtnClick() {
+    ClearPositions();
+    if (Form1) Form1->HideSchemaSelections();
+    hide();
+}
+
+void TOKBottomDlg::CancelBtnClick() {
+    ClearPositions();
+    if (origin && Form1) Form1->GoToPosition(origin->view, origin->position, selectionLength);
+    if (Form1) Form1->HideSchemaSelections();
+    hide();
+}
+
+void TOKBottomDlg::BitBtn1Click() {
+    const BookM* entry = entries->Entry(ComboBox1->currentIndex());
+    if (entry && Form1) Form1->AddStaticBookmark(*entry);
+}
+
+void TOKBottomDlg::keyPressEvent(QKeyEvent* event) {
+    // The panel has neither a default nor a cancel button.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 } // namespace kesta

@@ -1,13 +1,34 @@
-// The overview panel: a small window that lists the places an overview found.
+// The overview panel "Обзор ключевых позиций": a small window that lists the
+// places an overview or a condition chain overview found. Choosing an entry
+// (mouse or arrow keys) selects its place in its schema view; "Остаться"
+// closes the panel and leaves the user there, "Вернуться" closes it and goes
+// back to where the overview began, "Добавить закладку" copies the chosen
+// entry into the static bookmarks of its view.
+//
 // It is created once at start-up, after the main window, and lives until the
-// end of the program; it is shown and hidden as the overviews need it.
+// end of the program; it is not modal and is shown and hidden as the
+// overviews need it. It works on the main window (Form1) for going to places
+// and for the static bookmarks; without a main window those steps are left
+// out. No button is the default or the cancel button: Enter and Esc do
+// nothing.
+//
+// Positions count characters of the view's text, CR LF counting as two.
 #pragma once
 
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace kesta {
+
+class BookM;
+class OverviewEntryModel;
+class TextView;
 
 class TOKBottomDlg : public QDialog {
     Q_OBJECT
@@ -19,8 +40,43 @@ public:
     void SetPanelColour(int32_t colour);
     int32_t PanelColour() const { return panelColour; }
 
+    // Appends an entry; the panel owns its bookmark.
+    void AddPosition(const QString& caption, int32_t position, TextView* view);
+    // Releases every entry and empties the edit field; the labels keep their text.
+    void ClearPositions();
+    // Starts a new list: empties it, makes the origin (`position` in `view`)
+    // and keeps `length` as the number of characters selected at every entry.
+    void BeginOverview(int32_t position, int32_t length, TextView* view);
+    // Shows the panel in front, with nothing chosen and the focus in the list.
+    void ShowPanel();
+
+    int EntryCount() const;
+    // The bookmark of an entry; null out of range.
+    BookM* Entry(int index) const;
+    const BookM* Origin() const { return origin.get(); }
+    int32_t SelectionLength() const { return selectionLength; }
+
+    // Handlers.
+    void ComboBox1Select();
+    void OKBtnClick();     // "Остаться"
+    void CancelBtnClick(); // "Вернуться"
+    void BitBtn1Click();   // "Добавить закладку"
+
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* BitBtn3 = nullptr; // "Вернуться"
+    QPushButton* BitBtn2 = nullptr; // "Остаться"
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* BitBtn1 = nullptr; // "Добавить закладку"
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int32_t panelColour = 0;
+    std::unique_ptr<BookM> origin;
+    int32_t selectionLength = 0;
+    OverviewEntryModel* entries = nullptr;
 };
 
 // The one overview panel of the program; null before it is created and after

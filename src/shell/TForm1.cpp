@@ -4,6 +4,10 @@
 
 #include "config/MDObTree.h"
 #include "navigation/BookmarkComboBox.h"
+#include "navigation/ChainOverview.h"
+#include "navigation/Overview.h"
+#include "navigation/StaticBookmarks.h"
+#include "navigation/TOKBottomDlg.h"
 #include "shell/Colours.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
@@ -124,7 +128,10 @@ const QString kHelpText = QStringLiteral(
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), overview(std::make_unique<Overview>(*this)),
+      chainOverview(std::make_unique<ChainOverview>(*this)),
+      staticBookmarks(std::make_unique<StaticBookmarks>(*this)) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     analysis = std::make_unique<SchemaAnalysis>(*this);
@@ -542,6 +549,7 @@ void TForm1::ConnectHandlers() {
     connect(RichEdit1, &SchemaView::MouseReleased, this, &TForm1::RichEdit1MouseUp);
     connect(RichEdit5, &SchemaView::MousePressed, this, &TForm1::RichEdit5MouseDown);
     connect(RichEdit5, &SchemaView::MouseReleased, this, &TForm1::RichEdit5MouseUp);
+    ConnectNavigation();
 
     const auto menuOf = [this](QPlainTextEdit* view, QMenu* menu) {
         connect(view, &QWidget::customContextMenuRequested, this, [view, menu](const QPoint& at) {
@@ -557,6 +565,11 @@ void TForm1::ConnectHandlers() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo3->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         Memo3DblClick();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == Memo1->viewport() || watched == Memo2->viewport())) {
+        watched == Memo1->viewport() ? Memo1DblClick() : Memo2DblClick();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -710,6 +723,51 @@ void TForm1::CheckBox3Click() {
 void TForm1::CheckBox4Click() {
     analysis->SortProcedureList(CheckBox4, ComboBox2, selectedProcedures, RichEdit5);
 }
+
+// --- navigation ----------------------------------------------------------
+
+void TForm1::ConnectNavigation() {
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+    connect(N11, &QAction::triggered, this, &TForm1::N11Click);
+    connect(N12, &QAction::triggered, this, &TForm1::N12Click);
+    connect(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Select);
+    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Select);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    Memo1->viewport()->installEventFilter(this);
+    Memo2->viewport()->installEventFilter(this);
+}
+
+void TForm1::N2Click() { overview->Before(RichEdit1); }
+void TForm1::N3Click() { overview->After(RichEdit1); }
+void TForm1::N5Click() { overview->Before(RichEdit5); }
+void TForm1::N6Click() { overview->After(RichEdit5); }
+void TForm1::N7Click() { overview->BeforeWithGlobal(); }
+void TForm1::N8Click() {
+    if (!OKBottomDlg) return;
+    OKBottomDlg->SetPanelColour(panelColour);
+    OKBottomDlg->ShowPanel();
+}
+void TForm1::N9Click() { N8Click(); }
+void TForm1::N11Click() { staticBookmarks->AddAtCaret(RichEdit5); }
+void TForm1::N12Click() { staticBookmarks->AddAtCaret(RichEdit1); }
+void TForm1::AddStaticBookmark(const BookM& bookmark) { staticBookmarks->Add(bookmark); }
+void TForm1::ComboBox5Select() { staticBookmarks->Choose(ComboBox5, RichEdit1); }
+void TForm1::ComboBox3Select() { staticBookmarks->Choose(ComboBox3, RichEdit5); }
+void TForm1::BitBtn5Click() { staticBookmarks->RemoveAll(ComboBox5); }
+void TForm1::BitBtn4Click() { staticBookmarks->RemoveAll(ComboBox3); }
+void TForm1::BitBtn6Click() { staticBookmarks->RemoveChosen(ComboBox5); }
+void TForm1::BitBtn7Click() { staticBookmarks->RemoveChosen(ComboBox3); }
+void TForm1::Memo1DblClick() { chainOverview->Show(RichEdit1); }
+void TForm1::Memo2DblClick() { chainOverview->Show(RichEdit5); }
 
 // --- block headers ---------------------------------------------------------
 

@@ -44,12 +44,16 @@ class QTreeWidget;
 
 namespace kesta {
 
+class BookM;
 class BookmarkComboBox;
+class ChainOverview;
 class ConfigurationBrowser;
 class FileAssociations;
 class FindDialog;
 class MDObTree;
+class Overview;
 class SchemaAnalysis;
+class StaticBookmarks;
 class SchemaView;
 class Settings;
 class TextUtilities;
@@ -148,6 +152,27 @@ public:
     void RichEdit1MouseUp();
     void RichEdit5MouseDown();
     void RichEdit5MouseUp();
+
+    // Navigation: overviews, the overview panel, static bookmarks and the
+    // condition chains (the work is done in navigation/).
+    void N2Click();
+    void N3Click();
+    void N5Click();
+    void N6Click();
+    void N7Click();
+    void N8Click();
+    void N9Click();
+    void N11Click();
+    void N12Click();
+    void AddStaticBookmark(const BookM& bookmark);
+    void ComboBox5Select();
+    void ComboBox3Select();
+    void BitBtn5Click();
+    void BitBtn4Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void Memo1DblClick();
+    void Memo2DblClick();
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
@@ -278,6 +303,11 @@ private:
     QLabel* statusPanels[3] = {};
     std::unique_ptr<SchemaAnalysis> analysis;
     std::unique_ptr<ConfigurationBrowser> browser;
+
+    void ConnectNavigation();
+    std::unique_ptr<Overview> overview;
+    std::unique_ptr<ChainOverview> chainOverview;
+    std::unique_ptr<StaticBookmarks> staticBookmarks;
 };
 
 // The main window of the program; null before it is created and after it is

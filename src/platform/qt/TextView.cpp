@@ -57,6 +57,9 @@ struct TextView::Impl {
     std::vector<int> lineStarts{0};
     int length = 0; // the whole text in positions
     bool stale = false;
+    // The text as bytes (Text()); rebuilt after any change of the document.
+    std::string bytes;
+    bool bytesStale = false;
 
     // Colour runs not yet laid on their blocks: a block gets its formats when
     // it is first painted or asked about (Apply), never again.
@@ -79,6 +82,7 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent), impl(std::make_sha
     connect(document(), &QTextDocument::contentsChange, this, [weak](int, int, int) {
         if (auto p = weak.lock()) {
             p->stale = true;
+            p->bytesStale = true;
             p->Drop(); // the runs' positions no longer hold
         }
     });
@@ -88,24 +92,29 @@ namespace {
 
 // The text as the document takes it: cut at the first zero byte, every break
 // (CR LF, lone LF, lone CR) one '\n'. Fills the line starts in positions of
-// the CR LF form.
-QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length) {
+// the CR LF form and `crlf` with the bytes in that form.
+QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length,
+                       std::string& crlf) {
     const size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
     qsizetype n = 0;
     lineStarts.assign(1, 0);
+    crlf.clear();
+    crlf.reserve(bytes.size());
     int position = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
             out[n++] = QLatin1Char('\n');
+            crlf += "\r\n";
             position += 2;
             lineStarts.push_back(position);
         } else {
             out[n++] = QChar(cp1251::kToUnicode[c]);
+            crlf += static_cast<char>(c);
             ++position;
         }
     }
@@ -119,21 +128,27 @@ QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int
 void TextView::SetText(std::string_view cp1251) {
     std::vector<int> starts;
     int length = 0;
-    const QString text = ToDocumentText(cp1251, starts, length);
+    std::string crlf;
+    const QString text = ToDocumentText(cp1251, starts, length, crlf);
     setPlainText(text);
     impl->Drop();
     impl->lineStarts = std::move(starts);
     impl->length = length;
     impl->stale = false;
+    impl->bytes = std::move(crlf);
+    impl->bytesStale = false;
 }
 
-std::string TextView::Text() const {
-    std::string out;
+const std::string& TextView::Text() const {
+    if (!impl->bytesStale) return impl->bytes;
+    std::string& out = impl->bytes;
+    out.clear();
     out.reserve(static_cast<size_t>(document()->characterCount()) + static_cast<size_t>(LineCount()));
     for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) {
         if (b != document()->firstBlock()) out += "\r\n";
         AppendBytes(out, b.text());
     }
+    impl->bytesStale = false;
     return out;
 }
 
@@ -143,6 +158,8 @@ void TextView::ClearText() {
     impl->lineStarts.assign(1, 0);
     impl->length = 0;
     impl->stale = false;
+    impl->bytes.clear();
+    impl->bytesStale = false;
 }
 
 void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
@@ -316,10 +333,17 @@ int TextView::LineIndex(int line) const {
 }
 
 std::string TextView::Line(int line) const {
-    const QTextBlock b = document()->findBlockByNumber(line);
-    std::string out;
-    if (line >= 0 && b.isValid()) AppendBytes(out, b.text());
-    return out;
+    // From the kept bytes: asking the document for a block by its number
+    // walks its block map, which an overview of thousands of hits feels.
+    const std::string& bytes = Text();
+    ToQtPosition(0);
+    const auto& s = impl->lineStarts;
+    if (line < 0 || line >= static_cast<int>(s.size())) return {};
+    const auto index = static_cast<size_t>(line);
+    const int start = s[index];
+    const int end = index + 1 < s.size() ? s[index + 1] - 2 : impl->length;
+    if (start < 0 || end < start || static_cast<size_t>(end) > bytes.size()) return {};
+    return bytes.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
 int TextView::LineCount() const { return document()->blockCount(); }

@@ -35,8 +35,10 @@ public:
     // The whole text, code page 1251 with CR LF (or lone LF / CR) breaks. The
     // view shows it up to the first zero byte; colour runs are dropped.
     void SetText(std::string_view cp1251);
-    // The whole text as code page 1251 with CR LF breaks.
-    std::string Text() const;
+    // The whole text as code page 1251 with CR LF breaks, where byte offsets
+    // are positions. Kept until the text changes: the reference is valid
+    // until then.
+    const std::string& Text() const;
     void ClearText();
 
     // Shows the text with colour runs (kinds 1, 2, 3 coloured, kind 0 in the

@@ -1,0 +1,145 @@
+// An overview of a fragment with 10,000 hits in a 100,000-line schema,
+// through the real window and overview panel: the search over the schema's
+// bytes and the filling of the panel ("Обзор ДАЛЕЕ" from the first line).
+// Its floor is a plain whole-word, case-insensitive scan of the same text
+// that only counts the hits. Stepping through all the entries in the panel
+// is measured too, as a figure of its own.
+#include "ModuleGenerator.h"
+#include "RatioReporter.h"
+
+#include "markup/Schema.h"
+#include "navigation/TOKBottomDlg.h"
+#include "platform/Cp1251.h"
+#include "platform/qt/Registry.h"
+#include "shell/TForm1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kHits = 10000;
+
+// 90,000 generated lines with a call of the marker after every ninth, and a
+// comment naming it (in other letter case) on the first line, where the
+// selection stands.
+const std::string& Schema() {
+    static const std::string text = [] {
+        const std::string module = kesta::bench::GenerateModule(90000);
+        const std::string marker = kesta::cp1251::FromUtf8("МаркерОбзора();");
+        std::string withMarkers = kesta::cp1251::FromUtf8("// маркеробзора") + "\r\n";
+        std::istringstream in(module);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            withMarkers += line + "\n";
+            if (++n % 9 == 0 && n / 9 <= kHits) withMarkers += marker + "\r\n";
+        }
+        return kesta::MarkUpModule(withMarkers, 15).text;
+    }();
+    return text;
+}
+
+struct Window {
+    QTemporaryDir temp;
+    kesta::TForm1* form = nullptr;
+    kesta::TOKBottomDlg* panel = nullptr;
+    Window() {
+        QStandardPaths::setTestModeEnabled(true);
+        kesta::Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
+        form = new kesta::TForm1;
+        form->CheckBox8->setChecked(false);
+        panel = new kesta::TOKBottomDlg(form->panelColour);
+        form->show();
+        form->RichEdit5->SetText(Schema());
+        QApplication::processEvents();
+    }
+    // The selection "маркеробзора" in the first line's comment.
+    void Select() const {
+        const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
+        const auto at = static_cast<int>(form->RichEdit5->Text().find(fragment));
+        form->RichEdit5->SetSelection(at, static_cast<int>(fragment.size()));
+    }
+};
+
+Window& TheWindow() {
+    static Window* window = new Window;
+    return *window;
+}
+
+void Floor_WholeWordScan(benchmark::State& state) {
+    const std::string& text = TheWindow().form->RichEdit5->Text();
+    const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size(), n = fragment.size();
+    const size_t from = text.find(fragment) + n; // behind the selection
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (size_t i = from; i + n <= size; ++i) {
+            size_t k = 0;
+            while (k < n && kesta::cp1251::Lower(bytes[i + k]) ==
+                                static_cast<unsigned char>(fragment[k]))
+                ++k;
+            if (k < n) continue;
+            if (i > 0 && kesta::cp1251::IsWordChar(bytes[i - 1])) continue;
+            if (i + n < size && kesta::cp1251::IsWordChar(bytes[i + n])) continue;
+            ++hits;
+            i += n - 1;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+}
+
+void OverviewAfter(benchmark::State& state) {
+    Window& w = TheWindow();
+    for (auto _ : state) {
+        w.Select();
+        w.form->N6Click();
+        benchmark::DoNotOptimize(w.panel->grab());
+    }
+    state.counters["entries"] = w.panel->EntryCount();
+}
+
+// Choosing every entry in turn, as the arrow keys do: the schema view moves
+// to each place and the labels follow.
+void StepThroughEntries(benchmark::State& state) {
+    Window& w = TheWindow();
+    w.Select();
+    w.form->N6Click();
+    const int count = w.panel->EntryCount();
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            w.panel->ComboBox1->setCurrentIndex(i);
+            w.panel->ComboBox1Select();
+        }
+        benchmark::DoNotOptimize(w.form->RichEdit5->SelStart());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(Floor_WholeWordScan)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(OverviewAfter)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(StepThroughEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TheWindow(); // the window and its schema, before any figure
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_WholeWordScan", 3.0}});
+}
