@@ -96,11 +96,13 @@ protected:
         ASSERT_TRUE(temp.isValid());
         Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
         SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
+        // The first start asks about file associations: decline, unheard.
+        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
+        form = std::make_unique<TForm1>();
         SetQuestionSinkForTests([this](const QString& text) {
             questions << text;
             return answer;
         });
-        form = std::make_unique<TForm1>();
         form->CheckBox8->setChecked(false);
         form->panelColour = Rgb(10, 20, 30);
         panel = std::make_unique<TOKBottomDlg>(form->panelColour);
