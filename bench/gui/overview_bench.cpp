@@ -12,6 +12,7 @@
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
+#include "shell/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +55,8 @@ struct Window {
     Window() {
         QStandardPaths::setTestModeEnabled(true);
         kesta::Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
+        // The first start asks about file associations: decline, so that no box waits.
+        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
         form = new kesta::TForm1;
         form->CheckBox8->setChecked(false);
         panel = new kesta::TOKBottomDlg(form->panelColour);
