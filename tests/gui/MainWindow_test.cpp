@@ -2,6 +2,7 @@
 #include "markup/Schema.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
+#include "navigation/TOKBottomDlg.h"
 #include "platform/qt/Registry.h"
 #include "shell/Cp1251Text.h"
 #include "config/MDObTree.h"
@@ -479,6 +480,16 @@ TEST_F(MainWindowTest, PagesToPictures) {
     ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
     f.AnalyseSelectedModule();
     f.RichEdit5->SetSelection(f.RichEdit5->LineIndex(12) + 1, 0);
+    // An overview of a word from the document module, with the panel shown.
+    TOKBottomDlg panel(f.panelColour);
+    const std::string schema = f.RichEdit5->Text();
+    const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
+    if (word != std::string::npos) {
+        f.RichEdit5->SetSelection(static_cast<int>(word), 6);
+        f.N3Click();
+        QApplication::processEvents();
+        EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/overview-panel.png")));
+    }
     for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
         f.resize(size);
         for (int page = 0; page < f.PageControl1->count(); ++page) {
