@@ -1,5 +1,9 @@
 #include "shell/KestaApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "navigation/TOKBottomDlg.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -20,6 +24,15 @@ QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.
 KestaApplication::KestaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KESTA"));
     setApplicationDisplayName(QStringLiteral("KESTA"));
+    // The program speaks Russian whatever the system's language: the standard
+    // buttons and dialogs too ("Да", "Нет", "Отмена"), when Qt's Russian
+    // translation is installed.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 bool KestaApplication::notify(QObject* receiver, QEvent* event) {
