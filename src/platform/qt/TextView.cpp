@@ -391,18 +391,24 @@ void TextView::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
 }
 
-int32_t TextView::ColourAt(int position) const {
+// The layout format that sets `property` at a position, as shown (colour runs
+// of a block are laid on it here if painting has not done so yet); null when
+// the view's own format holds there.
+std::optional<QTextCharFormat> TextView::ShownFormatAt(int position, int property) const {
     const int q = ToQtPosition(position);
     const QTextBlock b = document()->findBlock(q);
     const int offset = q - b.position();
     impl->Apply(b, b.blockNumber());
-    if (b.isValid() && b.layout()) {
-        for (const auto& r : b.layout()->formats()) {
-            if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
-                return FromQColor(r.format.foreground().color());
-        }
-    }
-    return FromQColor(palette().color(QPalette::Text));
+    if (!b.isValid() || !b.layout()) return std::nullopt;
+    for (const auto& r : b.layout()->formats())
+        if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(property))
+            return r.format;
+    return std::nullopt;
+}
+
+int32_t TextView::ColourAt(int position) const {
+    const auto format = ShownFormatAt(position, QTextFormat::ForegroundBrush);
+    return FromQColor(format ? format->foreground().color() : palette().color(QPalette::Text));
 }
 
 std::vector<TextView::ColourSpan> TextView::ColourSpans() const {
@@ -417,17 +423,8 @@ std::vector<TextView::ColourSpan> TextView::ColourSpans() const {
 }
 
 bool TextView::BoldAt(int position) const {
-    const int q = ToQtPosition(position);
-    const QTextBlock b = document()->findBlock(q);
-    const int offset = q - b.position();
-    impl->Apply(b, b.blockNumber());
-    if (b.isValid() && b.layout()) {
-        for (const auto& r : b.layout()->formats()) {
-            if (offset >= r.start && offset < r.start + r.length && r.format.hasProperty(QTextFormat::FontWeight))
-                return r.format.fontWeight() >= QFont::DemiBold;
-        }
-    }
-    return document()->defaultFont().bold();
+    const auto format = ShownFormatAt(position, QTextFormat::FontWeight);
+    return format ? format->fontWeight() >= QFont::DemiBold : document()->defaultFont().bold();
 }
 
 } // namespace kesta

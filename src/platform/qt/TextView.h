@@ -18,9 +18,11 @@
 #include "markup/CodCursor.h"
 
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +102,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::optional<QTextCharFormat> ShownFormatAt(int position, int property) const;
     struct Impl;
     std::shared_ptr<Impl> impl;
 };
