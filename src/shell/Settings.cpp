@@ -144,21 +144,15 @@ bool Settings::ChooseColour(int32_t& colour) {
     return true;
 }
 
-void Settings::Label3Click() {
+void Settings::PaintChosenColour(std::initializer_list<QWidget*> widgets) {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
-    for (QWidget* w : {static_cast<QWidget*>(form.RichEdit1), static_cast<QWidget*>(form.RichEdit5),
-                       static_cast<QWidget*>(form.Label3)})
-        SetBackground(w, colour);
+    for (QWidget* w : widgets) SetBackground(w, colour);
 }
 
-void Settings::Label4Click() {
-    int32_t colour = 0;
-    if (!ChooseColour(colour)) return;
-    for (QWidget* w : {static_cast<QWidget*>(form.Memo1), static_cast<QWidget*>(form.Memo2),
-                       static_cast<QWidget*>(form.Label4)})
-        SetBackground(w, colour);
-}
+void Settings::Label3Click() { PaintChosenColour({form.RichEdit1, form.RichEdit5, form.Label3}); }
+
+void Settings::Label4Click() { PaintChosenColour({form.Memo1, form.Memo2, form.Label4}); }
 
 void Settings::Label5Click() {
     int32_t colour = 0;

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <initializer_list>
 
 class QColorDialog;
 class QLabel;
@@ -38,6 +39,8 @@ public:
 
     // Opens ColorDialog1; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);
+    // Asks for a colour and, when one is chosen, makes it the background of `widgets`.
+    void PaintChosenColour(std::initializer_list<QWidget*> widgets);
     void Label3Click();
     void Label4Click();
     void Label5Click();
