@@ -3,6 +3,7 @@
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "config/MDObTree.h"
+#include "shell/ErrorTexts.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
 #include "shell/TreeViewSink.h"
@@ -19,8 +20,6 @@ namespace kesta {
 namespace {
 
 QString Quoted(const QString& path) { return u'«' + path + u'»'; }
-
-QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 } // namespace
 
@@ -72,7 +71,7 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     const MDObTree& opened = *form.configuration;
     if (opened.rootError)
         Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
-                 .arg(Quoted(path), ErrorText(*opened.rootError)));
+                 .arg(Quoted(path), CauseText(opened.rootError->code())));
     else if (!opened.metadataNode)
         Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
                  .arg(Quoted(path)));
@@ -83,7 +82,8 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     try {
         module = ReadExternalReportModule(FileSystemPath(path));
     } catch (const KestaError& error) {
-        Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2").arg(Quoted(path), ErrorText(error)));
+        Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2")
+                 .arg(Quoted(path), CauseText(error.code())));
         return;
     }
     if (!module) {
