@@ -47,7 +47,7 @@ void ConfigurationBrowser::Tell(const QString& message) {
 }
 
 void ConfigurationBrowser::OpenConfiguration(const QString& path) {
-    form.SetStatusText(2, QStringLiteral("подождите: идет анализ метеданных"));
+    form.SetStatusText(2, QStringLiteral("подождите: идет анализ метаданных"));
     SetBusy(true);
 
     // No tree node may outlive the records it points to.

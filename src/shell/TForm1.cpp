@@ -426,7 +426,7 @@ QWidget* TForm1::BuildOptionsPage() {
         label->setFrameShape(QFrame::Panel);
         label->setMargin(3);
         label->setCursor(Qt::PointingHandCursor);
-        SetBackground(label, value);
+        PaintColourLabel(label, value);
         return label;
     };
     Label3 = colourLabel(u"Label3", QStringLiteral("Фон схемы"), colour::kSelectedSchema);
