@@ -10,8 +10,10 @@
 #include "shell/UserMessages.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <optional>
 #include <string>
@@ -32,6 +34,24 @@ ConfigurationBrowser::~ConfigurationBrowser() = default;
 void ConfigurationBrowser::FillKnownConfigurations() {
     form.ListBox1->clear();
     form.ListBox1->addItems(KnownConfigurations(*form.registry));
+
+    auto* placeholder = form.ListBox1->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"));
+    if (!placeholder) {
+        QWidget* viewport = form.ListBox1->viewport();
+        placeholder = new QLabel(QStringLiteral("Конфигурации 1С:Предприятия 7.7 на этом компьютере не "
+                                                "найдены — откройте файл кнопкой «Открыть»"),
+                                 viewport);
+        placeholder->setObjectName(QStringLiteral("ListBox1Placeholder"));
+        placeholder->setWordWrap(true);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setMargin(8);
+        // The list keeps its clicks and its hint.
+        placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* layout = new QVBoxLayout(viewport);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(placeholder);
+    }
+    placeholder->setVisible(form.ListBox1->count() == 0);
 }
 
 void ConfigurationBrowser::SetBusy(bool busy) {
