@@ -15,14 +15,14 @@ namespace kesta {
 // are added here as the core names them; a front end maps any code it does not
 // know like Other.
 enum class ErrorCode {
-    Other,         // none of the causes below, or not known
-    FileMissing,   // the file does not exist
-    IsFolder,      // the path names a folder
+    Other,          // none of the causes below, or not known
+    FileMissing,    // the file does not exist
+    IsFolder,       // the path names a folder
     NotRegularFile, // the path names a device, a pipe or a socket
-    CannotRead,    // the file exists but cannot be opened or read (permission, I/O)
-    EmptyFile,     // the file holds no bytes
-    NotCompound,   // the file lacks the compound file signature: not a 1C file
-    Damaged,       // a compound file whose structure cannot be read
+    CannotRead,     // the file exists but cannot be opened or read (permission, I/O)
+    EmptyFile,      // the file holds no bytes
+    NotCompound,    // the file lacks the compound file signature: not a 1C file
+    Damaged,        // a compound file whose structure cannot be read
 };
 
 class KestaError : public std::runtime_error {

@@ -7,7 +7,7 @@
 
 #include <QFileDialog>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QAbstractItemView>
 
 #include <map>
 
@@ -55,7 +55,9 @@ TEST_F(OpenFailureTest, EveryCauseNamedWithTheFile) {
             ASSERT_EQ(messages.size(), 1);
             EXPECT_EQ(messages[0], expected);
             EXPECT_EQ(f.StatusText(2), expected);
-            EXPECT_EQ(f.findChild<QTreeWidget*>(QStringLiteral("TreeView2"))->topLevelItemCount(), 0);
+            const auto* tree = f.findChild<QAbstractItemView*>(QStringLiteral("TreeView2"));
+            ASSERT_TRUE(tree && tree->model());
+            EXPECT_EQ(tree->model()->rowCount(), 0);
         }
     }
 }
