@@ -42,10 +42,10 @@ constexpr std::array<uint16_t, 256> MakeWeights() {
     for (const LetterPair& p : kCyrillic) cyrillic[p.upper] = cyrillic[p.lower] = true;
     cyrillic[kYoUpper] = cyrillic[kYoLower] = true;
     uint16_t next = 0;
-    for (int b = 0; b < 256; ++b) {
+    for (size_t b = 0; b < 256; ++b) {
         if (cyrillic[b] || (b >= 'A' && b <= 'Z')) continue;
-        w[static_cast<size_t>(b)] = next++;
-        if (b >= 'a' && b <= 'z') w[static_cast<size_t>(b - 'a' + 'A')] = w[static_cast<size_t>(b)];
+        w[b] = next++;
+        if (b >= 'a' && b <= 'z') w[b - 'a' + 'A'] = w[b];
     }
     for (const LetterPair& p : kCyrillic) {
         w[p.upper] = w[p.lower] = next++;
