@@ -5,10 +5,12 @@
 
 #include "CompoundWriter.h"
 #include "TestFiles.h"
+#include "UnopenableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -174,13 +176,7 @@ TEST(ConfigCli, FilesThatDoNotOpenFailWithAMessage) {
         int code;
         std::string message;
     } cases[] = {
-        {{"tree", dir + "/missing.md"}, 1, "файл не найден (Is not compound file)"},
-        {{"tree", dir + "/text.md"}, 1, "это не составной файл"},
         {{"tree", dir + "/empty.md"}, 1, "нет основного потока метаданных (Main MetaData Stream)"},
-        {{"export", dir + "/text.md", dir + "/out"}, 1, "(Is not compound file)"},
-        {{"module", dir + "/missing.md", "global"}, 1, "файл не найден (Is not compound file)"},
-        {{"module", dir + "/text.md"}, 1, "(Is not compound file)"},
-        {{"schema", dir + "/missing.md", "global"}, 1, "(Is not compound file)"},
         {{"module", config, "35/document"}, 1, "нет модуля 35/document"},
         {{"module", config, "0/form"}, 2, "адрес модуля \"0/form\" не понят"},
         {{"module", config, "35/dialog"}, 2, "не понят"},
@@ -198,6 +194,41 @@ TEST(ConfigCli, FilesThatDoNotOpenFailWithAMessage) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// Every command that opens a file names it and the cause in Russian; the
+// core's English texts stay out of the message.
+TEST(ConfigCli, FilesThatDoNotOpenNameTheCause) {
+    const std::map<ErrorCode, std::string> cause = {
+        {ErrorCode::FileMissing, "файл не найден"},
+        {ErrorCode::IsFolder, "это папка, а не файл"},
+        {ErrorCode::NotRegularFile, "это не обычный файл (устройство или канал)"},
+        {ErrorCode::CannotRead, "файл не удается прочитать (нет прав доступа или ошибка чтения)"},
+        {ErrorCode::EmptyFile, "файл пуст"},
+        {ErrorCode::NotCompound, "это не файл 1С:Предприятия (не составной файл OLE)"},
+        {ErrorCode::Damaged, "файл поврежден: его структуру не удается прочитать"},
+    };
+    const std::string dir = testing::MakeTempDir();
+    for (const testing::UnopenableFile& file : testing::MakeUnopenableFiles(dir)) {
+        const std::string message = "kesta-cli: не удалось открыть \"" + file.path + "\": " + cause.at(file.code) + "\n";
+        std::vector<std::vector<std::string>> commands = {
+            {"tree", file.path},
+            {"module", file.path},
+            {"module", file.path, "global"},
+            {"schema", file.path, "1/form"},
+            {"export", file.path, dir + "/out"},
+        };
+        // A file that is not a compound file is read as module text.
+        if (file.code != ErrorCode::NotCompound && file.code != ErrorCode::EmptyFile) commands.push_back({"schema", file.path});
+        for (const auto& args : commands) {
+            SCOPED_TRACE(file.name + ": " + args[0] + " " + std::to_string(args.size()));
+            const ProcessResult r = Cli(args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, message);
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir + "/out"));
 }
 
 TEST(ConfigCli, ExportNamesAreMadeSafe) {

@@ -5,6 +5,7 @@
 #include "CompoundWriter.h"
 #include "FakeStorage.h"
 #include "TestFiles.h"
+#include "UnopenableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -65,15 +66,15 @@ TEST(ConfigReport, ModuleIsTheRootsModuleStream) {
     }
 }
 
-TEST(ConfigReport, FileThatIsNotCompoundThrows) {
-    const std::string dir = testing::MakeTempDir();
-    testing::WriteBytes(dir + "/r.ert", "text");
-    for (const std::string& path : {dir + "/r.ert", dir + "/missing.ert"}) {
+TEST(ConfigReport, FileThatDoesNotOpenThrowsItsCause) {
+    for (const testing::UnopenableFile& file : testing::MakeUnopenableFiles(testing::MakeTempDir())) {
+        SCOPED_TRACE(file.name);
         try {
-            ReadExternalReportModule(path);
-            ADD_FAILURE() << path;
+            ReadExternalReportModule(file.path);
+            ADD_FAILURE() << file.path;
         } catch (const KestaError& e) {
-            EXPECT_STREQ(e.what(), "Is not compound file");
+            EXPECT_EQ(e.what(), file.text);
+            EXPECT_EQ(e.code(), file.code);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "FakeStorage.h"
 #include "TestFiles.h"
+#include "UnopenableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ TEST(ConfigWalk, NodeConstructorsThrowTheStorageTexts) {
             ADD_FAILURE() << "no error for child " << c.child;
         } catch (const KestaError& error) {
             EXPECT_EQ(error.what(), c.text);
+            EXPECT_EQ(error.code(), ErrorCode::Damaged);
         }
     }
 
@@ -124,10 +126,11 @@ TEST(ConfigWalk, NodeConstructorsThrowTheStorageTexts) {
     EXPECT_THROW(MDNod(std::unique_ptr<storage::Storage>(), "f.md"), KestaError);
 }
 
+// The root's error keeps the fixed text and tells the cause by its code.
 TEST(ConfigWalk, RootThatDoesNotOpenLeavesTheWalkEmpty) {
-    const std::string dir = testing::MakeTempDir();
-    testing::WriteBytes(dir + "/text.md", "not a compound file, just text\r\n");
-    for (const std::string& path : {dir + "/text.md", dir + "/missing.md"}) {
+    for (const testing::UnopenableFile& file : testing::MakeUnopenableFiles(testing::MakeTempDir())) {
+        SCOPED_TRACE(file.name);
+        const std::string& path = file.path;
         MDObTree tree;
         tree.Walk(path);
         EXPECT_TRUE(tree.nodes.empty());
@@ -135,7 +138,9 @@ TEST(ConfigWalk, RootThatDoesNotOpenLeavesTheWalkEmpty) {
         EXPECT_EQ(tree.maxNumber, 0);
         EXPECT_EQ(tree.slots.Size(), 3);
         ASSERT_TRUE(tree.rootError);
-        EXPECT_STREQ(tree.rootError->what(), "Is not compound file");
+        EXPECT_EQ(tree.rootError->what(), file.text);
+        EXPECT_EQ(tree.rootError->code(), file.code);
+        EXPECT_FALSE(tree.rootError->detail().empty());
         EXPECT_EQ(tree.fileName, path);
     }
 }

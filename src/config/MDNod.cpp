@@ -40,6 +40,21 @@ std::string NameForMessage(std::u16string_view name) {
     return out;
 }
 
+ErrorCode CodeOf(storage::OpenResult::Cause cause) {
+    using Cause = storage::OpenResult::Cause;
+    switch (cause) {
+    case Cause::Missing: return ErrorCode::FileMissing;
+    case Cause::Folder: return ErrorCode::IsFolder;
+    case Cause::NotRegular: return ErrorCode::NotRegularFile;
+    case Cause::Unreadable: return ErrorCode::CannotRead;
+    case Cause::Empty: return ErrorCode::EmptyFile;
+    case Cause::NoSignature: return ErrorCode::NotCompound;
+    case Cause::Damaged: return ErrorCode::Damaged;
+    case Cause::None: break;
+    }
+    return ErrorCode::Other;
+}
+
 } // namespace
 
 void MDNod::ConvertName() {
@@ -64,23 +79,23 @@ MDNod::MDNod(const std::string& path) {
     ConvertName();
     storage::OpenResult opened = storage::OpenCompoundFile(path);
     if (opened.status == storage::OpenResult::Status::NotCompound)
-        throw KestaError("Is not compound file", opened.detail);
+        throw KestaError(CodeOf(opened.cause), "Is not compound file", opened.detail);
     if (opened.status != storage::OpenResult::Status::Ok || !opened.root)
-        throw KestaError("fail to open storage", opened.detail);
+        throw KestaError(ErrorCode::Damaged, "fail to open storage", opened.detail);
     OpenRoot(std::move(opened.root));
 }
 
 MDNod::MDNod(std::unique_ptr<storage::Storage> root, const std::string& path) {
     name = cp1251::ToUtf16(cp1251::FromUtf8(path));
     ConvertName();
-    if (!root) throw KestaError("fail to open storage");
+    if (!root) throw KestaError(ErrorCode::Damaged, "fail to open storage");
     OpenRoot(std::move(root));
 }
 
 void MDNod::OpenRoot(std::unique_ptr<storage::Storage> root) {
     storage = std::move(root);
     enumerator = storage->EnumElements();
-    if (!enumerator) throw KestaError("fail to enumerate storage");
+    if (!enumerator) throw KestaError(ErrorCode::Damaged, "fail to enumerate storage");
 }
 
 MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
@@ -89,17 +104,17 @@ MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
     switch (type) {
     case storage::kTypeStorage:
         if (container) storage = container->OpenStorage(element);
-        if (!storage) throw KestaError("fail to open storage");
+        if (!storage) throw KestaError(ErrorCode::Damaged, "fail to open storage");
         enumerator = storage->EnumElements();
-        if (!enumerator) throw KestaError("fail to enumerate storage");
+        if (!enumerator) throw KestaError(ErrorCode::Damaged, "fail to enumerate storage");
         break;
     case storage::kTypeStream:
         isModuleStream = element.name == kModuleStreamName;
         if (container) stream = container->OpenStream(element);
-        if (!stream) throw KestaError("fail to open stream");
+        if (!stream) throw KestaError(ErrorCode::Damaged, "fail to open stream");
         break;
     default:
-        throw KestaError(NameForMessage(element.name) + " other  type");
+        throw KestaError(ErrorCode::Damaged, NameForMessage(element.name) + " other  type");
     }
     name = std::move(element.name);
     ConvertName();

@@ -8,7 +8,9 @@
 //
 // Constructors throw KestaError with one of the texts "Is not compound file",
 // "fail to open storage", "fail to enumerate storage", "fail to open stream" or
-// the element's name followed by " other  type".
+// the element's name followed by " other  type". The code of "Is not compound
+// file" tells why the file did not open (FileMissing, IsFolder, NotRegularFile,
+// CannotRead, EmptyFile, NotCompound); every other one is Damaged.
 #pragma once
 
 #include "config/mdextract.h"

@@ -2,6 +2,7 @@
 
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
+#include "platform/NameOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -330,7 +331,15 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     });
     for (const Folder& f : folders)
         if (!f.error.empty()) report.errors.push_back(Display(dir, f.path) + ": " + f.error);
-    std::sort(report.errors.begin(), report.errors.end());
+    // The lines start with the file names: in the order of names, and lines
+    // equal in that order by their bytes, whatever order the threads met them in.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (std::string& line : report.errors) keyed.emplace_back(cp1251::FromUtf8(line), std::move(line));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = CompareNames(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) report.errors[i] = std::move(keyed[i].second);
     return report;
 }
 

@@ -1,18 +1,22 @@
 #include "navigation/BookmarkComboBox.h"
 
 #include "navigation/BookM.h"
+#include "platform/NameOrder.h"
 
 #include <QVariant>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace kesta {
 namespace {
 
-bool CaptionBefore(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+std::u16string_view Units(const QString& text) {
+    return std::u16string_view(QStringView(text).utf16(), static_cast<size_t>(text.size()));
 }
+
+bool CaptionBefore(const QString& a, const QString& b) { return CompareNames(Units(a), Units(b)) < 0; }
 
 } // namespace
 
@@ -39,8 +43,15 @@ int BookmarkComboBox::AddBookmark(std::unique_ptr<BookM> bookmark) {
     int index = count();
     if (sorted) {
         // After the last item that does not sort after the new caption.
-        index = 0;
-        while (index < count() && !CaptionBefore(bookmark->caption, itemText(index))) ++index;
+        int low = 0, high = count();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (CaptionBefore(bookmark->caption, itemText(middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        index = low;
     }
     BookM* owned = bookmark.release();
     owned->setParent(this);

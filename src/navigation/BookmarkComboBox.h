@@ -2,8 +2,9 @@
 // bookmarks). The bookmark of an item is deleted when the item is removed
 // (RemoveBookmark, ClearBookmarks) or when the box is destroyed.
 //
-// A sorted box keeps its items in the order of their captions, letter case
-// ignored; items of equal captions keep the order they were added in.
+// A sorted box keeps its items in the order of their captions, the program's
+// one order of names (CompareNames: letter case ignored, Ё with Е, Latin
+// before Cyrillic); items of equal captions keep the order they were added in.
 // Turning sorting on orders the items at once; turning it off keeps their
 // present order.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "navigation/BookM.h"
 #include "navigation/OverviewEntryModel.h"
+#include "platform/qt/TextView.h"
 #include "shell/Colours.h"
 #include "shell/TForm1.h"
 
@@ -12,8 +13,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace kesta {
 
@@ -125,7 +129,42 @@ void TOKBottomDlg::BeginOverview(int32_t position, int32_t length, TextView* vie
     selectionLength = length;
 }
 
+void TOKBottomDlg::PlaceAtTheBottomOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    QSize frame = frameGeometry().size();
+    // Before its first showing the panel's frame is not known: allow for a
+    // title bar.
+    if (frame == size()) frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QPoint at(outer.center().x() - frame.width() / 2, outer.bottom() + 1 - frame.height());
+    if (const QScreen* screen = window.screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    }
+    move(at);
+}
+
+void TOKBottomDlg::KeepInSight(TextView* view) {
+    if (!view || !isVisible() || !view->isVisible()) return;
+    const QRect caret = view->cursorRect();
+    const QRect onScreen(view->viewport()->mapToGlobal(caret.topLeft()), caret.size());
+    const QRect panel = frameGeometry();
+    if (!onScreen.intersects(panel)) return;
+    // The view scrolls by lines: enough of them to bring the line out from
+    // under the panel, above it when the panel lies lower, below it otherwise.
+    const int lineHeight = std::max(1, caret.height());
+    const bool panelBelow = panel.center().y() >= onScreen.center().y();
+    const int overlap = panelBelow ? onScreen.bottom() + 1 - panel.top() : panel.bottom() + 1 - onScreen.top();
+    const int lines = (overlap + lineHeight - 1) / lineHeight;
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->value() + (panelBelow ? lines : -lines));
+}
+
 void TOKBottomDlg::ShowPanel() {
+    // The first time at the bottom of the main window, where it hides the
+    // least of a schema; later where the user left it.
+    if (!placed && Form1) PlaceAtTheBottomOf(*Form1);
+    placed = true;
     {
         // The combo box chooses the first entry of a list filled from empty.
         const QSignalBlocker quiet(ComboBox1);
@@ -146,6 +185,7 @@ void TOKBottomDlg::ComboBox1Select() {
     const BookM* entry = entries->Entry(ComboBox1->currentIndex());
     if (!entry) return;
     if (Form1) Form1->GoToPosition(entry->view, entry->position, selectionLength);
+    KeepInSight(entry->view);
     const QString& caption = entry->caption;
     if (caption.startsWith(u"gl"))
         Label1->setText(QStringLiteral("Глобальный модуль"));

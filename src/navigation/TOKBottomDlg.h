@@ -1,6 +1,7 @@
 // The overview panel "Обзор ключевых позиций": a small window that lists the
 // places an overview or a condition chain overview found. Choosing an entry
-// (mouse or arrow keys) selects its place in its schema view; "Остаться"
+// (mouse or arrow keys) selects its place in its schema view, scrolled so
+// that the panel does not cover the line; "Остаться"
 // closes the panel and leaves the user there, "Вернуться" closes it and goes
 // back to where the overview began, "Добавить закладку" copies the chosen
 // entry into the static bookmarks of its view.
@@ -47,8 +48,13 @@ public:
     // Starts a new list: empties it, makes the origin (`position` in `view`)
     // and keeps `length` as the number of characters selected at every entry.
     void BeginOverview(int32_t position, int32_t length, TextView* view);
-    // Shows the panel in front, with nothing chosen and the focus in the list.
+    // Shows the panel in front, with nothing chosen and the focus in the list:
+    // the first time at the bottom of the main window (Form1), centred across
+    // it, within the screen; later where it was left.
     void ShowPanel();
+    // Moves the panel to the bottom of `window`, centred across it and kept
+    // within the screen.
+    void PlaceAtTheBottomOf(const QWidget& window);
 
     int EntryCount() const;
     // The bookmark of an entry; null out of range.
@@ -73,6 +79,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Scrolls `view` so that its caret's line is not under the panel.
+    void KeepInSight(TextView* view);
+
+    bool placed = false; // shown once: the user's place is kept from then on
     int32_t panelColour = 0;
     std::unique_ptr<BookM> origin;
     int32_t selectionLength = 0;

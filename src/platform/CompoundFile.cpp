@@ -529,12 +529,21 @@ OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
     OpenResult result;
     char header[kHeaderSize];
     const size_t got = source->ReadAt(0, header, kHeaderSize);
+    if (got < std::min<uint64_t>(source->Size(), kHeaderSize)) {
+        result.status = OpenResult::Status::NotCompound;
+        result.cause = OpenResult::Cause::Unreadable;
+        result.detail = "the file cannot be read";
+        return result;
+    }
     if (got < sizeof kSignature || std::memcmp(header, kSignature, sizeof kSignature) != 0) {
         result.status = OpenResult::Status::NotCompound;
-        result.detail = "no compound file signature";
+        const bool empty = source->Size() == 0;
+        result.cause = empty ? OpenResult::Cause::Empty : OpenResult::Cause::NoSignature;
+        result.detail = empty ? "the file is empty" : "no compound file signature";
         return result;
     }
     result.status = OpenResult::Status::Failed;
+    result.cause = OpenResult::Cause::Damaged;
     if (got < kHeaderSize) {
         result.detail = "the header is truncated";
         return result;
@@ -547,6 +556,7 @@ OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
     file->ReadMiniStreamChain();
     file->BuildChildren();
     result.status = OpenResult::Status::Ok;
+    result.cause = OpenResult::Cause::None;
     result.root = std::make_unique<CompoundStorage>(std::move(file), 0);
     return result;
 }
@@ -556,14 +566,26 @@ OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
 OpenResult OpenCompoundFile(const std::string& path) {
     OpenResult result;
     result.status = OpenResult::Status::NotCompound;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe would wait for a writer; for a
+    // regular file the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        result.detail = "cannot open " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        result.cause = error == ENOENT || error == ENOTDIR ? OpenResult::Cause::Missing
+                                                           : OpenResult::Cause::Unreadable;
+        result.detail = "cannot open " + path + ": " + std::strerror(error);
         return result;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        result.cause = OpenResult::Cause::Unreadable;
+        result.detail = "cannot examine " + path + ": " + std::strerror(errno);
         ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.cause = S_ISDIR(st.st_mode) ? OpenResult::Cause::Folder : OpenResult::Cause::NotRegular;
         result.detail = path + " is not a regular file";
         return result;
     }

@@ -73,14 +73,20 @@ public:
 
 struct OpenResult {
     enum class Status { Ok, NotCompound, Failed };
+    // What lies behind a status other than Ok, finer than the status: Missing,
+    // Folder, NotRegular, Unreadable, Empty and NoSignature come with
+    // NotCompound, Damaged with Failed.
+    enum class Cause { None, Missing, Folder, NotRegular, Unreadable, Empty, NoSignature, Damaged };
     Status status = Status::Failed;
+    Cause cause = Cause::Damaged;
     std::unique_ptr<Storage> root;
     std::string detail; // what went wrong, in English, for diagnostics
 };
 
-// Opens a compound file read-only. NotCompound when the file is missing,
-// unreadable or lacks the compound file signature; Failed when the header or
-// its tables are unusable.
+// Opens a compound file read-only. NotCompound when the file is missing, is
+// not a regular file, cannot be opened, is empty or lacks the compound file
+// signature; Failed when the header or its tables are unusable. Never blocks
+// on a path that names a pipe or a device.
 OpenResult OpenCompoundFile(const std::string& path);
 
 // The same over bytes held in memory (fuzzing, tests).

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdint>
 
 namespace kesta {
@@ -51,6 +52,29 @@ inline void SetTextColour(QWidget* widget, int32_t value) {
     p.setColor(QPalette::Text, ToQColor(value));
     p.setColor(QPalette::ButtonText, ToQColor(value));
     widget->setPalette(p);
+}
+
+// Black or white, whichever stands out more from `background` (the contrast
+// ratio of relative luminances, as accessibility guidelines measure it; the
+// better of the two is never below 4.5).
+inline int32_t ContrastingTextColour(int32_t background) {
+    const QColor c = ToQColor(background);
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double luminance =
+        0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    const double againstBlack = (luminance + 0.05) / 0.05;
+    const double againstWhite = 1.05 / (luminance + 0.05);
+    return againstBlack >= againstWhite ? colour::kBlack : 0xFFFFFF;
+}
+
+// A label that shows a chosen colour: the colour as its background, its
+// caption in the text colour that stands out from it.
+inline void PaintColourLabel(QWidget* label, int32_t value) {
+    SetBackground(label, value);
+    SetTextColour(label, ContrastingTextColour(value));
 }
 
 } // namespace kesta

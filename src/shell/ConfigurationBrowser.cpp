@@ -3,14 +3,17 @@
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "config/MDObTree.h"
+#include "shell/ErrorTexts.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
 #include "shell/TreeViewSink.h"
 #include "shell/UserMessages.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <optional>
 #include <string>
@@ -19,8 +22,6 @@ namespace kesta {
 namespace {
 
 QString Quoted(const QString& path) { return u'«' + path + u'»'; }
-
-QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 } // namespace
 
@@ -33,6 +34,24 @@ ConfigurationBrowser::~ConfigurationBrowser() = default;
 void ConfigurationBrowser::FillKnownConfigurations() {
     form.ListBox1->clear();
     form.ListBox1->addItems(KnownConfigurations(*form.registry));
+
+    auto* placeholder = form.ListBox1->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"));
+    if (!placeholder) {
+        QWidget* viewport = form.ListBox1->viewport();
+        placeholder = new QLabel(QStringLiteral("Конфигурации 1С:Предприятия 7.7 на этом компьютере не "
+                                                "найдены — откройте файл кнопкой «Открыть»"),
+                                 viewport);
+        placeholder->setObjectName(QStringLiteral("ListBox1Placeholder"));
+        placeholder->setWordWrap(true);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setMargin(8);
+        // The list keeps its clicks and its hint.
+        placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* layout = new QVBoxLayout(viewport);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(placeholder);
+    }
+    placeholder->setVisible(form.ListBox1->count() == 0);
 }
 
 void ConfigurationBrowser::SetBusy(bool busy) {
@@ -48,7 +67,7 @@ void ConfigurationBrowser::Tell(const QString& message) {
 }
 
 void ConfigurationBrowser::OpenConfiguration(const QString& path) {
-    form.SetStatusText(2, QStringLiteral("подождите: идет анализ метеданных"));
+    form.SetStatusText(2, QStringLiteral("подождите: идет анализ метаданных"));
     SetBusy(true);
 
     // No tree node may outlive the records it points to.
@@ -72,7 +91,7 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     const MDObTree& opened = *form.configuration;
     if (opened.rootError)
         Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
-                 .arg(Quoted(path), ErrorText(*opened.rootError)));
+                 .arg(Quoted(path), CauseText(opened.rootError->code())));
     else if (!opened.metadataNode)
         Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
                  .arg(Quoted(path)));
@@ -83,7 +102,8 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     try {
         module = ReadExternalReportModule(FileSystemPath(path));
     } catch (const KestaError& error) {
-        Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2").arg(Quoted(path), ErrorText(error)));
+        Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2")
+                 .arg(Quoted(path), CauseText(error.code())));
         return;
     }
     if (!module) {

@@ -4,8 +4,12 @@
 //
 // A file that fails to open (missing, not a compound file, no metadata, an
 // external report without a module) is told to the user in Russian, naming
-// the file and the storage layer's text, in the status bar and a message
-// box; nothing else changes beyond what the opening itself does.
+// the file and the cause (by the error's code), in the status bar and a
+// message box; nothing else changes beyond what the opening itself does.
+//
+// An empty known-configurations list shows a line (the label
+// "ListBox1Placeholder" over the list) that says none was found and points
+// to "Открыть"; the list itself stays empty.
 #pragma once
 
 #include <QString>

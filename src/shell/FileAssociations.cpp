@@ -110,8 +110,8 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
         const struct {
             const char16_t* question;
             const char16_t* extension;
-        } asks[] = {{u"Назначить эту програнну для просмотра MD файлов?", u".md"},
-                    {u"Назначить эту програнну для просмотра ERT файлов?", u".ert"}};
+        } asks[] = {{u"Назначить эту программу для просмотра MD файлов?", u".md"},
+                    {u"Назначить эту программу для просмотра ERT файлов?", u".ert"}};
         for (const auto& ask : asks) {
             if (AskQuestion(&form, QString::fromUtf16(ask.question)) != Answer::Yes) continue;
             const QString extension = QString::fromUtf16(ask.extension);

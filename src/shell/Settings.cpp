@@ -94,9 +94,9 @@ void Settings::LoadSettings() {
             SetBackground(form.RichEdit1, *c);
         if (const auto c = ReadColour(registry, QStringLiteral("dest2col")))
             SetBackground(form.RichEdit5, *c);
-        SetBackground(form.Label3, BackgroundOf(form.RichEdit5));
-        SetBackground(form.Label4, BackgroundOf(form.Memo1));
-        SetBackground(form.Label5, form.panelColour);
+        PaintColourLabel(form.Label3, BackgroundOf(form.RichEdit5));
+        PaintColourLabel(form.Label4, BackgroundOf(form.Memo1));
+        PaintColourLabel(form.Label5, form.panelColour);
     }
     registry.CloseKey();
 }
@@ -144,21 +144,22 @@ bool Settings::ChooseColour(int32_t& colour) {
     return true;
 }
 
-void Settings::PaintChosenColour(std::initializer_list<QWidget*> widgets) {
+void Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views) {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
-    for (QWidget* w : widgets) SetBackground(w, colour);
+    for (QWidget* w : views) SetBackground(w, colour);
+    PaintColourLabel(label, colour);
 }
 
-void Settings::Label3Click() { PaintChosenColour({form.RichEdit1, form.RichEdit5, form.Label3}); }
+void Settings::Label3Click() { PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}); }
 
-void Settings::Label4Click() { PaintChosenColour({form.Memo1, form.Memo2, form.Label4}); }
+void Settings::Label4Click() { PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}); }
 
 void Settings::Label5Click() {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
     form.panelColour = colour;
-    SetBackground(form.Label5, colour);
+    PaintColourLabel(form.Label5, colour);
 }
 
 void Settings::CheckBox7Click() { hintsShown = form.CheckBox7->isChecked(); }

@@ -39,8 +39,9 @@ public:
 
     // Opens ColorDialog1; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);
-    // Asks for a colour and, when one is chosen, makes it the background of `widgets`.
-    void PaintChosenColour(std::initializer_list<QWidget*> widgets);
+    // Asks for a colour and, when one is chosen, makes it the background of
+    // `views` and paints it on the colour label `label`.
+    void PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views);
     void Label3Click();
     void Label4Click();
     void Label5Click();

@@ -19,6 +19,7 @@
 #include "shell/Settings.h"
 #include "shell/TForm2.h"
 #include "shell/TextUtilities.h"
+#include "shell/UserMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,7 +426,7 @@ QWidget* TForm1::BuildOptionsPage() {
         label->setFrameShape(QFrame::Panel);
         label->setMargin(3);
         label->setCursor(Qt::PointingHandCursor);
-        SetBackground(label, value);
+        PaintColourLabel(label, value);
         return label;
     };
     Label3 = colourLabel(u"Label3", QStringLiteral("Фон схемы"), colour::kSelectedSchema);
@@ -673,7 +674,7 @@ void TForm1::OpenByExtension(const QString& path, const QString& shownPath) {
 
 void TForm1::Button14Click() {
     OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(0));
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    if (RunDialog(*OpenDialog1) != QDialog::Accepted) return;
     const QString path = OpenDialog1->selectedFiles().value(0);
     if (!path.isEmpty()) OpenByExtension(path, path);
 }

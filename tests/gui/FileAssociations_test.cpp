@@ -12,8 +12,8 @@
 namespace kesta {
 namespace {
 
-const QString kMdQuestion = QStringLiteral("Назначить эту програнну для просмотра MD файлов?");
-const QString kErtQuestion = QStringLiteral("Назначить эту програнну для просмотра ERT файлов?");
+const QString kMdQuestion = QStringLiteral("Назначить эту программу для просмотра MD файлов?");
+const QString kErtQuestion = QStringLiteral("Назначить эту программу для просмотра ERT файлов?");
 const QString kFileExts =
     QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\");
 

@@ -402,10 +402,11 @@ TEST_F(MainWindowTest, FailuresNameTheFileAndTheReason) {
         bool report;
         QString start;
     } cases[] = {
-        {missing, false, QStringLiteral("Не удалось открыть конфигурацию «%1»: ").arg(missing)},
+        {missing, false, QStringLiteral("Не удалось открыть конфигурацию «%1»: файл не найден").arg(missing)},
         {notCompound, false,
-         QStringLiteral("Не удалось открыть конфигурацию «%1»: Is not compound file").arg(notCompound)},
-        {missingReport, true, QStringLiteral("Не удалось открыть внешний отчет «%1»: ").arg(missingReport)},
+         QStringLiteral("Не удалось открыть конфигурацию «%1»: это не файл 1С:Предприятия").arg(notCompound)},
+        {missingReport, true,
+         QStringLiteral("Не удалось открыть внешний отчет «%1»: файл не найден").arg(missingReport)},
         {kSampleConfiguration, true,
          QStringLiteral("Во внешнем отчете «%1» нет текста модуля").arg(kSampleConfiguration)},
     };

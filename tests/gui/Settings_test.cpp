@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kesta {
 namespace {
 
@@ -191,6 +194,52 @@ TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {
     EXPECT_EQ(Background(again.Memo2), c2);
     EXPECT_EQ(again.panelColour, c3);
     EXPECT_EQ(Background(again.Label5), c3);
+}
+
+// The contrast ratio of two colours, from their relative luminances.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every colour label's caption reads against its colour: on the first start
+// (the overview panel's colour is black), for any colour chosen, and when the
+// colours come back from the store.
+TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
+    const QStringList labels = {QStringLiteral("Label3"), QStringLiteral("Label4"), QStringLiteral("Label5")};
+    const auto expectReadable = [&](TForm1& f, const char* when) {
+        for (const QString& name : labels) {
+            const auto* label = f.findChild<QLabel*>(name);
+            ASSERT_TRUE(label) << name.toStdString();
+            const QColor background = label->palette().color(QPalette::Window);
+            const QColor text = label->palette().color(label->foregroundRole());
+            EXPECT_GE(Contrast(background, text), 4.5)
+                << when << ": " << name.toStdString() << " on " << background.name().toStdString();
+        }
+    };
+    TForm1& f = Start();
+    expectReadable(f, "first start");
+
+    QColor chosen;
+    onDialog = [&](QDialog& dialog) {
+        static_cast<QColorDialog&>(dialog).setCurrentColor(chosen);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    for (const QColor& colour : {QColor(Qt::black), QColor(Qt::white), QColor(128, 128, 128), QColor(119, 119, 119),
+                                 QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow),
+                                 QColor(0, 0, 128), QColor(255, 0, 255), QColor(0, 128, 128)}) {
+        chosen = colour;
+        for (const QString& name : labels) Click(f.findChild<QLabel*>(name));
+        expectReadable(f, qPrintable(colour.name()));
+    }
+    chosen = QColor(20, 40, 60);
+    for (const QString& name : labels) Click(f.findChild<QLabel*>(name));
+    End();
+    expectReadable(Start(), "colours from the store");
 }
 
 TEST_F(SettingsTest, HintsOffHidesEveryHintButThatOfBitBtn1) {

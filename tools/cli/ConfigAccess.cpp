@@ -16,24 +16,26 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// "не удалось открыть ...": what the storage layer said, explained.
+} // namespace
+
+const char* CauseText(ErrorCode code) {
+    switch (code) {
+    case ErrorCode::FileMissing: return "файл не найден";
+    case ErrorCode::IsFolder: return "это папка, а не файл";
+    case ErrorCode::NotRegularFile: return "это не обычный файл (устройство или канал)";
+    case ErrorCode::CannotRead: return "файл не удается прочитать (нет прав доступа или ошибка чтения)";
+    case ErrorCode::EmptyFile: return "файл пуст";
+    case ErrorCode::NotCompound: return "это не файл 1С:Предприятия (не составной файл OLE)";
+    case ErrorCode::Damaged: return "файл поврежден: его структуру не удается прочитать";
+    case ErrorCode::Other: break;
+    }
+    return "ошибка чтения файла";
+}
+
+namespace {
+
 std::string OpenFailure(const std::string& path, const KestaError& e) {
-    const std::string text = e.what();
-    std::string why;
-    std::error_code ec;
-    if (text == "Is not compound file")
-        why = std::filesystem::exists(path, ec) ? "это не составной файл (конфигурация 1С:Предприятия "
-                                                  "7.7 или внешний отчет)"
-                                                : "файл не найден";
-    else if (text == "fail to open storage")
-        why = "файл поврежден";
-    else if (text == "fail to enumerate storage")
-        why = "не удается прочитать список элементов";
-    else if (text == "fail to open stream")
-        why = "не удается открыть поток модуля";
-    else
-        why = "ошибка чтения";
-    return "не удалось открыть " + Quoted(path) + ": " + why + " (" + text + ")";
+    return "не удалось открыть " + Quoted(path) + ": " + CauseText(e.code());
 }
 
 const char kAddressHelp[] = "global, N/form, N/document, N/description или N/groupform";
@@ -43,6 +45,9 @@ const char kAddressHelp[] = "global, N/form, N/document, N/description или N/
 bool LooksLikeCompoundFile(const std::string& path) {
     static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
                                        '\xA1', '\xB1', '\x1A', '\xE1'};
+    // Only a regular file is looked into: opening a pipe would wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
     return in.read(head, 8) && std::equal(head, head + 8, kSignature);

@@ -3,12 +3,17 @@
 #pragma once
 
 #include "config/CaptionTree.h"
+#include "config/KestaError.h"
 #include "config/MDObTree.h"
 
 #include <memory>
 #include <string>
 
 namespace kesta::cli {
+
+// The cause of a failure in the user's words, by the error's code: the tail
+// of "не удалось открыть \"FILE\": ...".
+const char* CauseText(ErrorCode code);
 
 // True when the file starts with the compound file signature.
 bool LooksLikeCompoundFile(const std::string& path);

@@ -1,7 +1,7 @@
 // kesta-cli: the command-line front end over the core library.
 #include "Commands.h"
+#include "ConfigAccess.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,24 +16,30 @@ int Fail(int code, const std::string& message) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "\"" + path + "\" - это папка, а не файл";
-        return false;
+    const fs::file_status status = fs::status(path, ec);
+    ErrorCode cause = ErrorCode::Other;
+    if (status.type() == fs::file_type::not_found)
+        cause = ErrorCode::FileMissing;
+    else if (ec)
+        cause = ErrorCode::CannotRead;
+    else if (status.type() == fs::file_type::directory)
+        cause = ErrorCode::IsFolder;
+    else if (status.type() != fs::file_type::regular)
+        cause = ErrorCode::NotRegularFile; // a pipe would block, a device never end
+    if (cause == ErrorCode::Other) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buffer;
+        if (in) buffer << in.rdbuf();
+        if (in && !in.bad()) {
+            bytes = std::move(buffer).str();
+            return true;
+        }
+        cause = ErrorCode::CannotRead;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "не удалось открыть файл \"" + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = "не удалось прочитать файл \"" + path + "\"";
-        return false;
-    }
-    bytes = std::move(buffer).str();
-    return true;
+    error = "не удалось открыть \"" + path + "\": " + CauseText(cause);
+    return false;
 }
 
 namespace {

@@ -1,0 +1,140 @@
+// What a new user meets: the known-configurations list with nothing found, and
+// the overview panel's place over the main window.
+#include "ShellFixture.h"
+
+#include "navigation/TOKBottomDlg.h"
+#include "platform/qt/TextView.h"
+#include "shell/Cp1251Text.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace kesta {
+namespace {
+
+class FirstStartTest : public ShellTest {};
+
+TEST_F(FirstStartTest, EmptyKnownConfigurationsListSaysWhatToDo) {
+    TForm1& f = Start();
+    auto* list = f.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    ASSERT_TRUE(list);
+    const auto* placeholder = list->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(placeholder->isVisibleTo(list));
+    EXPECT_EQ(placeholder->text(), QStringLiteral("Конфигурации 1С:Предприятия 7.7 на этом компьютере не "
+                                                  "найдены — откройте файл кнопкой «Открыть»"));
+    EXPECT_TRUE(list->rect().contains(placeholder->geometry().center()));
+    f.ListBox1DblClick(); // the line is no item: nothing opens
+    EXPECT_TRUE(messages.isEmpty());
+    End();
+
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\1C\\1Cv7\\7.7\\Titles"), true));
+        registry.WriteString(QStringLiteral("C:\\Base\\"), QStringLiteral("Склад"));
+    }
+    TForm1& again = Start();
+    list = again.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_FALSE(list->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"))->isVisibleTo(list));
+}
+
+// The panel opens at the bottom of the main window the first time, then where
+// the user left it; the line it selects is never left under it.
+TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
+    TForm1& f = Start();
+    f.setGeometry(40, 30, 740, 520);
+    TOKBottomDlg panel(f.panelColour);
+    QString text;
+    for (int line = 0; line < 300; ++line)
+        text += line % 9 == 4 ? QStringLiteral("   Итог = Итог + %1;\r\n").arg(line)
+                              : QStringLiteral("   Строка %1\r\n").arg(line);
+    auto* view = f.findChild<TextView*>(QStringLiteral("RichEdit5"));
+    ASSERT_TRUE(view);
+    view->SetText(ToCp1251(text));
+    const int first = static_cast<int>(text.indexOf(QStringLiteral("Итог")));
+    view->SetSelection(first, 4);
+    f.findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_GT(panel.EntryCount(), 20);
+
+    const QRect window = f.frameGeometry(), placed = panel.frameGeometry();
+    EXPECT_LE(placed.bottom(), window.bottom());
+    EXPECT_GT(placed.top(), window.center().y());
+    EXPECT_LE(std::abs(placed.center().x() - window.center().x()), 2);
+
+    // Stepping through every entry: the selected line stays clear of the panel.
+    auto* entries = panel.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    for (int i = 0; i < panel.EntryCount(); ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(entries->lineEdit(), &down);
+        ASSERT_EQ(entries->currentIndex(), i);
+        const QRect caret = view->cursorRect();
+        const QRect onScreen(view->viewport()->mapToGlobal(caret.topLeft()), caret.size());
+        EXPECT_TRUE(view->viewport()->rect().contains(caret)) << "entry " << i;
+        EXPECT_FALSE(onScreen.intersects(panel.frameGeometry())) << "entry " << i;
+    }
+
+    // Moved by the user and closed with "Остаться": the next overview finds it there.
+    panel.move(60, 50);
+    const QPoint left = panel.pos();
+    panel.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    ASSERT_FALSE(panel.isVisible());
+    view->SetSelection(first, 4);
+    f.findChild<QAction*>(QStringLiteral("N6"))->trigger();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.pos(), left);
+}
+
+} // namespace
+} // namespace kesta
+
+namespace kesta {
+namespace {
+
+// With KESTA_SCREENSHOTS=DIR, saves what a new user sees first: the start
+// page, the options page, and the window with the overview panel over it.
+TEST_F(FirstStartTest, FirstStartToPictures) {
+    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
+    TForm1& f = Start();
+    f.setGeometry(20, 20, 760, 540);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-start-page.png")));
+    f.BitBtn9Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-options-page.png")));
+
+    TOKBottomDlg panel(f.panelColour);
+    f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
+    f.AnalyseGlobalModule();
+    const std::string schema = f.RichEdit1->Text();
+    const size_t word = schema.rfind(ToCp1251(QStringLiteral("Сообщить")));
+    if (word != std::string::npos) {
+        f.RichEdit1->SetSelection(static_cast<int>(word), 8);
+        f.findChild<QAction*>(QStringLiteral("N2"))->trigger();
+        QApplication::processEvents();
+        for (int i = 0; i < panel.EntryCount(); ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(panel.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit(), &down);
+        }
+        QApplication::processEvents();
+        QPixmap both = f.grab();
+        {
+            QPainter painter(&both);
+            painter.drawPixmap(panel.geometry().topLeft() - f.geometry().topLeft(), panel.grab());
+        }
+        EXPECT_TRUE(both.save(folder + QStringLiteral("/first-overview-panel.png")));
+    }
+}
+
+} // namespace
+} // namespace kesta
