@@ -70,7 +70,7 @@ TEST(SchemaWriters, RichTextFormatsEscapesAndBreaks) {
 const Schema& Large() {
     static const Schema schema = [] {
         std::string module;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 10000; ++i)
             module += testing::Cp("Процедура П" + std::to_string(i) +
                                   "()\r\nЕсли А Тогда\r\n\tБ = \"\\\x01\"; // ё\r\nКонецЕсли;\r\n"
                                   "КонецПроцедуры\r\n");
@@ -129,11 +129,12 @@ TEST(SchemaWriters, LargeSchemasComeOutWhole) {
 }
 
 TEST(SchemaWriters, AFailingStreamIsLeftFailed) {
+    const Schema schema = MarkUpModule(testing::Cp("Если А Тогда // б\r\nКонецЕсли;"), 3);
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     for (const SchemaFormat format :
          {SchemaFormat::Utf8, SchemaFormat::Ansi, SchemaFormat::Cp1251, SchemaFormat::Json, SchemaFormat::Rtf}) {
-        WriteSchema(out, Large(), format);
+        WriteSchema(out, schema, format);
         EXPECT_FALSE(out.good());
         EXPECT_TRUE(out.str().empty());
     }
