@@ -3,7 +3,10 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace kesta {
 
@@ -34,6 +37,12 @@ private:
     std::ostream& out;
     std::string buffer;
 };
+
+void AppendNumber(std::string& out, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
 
 // `text` in slices of at most a chunk: each is converted on its own.
 template <typename F>
@@ -74,23 +83,50 @@ void AppendJsonString(Chunked& sink, std::string_view bytes) {
     out += '"';
 }
 
-void AppendRtfEscaped(std::string& out, std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+// How rich text writes each byte: as itself, with a backslash, as \tab or as
+// an \'xx escape.
+struct RtfCode {
+    char bytes[8] = {};
+    size_t length = 0;
+};
+
+constexpr std::array<RtfCode, 256> kRtfCodes = [] {
+    std::array<RtfCode, 256> t{};
+    constexpr char hex[] = "0123456789abcdef";
+    for (int c = 0; c < 256; ++c) {
+        RtfCode& code = t[static_cast<size_t>(c)];
+        const auto put = [&code](char ch) { code.bytes[code.length++] = ch; };
         if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += ch;
+            put('\\');
+            put(static_cast<char>(c));
         } else if (c == '\t') {
-            out += "\\tab ";
+            for (const char ch : {'\\', 't', 'a', 'b', ' '}) put(ch);
         } else if (c >= 0x20 && c < 0x80) {
-            out += ch;
+            put(static_cast<char>(c));
         } else {
-            out += "\\'";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            put('\\');
+            put('\'');
+            put(hex[c >> 4]);
+            put(hex[c & 0xF]);
         }
     }
+    return t;
+}();
+
+void AppendRtfEscaped(std::string& out, std::string_view bytes) {
+    size_t length = 0;
+    for (const char byte : bytes) length += kRtfCodes[static_cast<unsigned char>(byte)].length;
+    // Each code is copied whole (eight bytes), so seven bytes of slack
+    // follow the result until it is cut to its length.
+    const size_t start = out.size();
+    out.resize(start + length + 7);
+    char* p = out.data() + start;
+    for (const char byte : bytes) {
+        const RtfCode& code = kRtfCodes[static_cast<unsigned char>(byte)];
+        std::memcpy(p, code.bytes, sizeof code.bytes);
+        p += code.length;
+    }
+    out.resize(start + length);
 }
 
 // Calls f(from, to, kind) for every stretch of the text in order: the text
@@ -154,9 +190,9 @@ void WriteJson(std::ostream& out, const Schema& schema) {
     for (size_t i = 0; i < schema.runs.size(); ++i) {
         if (i) s += ',';
         s += '[';
-        s += std::to_string(schema.runs[i].position);
+        AppendNumber(s, schema.runs[i].position);
         s += ',';
-        s += std::to_string(schema.runs[i].kind);
+        AppendNumber(s, schema.runs[i].kind);
         s += ']';
         sink.Spill();
     }
@@ -164,7 +200,7 @@ void WriteJson(std::ostream& out, const Schema& schema) {
     for (size_t i = 0; i < schema.procedures.size(); ++i) {
         if (i) s += ',';
         s += '[';
-        s += std::to_string(schema.procedures[i].position);
+        AppendNumber(s, schema.procedures[i].position);
         s += ',';
         AppendJsonString(sink, schema.procedures[i].name);
         s += ']';
@@ -173,7 +209,7 @@ void WriteJson(std::ostream& out, const Schema& schema) {
     s += "],\"lineMap\":[";
     for (size_t i = 0; i < schema.lineMap.size(); ++i) {
         if (i) s += ',';
-        s += std::to_string(schema.lineMap[i]);
+        AppendNumber(s, schema.lineMap[i]);
         sink.Spill();
     }
     s += "],\"complete\":";
@@ -212,7 +248,8 @@ void WriteRtf(std::ostream& out, std::string_view text, const std::vector<ColorP
         bool operator==(const Format&) const = default;
     };
     const auto append = [&s](const Format& f) {
-        s += "\\cf" + std::to_string(f.colour);
+        s += "\\cf";
+        AppendNumber(s, f.colour);
         s += f.bold ? "\\b " : "\\b0 ";
     };
     const Format plain{1, font.bold};
