@@ -1,7 +1,7 @@
 #include "navigation/ChainOverview.h"
 
-#include "navigation/BookM.h"
 #include "markup/ConditionChain.h"
+#include "navigation/BookM.h"
 #include "navigation/TOKBottomDlg.h"
 #include "shell/TForm1.h"
 

@@ -1,8 +1,8 @@
 #include "shell/SchemaAnalysis.h"
 
+#include "markup/BlockHeader.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
-#include "markup/BlockHeader.h"
 #include "shell/Cp1251Text.h"
 #include "shell/TForm1.h"
 
