@@ -1,11 +1,26 @@
 // The markup engine on arbitrary bytes; the first byte chooses the gap width.
 // The schema must stay consistent: one line map entry per schema line plus
 // one, colour runs in order and inside the text, procedures at line starts.
+// Every renderer then writes it out (to nowhere).
 #include "markup/Schema.h"
+#include "markup/SchemaWriters.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
+#include <streambuf>
 #include <string_view>
+
+namespace {
+
+// Takes everything and keeps nothing.
+class NullBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -26,5 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 1; i < schema.lineMap.size(); ++i)
         if (schema.lineMap[i] < schema.lineMap[i - 1]) std::abort();
+
+    NullBuffer nowhere;
+    std::ostream out(&nowhere);
+    for (const auto format : {kesta::SchemaFormat::Utf8, kesta::SchemaFormat::Ansi,
+                              kesta::SchemaFormat::Cp1251, kesta::SchemaFormat::Json,
+                              kesta::SchemaFormat::Rtf})
+        kesta::WriteSchema(out, schema, format);
+    if (!out) std::abort();
     return 0;
 }

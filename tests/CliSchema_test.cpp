@@ -85,6 +85,7 @@ TEST(CliSchema, BadArgumentsAndFilesFailWithAMessage) {
         {"missing file", {"schema", "/nonexistent/m.txt"}, 1, "/nonexistent/m.txt"},
         {"a folder", {"schema", KESTA_TEST_DATA}, 1, KESTA_TEST_DATA},
         {"unknown command", {"frobnicate"}, 2, "frobnicate"},
+        {"two formats", {"schema", "--json", "--rtf", kExample}, 2, "--rtf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

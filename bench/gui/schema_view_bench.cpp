@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr kesta::TextView::RunFormats kFormats{kesta::Rgb(255, 0, 0), kesta::Rgb(0, 0, 255),
-                                               kesta::Rgb(0, 127, 127)};
+constexpr kesta::SchemaPalette kFormats{};
 
 const std::string& Module() {
     static const std::string text = kesta::bench::GenerateModule(100000);

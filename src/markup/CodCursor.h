@@ -19,6 +19,8 @@
 // results. Nothing throws except std::bad_alloc.
 #pragma once
 
+#include "markup/SchemaTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,25 +34,6 @@ struct blokkk {
     std::string label;  // "%d%c_", rewritten whenever a prefix is built
     int32_t number = 0; // label number, from 1 in opening order
 };
-
-// Start of one colour run; the run lasts until the next entry's position.
-struct ColorPos {
-    int position = 0;
-    int kind = 0; // 0 code, 1 labels, 2 procedure or function header, 3 comment
-    bool operator==(const ColorPos&) const = default;
-};
-
-enum ColourKind : int { kCode = 0, kLabels = 1, kHeader = 2, kComment = 3 };
-
-// One procedure index entry.
-struct BkMk {
-    int position = 0;     // right after the labels of the header line
-    int nameLimit = 128;  // the most bytes taken for name
-    std::string name;     // the header from the name to the end of the line
-};
-
-// A colour as the platform stores it: 0x00BBGGRR.
-constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 class CodCursor {
 public:
@@ -78,9 +61,6 @@ public:
     int sourceLine = 1;
     std::vector<blokkk> blocks;
     std::string output;
-    const int32_t headerColour = Rgb(0, 0, 255);
-    const int32_t labelColour = Rgb(255, 0, 0);
-    const int32_t commentColour = Rgb(0, 127, 127);
     std::vector<ColorPos> colourRuns;
     std::vector<BkMk> procedures;
     std::vector<int> lineMap;

@@ -12,7 +12,7 @@
 // is not owned.
 #pragma once
 
-#include "markup/CodCursor.h"
+#include "markup/SchemaTypes.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "navigation/ChainOverview.h"
 
+#include "markup/ConditionChain.h"
 #include "navigation/BookM.h"
-#include "navigation/ConditionChain.h"
 #include "navigation/TOKBottomDlg.h"
 #include "shell/TForm1.h"
 
@@ -10,8 +10,8 @@ namespace kesta {
 void ChainOverview::Show(TextView* view) {
     if (!OKBottomDlg) return;
     const int start = view->SelStart();
-    const int line = form.LineOfPosition(view, -1) - 1;
-    const int column = form.CaretColumn(view) - 1;
+    const int line = view->LineFromChar(-1);
+    const int column = start - view->LineIndex(line);
     const ConditionChain chain = WalkConditionChain(
         [view](int index) { return view->Line(index); }, view->LineCount(), line, column);
     if (!chain.onLabels) return;

@@ -1,7 +1,7 @@
 #include "navigation/Overview.h"
 
+#include "markup/FragmentSearch.h"
 #include "navigation/BookM.h"
-#include "navigation/FragmentSearch.h"
 #include "navigation/TOKBottomDlg.h"
 #include "shell/TForm1.h"
 #include "shell/UserMessages.h"

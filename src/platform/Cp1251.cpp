@@ -1,5 +1,7 @@
 #include "Cp1251.h"
 
+#include <cstring>
+
 namespace kesta::cp1251 {
 
 namespace {
@@ -61,18 +63,36 @@ constexpr std::array<bool, 256> MakeWordChars() {
 
 constexpr auto kWordChars = MakeWordChars();
 
-void PutUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+// The UTF-8 of every byte: its length, then up to three bytes.
+struct Utf8Code {
+    char bytes[4] = {};
+    size_t length = 0;
+};
+
+constexpr std::array<Utf8Code, 256> MakeUtf8Codes() {
+    std::array<Utf8Code, 256> t{};
+    const auto unicode = MakeToUnicode();
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = unicode[static_cast<size_t>(b)];
+        Utf8Code& code = t[static_cast<size_t>(b)];
+        if (cp < 0x80) {
+            code.bytes[0] = static_cast<char>(cp);
+            code.length = 1;
+        } else if (cp < 0x800) {
+            code.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+            code.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            code.length = 2;
+        } else {
+            code.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+            code.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            code.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            code.length = 3;
+        }
     }
+    return t;
 }
+
+constexpr auto kUtf8Codes = MakeUtf8Codes();
 
 } // namespace
 
@@ -90,17 +110,23 @@ std::optional<unsigned char> FromCodePoint(char32_t cp) {
 }
 
 void AppendUtf8(std::string& out, std::string_view bytes) {
-    for (unsigned char c : bytes) {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else
-            PutUtf8(out, kToUnicode[c]);
+    // The exact length first, so that the result is allocated once; three
+    // bytes more for the slack of the four-byte copies, cut off at the end.
+    size_t length = 0;
+    for (const char byte : bytes) length += kUtf8Codes[static_cast<unsigned char>(byte)].length;
+    const size_t start = out.size();
+    out.resize(start + length + 3);
+    char* p = out.data() + start;
+    for (const char byte : bytes) {
+        const Utf8Code& code = kUtf8Codes[static_cast<unsigned char>(byte)];
+        std::memcpy(p, code.bytes, 4);
+        p += code.length;
     }
+    out.resize(start + length);
 }
 
 std::string ToUtf8(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() * 2);
     AppendUtf8(out, bytes);
     return out;
 }

@@ -1,8 +1,8 @@
 #include "shell/SchemaAnalysis.h"
 
+#include "markup/BlockHeader.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
-#include "shell/BlockHeader.h"
 #include "shell/Cp1251Text.h"
 #include "shell/TForm1.h"
 
@@ -72,11 +72,9 @@ void SchemaAnalysis::RenderSchema(CodCursor& engine, TextView* view, QProgressBa
     const std::string& schema = engine.MarkUp();
     if (highlight) {
         MoveBar(bar, low + 3);
-        const TextView::RunFormats formats{engine.labelColour, engine.headerColour,
-                                           engine.commentColour};
         // The view lays the runs on in one pass and reports the notch (1 to 10)
         // it has reached.
-        view->SetSchema(schema, engine.colourRuns, formats, [&](int notch) {
+        view->SetSchema(schema, engine.colourRuns, SchemaPalette{}, [&](int notch) {
             const int value = std::min(high, low + notch);
             if (value != bar->value()) MoveBar(bar, value);
         });
@@ -150,8 +148,8 @@ void SchemaAnalysis::SortProcedureList(QCheckBox* sort, BookmarkComboBox* list,
 
 void SchemaAnalysis::ShowBlockHeader(TextView* view, QPlainTextEdit* memo) {
     memo->clear();
-    const int line = form.LineOfPosition(view, -1);
-    const int column = form.CaretColumn(view);
+    const int line = view->LineFromChar(-1);
+    const int column = view->SelStart() - view->LineIndex(line);
     const BlockHeaderLines header =
         FindBlockHeader([view](int index) { return view->Line(index); }, line, column);
     if (!header.onLabels) {

@@ -1,10 +1,10 @@
 #include "shell/TextUtilities.h"
 
 #include "platform/Cp1251.h"
+#include "markup/SchemaWriters.h"
 #include "platform/qt/TextView.h"
 #include "shell/Cp1251Text.h"
 #include "shell/FindDialog.h"
-#include "shell/RtfWriter.h"
 #include "shell/Colours.h"
 #include "shell/TForm1.h"
 #include "shell/UserMessages.h"
@@ -19,6 +19,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 namespace kesta {
@@ -34,6 +36,25 @@ std::string NeedleOf(const QString& text) {
         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
     return bytes ? *bytes : std::string();
 }
+
+// A stream buffer that hands what it is given straight to a device.
+class DeviceBuffer : public std::streambuf {
+public:
+    explicit DeviceBuffer(QIODevice& device) : device(device) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        return device.write(s, static_cast<qint64>(n)) == static_cast<qint64>(n) ? n : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return device.putChar(ch) ? c : traits_type::eof();
+    }
+
+private:
+    QIODevice& device;
+};
 
 } // namespace
 
@@ -86,7 +107,7 @@ void TextUtilities::FindNext() {
 std::unique_ptr<QTextDocument> TextUtilities::SchemaDocument(const TextView& view) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDefaultFont(view.font());
-    const std::string text = view.Text();
+    const std::string& text = view.Text();
     QTextCharFormat plain;
     plain.setForeground(view.palette().color(QPalette::Text));
     plain.setFontWeight(view.font().bold() ? QFont::Bold : QFont::Normal);
@@ -100,33 +121,45 @@ std::unique_ptr<QTextDocument> TextUtilities::SchemaDocument(const TextView& vie
         piece.remove(QLatin1Char('\r'));
         cursor.insertText(piece, format);
     };
+    const SchemaPalette& palette = view.Palette();
+    const std::vector<ColorPos> runs = view.Runs();
     const int length = static_cast<int>(text.size());
-    int position = 0;
-    for (const TextView::ColourSpan& span : view.ColourSpans()) {
-        const int start = std::clamp(span.start, position, length);
-        const int end = std::clamp(span.end, start, length);
-        insert(position, start, plain);
-        QTextCharFormat format;
-        format.setForeground(ToQColor(span.colour));
-        format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
-        insert(start, end, format);
+    int position = runs.empty() ? length : std::clamp(runs.front().position, 0, length);
+    insert(0, position, plain);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int start = std::clamp(runs[i].position, position, length);
+        const int end = std::clamp(i + 1 < runs.size() ? runs[i + 1].position : length, start, length);
+        if (SchemaPalette::Styled(runs[i].kind)) {
+            const RunStyle style = palette.Style(runs[i].kind);
+            QTextCharFormat format;
+            format.setForeground(ToQColor(style.colour));
+            format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+            insert(start, end, format);
+        } else {
+            insert(start, end, plain);
+        }
         position = end;
     }
-    insert(position, length, plain);
     cursor.endEditBlock();
     return doc;
 }
 
-std::string TextUtilities::RichText(const TextView& view) {
-    RtfWriter::Font font;
+void TextUtilities::WriteRichText(const TextView& view, std::ostream& out) {
+    RtfFont font;
     const QFont f = view.font();
-    font.family = f.family();
+    font.family = ToCp1251(f.family());
     // The view's font is set in pixels; the file speaks points (96 per inch).
     const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
     font.halfPoints = std::max(2, static_cast<int>(points * 2 + 0.5));
     font.bold = f.bold();
     font.colour = FromQColor(view.palette().color(QPalette::Text));
-    return RtfWriter::Write(view.Text(), view.ColourSpans(), font);
+    WriteRtf(out, view.Text(), view.Runs(), font, view.Palette());
+}
+
+std::string TextUtilities::RichText(const TextView& view) {
+    std::ostringstream out;
+    WriteRichText(view, out);
+    return std::move(out).str();
 }
 
 void TextUtilities::Print(const TextView* view) {
@@ -143,11 +176,15 @@ void TextUtilities::SaveAsRichText(const TextView* view) {
     QString path = form.SaveDialog1->selectedFiles().value(0);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".rtf");
-    const std::string rtf = RichText(*view);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(rtf.data(), static_cast<qint64>(rtf.size())) != static_cast<qint64>(rtf.size()) ||
-        !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        DeviceBuffer buffer(file);
+        std::ostream out(&buffer);
+        WriteRichText(*view, out);
+        written = out.good() && file.commit();
+    }
+    if (!written)
         ShowMessage(&form, MessageKind::Error,
                     QStringLiteral("Не удалось записать файл %1: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -15,7 +15,9 @@
 
 #include <QString>
 
+#include <iosfwd>
 #include <memory>
+#include <string>
 
 class QPrinter;
 class QTextDocument;
@@ -43,6 +45,7 @@ public:
     // The view's text with its colour runs and font, as printed.
     static std::unique_ptr<QTextDocument> SchemaDocument(const TextView& view);
     // The view's text with its colour runs and font as rich text.
+    static void WriteRichText(const TextView& view, std::ostream& out);
     static std::string RichText(const TextView& view);
 
     // Position of the first hit of `needle` at or after `from` in `text`,

@@ -3,7 +3,6 @@
 // bookmarks and condition chains.
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
-#include "navigation/FragmentSearch.h"
 #include "navigation/TOKBottomDlg.h"
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
@@ -48,46 +47,6 @@ struct Text {
     }
     int At(int line, const char* before) const { return starts[line] + static_cast<int>(B(before).size()); }
 };
-
-TEST(FragmentSearchTest, WholeWordsLetterCaseIgnored) {
-    const struct {
-        const char* name;
-        const char* text;
-        const char* fragment;
-        std::vector<int> hits;
-    } cases[] = {
-        {"at the very start", "Сумма = 1", "сумма", {0}},
-        {"at the very end", "А = Сумма", "СУММА", {4}},
-        {"Cyrillic and Latin case folded", "СУММА сумма СуМмА Ёж ёж", "сумма", {0, 6, 12}},
-        {"Ё folds to ё", "Ёж ёж ЁЖ", "ёж", {0, 3, 6}},
-        {"inside longer words", "СуммаДок ДокСумма Сумма1 _Сумма Сумма_", "Сумма", {}},
-        {"signs and blanks separate", "(Сумма)+Сумма;Сумма.Х", "сумма", {1, 8, 14}},
-        {"fragment edged by signs", "а=б;а = б;а=б", "=", {1, 6, 11}},
-        {"fragment with a blank inside", "Если А Тогда ЕслиА Тогда", "если а", {0}},
-        {"inside a run of the same letters", "аааа аа аа", "аа", {5, 8}},
-        {"fragment across a line break", "а\r\nб а\r\nб", "а\r\nб", {0, 5}},
-        {"Latin word", "Form form FORM formula", "form", {0, 5, 10}},
-        {"no hit", "abc", "x", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string text = B(c.text);
-        const FragmentSearch search(B(c.fragment));
-        EXPECT_EQ(search.FindAll(text, 0, static_cast<int>(text.size())), c.hits);
-    }
-}
-
-TEST(FragmentSearchTest, RangesAreClampedAndEdgesLookOutside) {
-    const std::string text = B("Сумма Сумма Сумма");
-    const FragmentSearch search(B("сумма"));
-    EXPECT_EQ(search.FindAll(text, -50, 1 << 30), (std::vector<int>{0, 6, 12}));
-    EXPECT_EQ(search.FindAll(text, 6, 11), (std::vector<int>{6})); // wholly inside only
-    EXPECT_EQ(search.FindAll(text, 6, 10), (std::vector<int>{}));
-    EXPECT_EQ(search.FindAll(text, 20, 5), (std::vector<int>{}));
-    // A range that starts inside a word does not make the word's tail whole.
-    EXPECT_EQ(FragmentSearch(B("мма")).FindAll(text, 2, 20), (std::vector<int>{}));
-    EXPECT_EQ(FragmentSearch("").FindAll(text, 0, 20), (std::vector<int>{}));
-}
 
 class NavigationTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // real window.
 #include "ShellFixture.h"
 
+#include "markup/SchemaWriters.h"
 #include "shell/Cp1251Text.h"
 #include "shell/FindDialog.h"
 #include "shell/TextUtilities.h"
@@ -15,10 +16,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <sstream>
 #include <vector>
 
 namespace kesta {
@@ -218,6 +221,14 @@ TEST_F(TextUtilitiesTest, RichTextFileShowsTheSchemaTextAndColours) {
     const QByteArray rtf = file.readAll();
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
     for (const char c : rtf) ASSERT_GE(static_cast<signed char>(c), 0) << "the file is ASCII";
+
+    // The file is the core's rendering of the schema shown, in the view's font.
+    const Schema schema = MarkUpModule(f.RichEdit2->Text(), f.UpDown1->value());
+    RtfFont font;
+    font.family = ToCp1251(view->font().family());
+    std::ostringstream core;
+    WriteRtf(core, schema.text, schema.runs, font);
+    EXPECT_EQ(rtf.toStdString(), core.str());
 
     // The reader shows a run of blanks as one: compare the lines and every
     // other character with its colour.

@@ -23,7 +23,7 @@ constexpr int32_t kBlack = Rgb(0, 0, 0);
 constexpr int32_t kRed = Rgb(255, 0, 0);
 constexpr int32_t kBlue = Rgb(0, 0, 255);
 constexpr int32_t kTeal = Rgb(0, 127, 127);
-constexpr TextView::RunFormats kFormats{kRed, kBlue, kTeal};
+constexpr SchemaPalette kFormats{kRed, kBlue, kTeal};
 
 // Whether some pixel of the rectangle is near the colour: text is antialiased,
 // so the strokes' cores carry it while their edges blend with the background.

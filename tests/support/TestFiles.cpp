@@ -34,7 +34,8 @@ std::string MakeTempDir() {
     return pattern;
 }
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir) {
     const std::string dir = MakeTempDir();
     const std::string outPath = dir + "/out", errPath = dir + "/err";
     ProcessResult result;
@@ -47,6 +48,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

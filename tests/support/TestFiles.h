@@ -19,8 +19,10 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs a program with arguments (no shell) and captures its output.
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs a program with arguments (no shell) and captures its output; in
+// `workingDir` when one is given.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir = {});
 
 // Empty when equal; otherwise a unified diff (UTF-8 for code page 1251 text)
 // of expected against actual.

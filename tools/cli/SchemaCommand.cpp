@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "ConfigAccess.h"
-#include "SchemaOutput.h"
 
 #include "markup/Schema.h"
+#include "markup/SchemaWriters.h"
 #include "platform/Cp1251.h"
 
 #include <charconv>
@@ -14,7 +14,7 @@ namespace kesta::cli {
 
 int RunSchema(const Args& args) {
     int gap = CodCursor::kDefaultGap;
-    bool json = false, cp1251Out = false, utf8In = false;
+    bool json = false, cp1251Out = false, rtf = false, utf8In = false;
     std::string color = "auto";
     std::vector<std::string> positional;
 
@@ -36,6 +36,8 @@ int RunSchema(const Args& args) {
             json = true;
         } else if (a == "--cp1251") {
             cp1251Out = true;
+        } else if (a == "--rtf") {
+            rtf = true;
         } else if (a == "--color") {
             if (!value(color) || (color != "auto" && color != "always" && color != "never"))
                 return Fail(kUsage, "--color: auto, always или never");
@@ -53,7 +55,8 @@ int RunSchema(const Args& args) {
             positional.push_back(a);
         }
     }
-    if (json && cp1251Out) return Fail(kUsage, "--json и --cp1251 вместе не бывают");
+    if ((json ? 1 : 0) + (cp1251Out ? 1 : 0) + (rtf ? 1 : 0) > 1)
+        return Fail(kUsage, "--json, --cp1251 и --rtf вместе не бывают: нужен один формат");
     if (positional.empty() || positional.size() > 2)
         return Fail(kUsage, "schema: нужен файл с текстом модуля, или файл конфигурации и адрес "
                             "модуля, или внешний отчет");
@@ -74,6 +77,8 @@ int RunSchema(const Args& args) {
     SchemaFormat format = SchemaFormat::Utf8;
     if (json)
         format = SchemaFormat::Json;
+    else if (rtf)
+        format = SchemaFormat::Rtf;
     else if (cp1251Out)
         format = SchemaFormat::Cp1251;
     else if (color == "always" || (color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR")))

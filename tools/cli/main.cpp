@@ -52,10 +52,11 @@ struct Command {
 
 const Command kCommands[] = {
     {"schema", RunSchema,
-     "schema [--gap N] [--json] [--cp1251] [--color auto|always|never]\n"
+     "schema [--gap N] [--json | --cp1251 | --rtf] [--color auto|always|never]\n"
      "         [--input-encoding cp1251|utf-8] FILE\n"
-     "      схема модуля из текстового файла (по умолчанию в кодировке 1251)\n"
-     "  schema [--gap N] [--json] [--cp1251] [--color ...] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
+     "      схема модуля из текстового файла (по умолчанию в кодировке 1251);\n"
+     "      --rtf - схема с цветами разметки в формате RTF\n"
+     "  schema [--gap N] [--json | --cp1251 | --rtf] [--color ...] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
      "      схема модуля конфигурации или внешнего отчета"},
     {"tree", RunTree,
      "tree ФАЙЛ.md\n"

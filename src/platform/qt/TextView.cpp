@@ -67,6 +67,7 @@ struct TextView::Impl {
     std::vector<bool> applied; // by line
     size_t pending = 0;
     QTextCharFormat kinds[4];
+    SchemaPalette palette;
     bool Apply(const QTextBlock& block, int line);
     void Drop();
 
@@ -163,7 +164,7 @@ void TextView::ClearText() {
 }
 
 void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
-                         const RunFormats& formats, const std::function<void(int)>& progress) {
+                         const SchemaPalette& runPalette, const std::function<void(int)>& progress) {
     auto report = [&](int step) {
         if (progress) progress(step);
     };
@@ -176,19 +177,19 @@ void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& r
     report(3);
 
     Impl& d = *impl;
-    d.kinds[1].setForeground(ToQColor(formats.labelColour));
-    d.kinds[1].setFontWeight(QFont::Bold);
-    d.kinds[2].setForeground(ToQColor(formats.headerColour));
-    d.kinds[2].setFontWeight(QFont::Bold);
-    d.kinds[3].setForeground(ToQColor(formats.commentColour));
-    d.kinds[3].setFontWeight(QFont::Normal);
+    d.palette = runPalette;
+    for (int kind = kLabels; kind <= kComment; ++kind) {
+        const RunStyle style = runPalette.Style(kind);
+        d.kinds[kind].setForeground(ToQColor(style.colour));
+        d.kinds[kind].setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+    }
 
     // Coloured spans [start, end) in positions, each run up to the next one.
     d.spans.reserve(runs.size());
     const int length = d.length;
     for (size_t i = 0; i < runs.size(); ++i) {
         const int kind = runs[i].kind;
-        if (kind < 1 || kind > 3) continue;
+        if (!SchemaPalette::Styled(kind)) continue;
         const int start = std::clamp(runs[i].position, 0, length);
         const int end = std::clamp(i + 1 < runs.size() ? runs[i + 1].position : length, start, length);
         if (start < end) d.spans.push_back({start, end, kind});
@@ -421,6 +422,20 @@ std::vector<TextView::ColourSpan> TextView::ColourSpans() const {
     }
     return out;
 }
+
+std::vector<ColorPos> TextView::Runs() const {
+    std::vector<ColorPos> out;
+    out.reserve(impl->spans.size() * 2);
+    for (size_t i = 0; i < impl->spans.size(); ++i) {
+        const Span& s = impl->spans[i];
+        out.push_back({s.start, s.kind});
+        const bool joined = i + 1 < impl->spans.size() && impl->spans[i + 1].start == s.end;
+        if (!joined && s.end < impl->length) out.push_back({s.end, kCode});
+    }
+    return out;
+}
+
+const SchemaPalette& TextView::Palette() const { return impl->palette; }
 
 bool TextView::BoldAt(int position) const {
     const auto format = ShownFormatAt(position, QTextFormat::FontWeight);

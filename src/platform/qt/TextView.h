@@ -15,7 +15,7 @@
 // rich-text export and printing read the runs, not the document.
 #pragma once
 
-#include "markup/CodCursor.h"
+#include "markup/SchemaPalette.h"
 
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
@@ -43,16 +43,13 @@ public:
     const std::string& Text() const;
     void ClearText();
 
-    // Shows the text with colour runs (kinds 1, 2, 3 coloured, kind 0 in the
-    // view's own font). `progress`, when given, is called with 1..10.
-    struct RunFormats {
-        int32_t labelColour, headerColour, commentColour; // 0x00BBGGRR
-    };
-    // The runs are positions of `cp1251` (CR LF = 2) in non-decreasing order;
+    // Shows the text with colour runs (the palette's styled kinds coloured,
+    // kind 0 in the view's own font). `progress`, when given, is called with
+    // 1..10. The runs are positions of `cp1251` (CR LF = 2) in non-decreasing order;
     // each lasts to the next one, the last to the end of the text. The view's
     // default text colour becomes black.
     void SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
-                   const RunFormats& formats,
+                   const SchemaPalette& runPalette,
                    const std::function<void(int)>& progress = {});
 
     int SelStart() const;
@@ -88,14 +85,20 @@ public:
     // on their blocks yet: spans [start, end) in positions (CR LF = 2), in
     // text order, with their colour (0x00BBGGRR) and weight. Text outside
     // every span has the view's own font and text colour. Empty for a plain
-    // text and once the text has been changed. Rich-text export and printing
-    // are written from these and Text().
+    // text and once the text has been changed.
     struct ColourSpan {
         int start, end;
         int32_t colour;
         bool bold;
     };
     std::vector<ColourSpan> ColourSpans() const;
+    // The same runs as the schema's kinds: every styled stretch starts with
+    // its kind's run and is followed by a kCode run unless another styled run
+    // starts where it ends; empty-length runs are dropped. Rendered with the
+    // palette given to SetSchema this shows the same as the schema's own runs.
+    std::vector<ColorPos> Runs() const;
+    // The palette given to the last SetSchema.
+    const SchemaPalette& Palette() const;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

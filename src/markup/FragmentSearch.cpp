@@ -1,4 +1,4 @@
-#include "navigation/FragmentSearch.h"
+#include "markup/FragmentSearch.h"
 
 #include "platform/Cp1251.h"
 

@@ -32,9 +32,10 @@ struct ConditionChain {
     std::vector<int> below; // boundary lines below it, in text order
 };
 
-// `lineText` gives a line's text (line index from 0) without its break;
-// `lineCount` is the number of lines; `caretLine` the caret's line index and
-// `column` its column counted from 0.
+// Lines and columns count from 0, as in BlockHeader.h: `lineText` gives a
+// line's text (line index from 0) without its break; `lineCount` is the
+// number of lines; the caret stands on line `caretLine` with `column`
+// characters before it. A negative line or column is never on labels.
 ConditionChain WalkConditionChain(const std::function<std::string(int)>& lineText, int lineCount,
                                   int caretLine, int column);
 

@@ -1,4 +1,4 @@
-#include "navigation/ConditionChain.h"
+#include "markup/ConditionChain.h"
 
 #include "platform/Cp1251.h"
 
