@@ -8,6 +8,7 @@
 #include "navigation/Overview.h"
 #include "navigation/StaticBookmarks.h"
 #include "navigation/TOKBottomDlg.h"
+#include "shell/CaptionTreeModel.h"
 #include "shell/Colours.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
@@ -41,7 +42,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kesta {
@@ -153,8 +155,8 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() {
     settings.reset(); // it watches the application's events
-    // Tree nodes point at the records of the configuration: empty the tree first.
-    if (TreeView2) TreeView2->clear();
+    // Tree rows point at the records of the configuration: empty the tree first.
+    if (browser) browser->ClearTree();
     configuration.reset();
     registry.reset();
     if (Form1 == this) Form1 = nullptr;
@@ -211,8 +213,16 @@ QWidget* TForm1::BuildChoicePage() {
     auto* page = Named(new QWidget, u"TabSheet3");
     SetBackground(page, colour::kWindow);
 
-    TreeView2 = Named(new QTreeWidget(page), u"TreeView2");
+    TreeView2 = Named(new QTreeView(page), u"TreeView2");
+    TreeView2->setModel(new CaptionTreeModel(ImageList2, TreeView2));
     TreeView2->setHeaderHidden(true);
+    TreeView2->setUniformRowHeights(true);
+    // A caption wider than the view is shown whole: the column takes the
+    // width of the widest row laid out and the view scrolls sideways.
+    TreeView2->setTextElideMode(Qt::ElideNone);
+    TreeView2->header()->setStretchLastSection(false);
+    TreeView2->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TreeView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TreeView2->setFixedWidth(229);
     TreeView2->setIndentation(19);
     TreeView2->setFont(FormFont(11, true));
@@ -534,7 +544,7 @@ void TForm1::ConnectHandlers() {
 
     connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox1DblClick);
-    connect(TreeView2, &QTreeWidget::itemClicked, this, &TForm1::TreeView2Click);
+    connect(TreeView2, &QTreeView::clicked, this, &TForm1::TreeView2Click);
     Memo3->viewport()->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
