@@ -619,11 +619,14 @@ void TForm1::FormActivate() {
     firstActivation = false;
     if (CheckBox8->isChecked() && Form2) Form2->ShowSplash();
     if (commandLineFile.isEmpty()) return;
+    // File names are case-sensitive here: the name as written is the file
+    // asked for; its lower-cased form stands in only when it does not exist
+    // (a name typed in other letters than a case-blind file system keeps).
     const QString lowered = commandLineFile.toLower();
-    // File names are case-sensitive here: open the name as written when the
-    // lower-cased one does not exist.
-    const QString path = QFileInfo::exists(lowered) ? lowered : commandLineFile;
-    OpenByExtension(path, lowered);
+    const QString path = QFileInfo::exists(commandLineFile) || !QFileInfo::exists(lowered)
+                             ? commandLineFile
+                             : lowered;
+    OpenByExtension(path, path);
 }
 
 void TForm1::FormClose() {}

@@ -378,13 +378,57 @@ TEST_F(MainWindowTest, CommandLineInCapitalsOpensAtFirstActivationOnly) {
     f.firstActivation = true;
     f.SetCommandLineFile(path);
     f.FormActivate();
-    EXPECT_EQ(f.Edit1->text(), path.toLower());
+    EXPECT_EQ(f.Edit1->text(), path); // the file opened, as it is named
     EXPECT_GT(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
 
     static_cast<CaptionTreeModel&>(Tree()).Show(nullptr);
     f.FormActivate();
     EXPECT_EQ(TopLevelRows(), 0);
+}
+
+TEST_F(MainWindowTest, CommandLineOpensThePathAsGivenAndItsLowerCaseOnlyWhenItIsMissing) {
+    // A configuration and, beside it, a file that is not one: which of them
+    // opened shows in the messages.
+    // The lower-cased form stands for the whole path: the folder's must be lower case.
+    const QString dir =
+        (QDir::tempPath() + QStringLiteral("/kesta-case-%1").arg(QCoreApplication::applicationPid())).toLower();
+    struct RemovedAtEnd {
+        QString dir;
+        ~RemovedAtEnd() { QDir(dir).removeRecursively(); }
+    } removed{dir};
+    ASSERT_TRUE(QDir().mkpath(dir));
+    auto plain = [](const QString& path) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("not a configuration") > 0;
+    };
+    const struct {
+        const char* name;
+        QString configuration, other, argument;
+    } cases[] = {
+        {"both exist: the one named", dir + QStringLiteral("/Conf.md"), dir + QStringLiteral("/conf.md"),
+         dir + QStringLiteral("/Conf.md")},
+        {"both exist: the lower-cased one named", dir + QStringLiteral("/b.md"), dir + QStringLiteral("/B.md"),
+         dir + QStringLiteral("/b.md")},
+        {"only the lower-cased one exists", dir + QStringLiteral("/only.md"), QString(),
+         dir + QStringLiteral("/ONLY.MD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::copy(kSampleConfiguration, c.configuration));
+        if (!c.other.isEmpty()) {
+            ASSERT_TRUE(plain(c.other));
+        }
+        form.reset();
+        messages.clear();
+        TForm1& f = Form();
+        f.firstActivation = true;
+        f.SetCommandLineFile(c.argument);
+        f.FormActivate();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        EXPECT_GT(TopLevelRows(), 0);
+        EXPECT_EQ(f.Edit1->text().toStdString(), c.configuration.toStdString());
+    }
 }
 
 TEST_F(MainWindowTest, CommandLineOfAnotherKindOpensNothing) {
