@@ -20,6 +20,7 @@
 #include "shell/Settings.h"
 #include "shell/TForm2.h"
 #include "shell/TextUtilities.h"
+#include "shell/UserMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,6 +149,10 @@ TForm1::TForm1(QWidget* parent)
     associations = std::make_unique<FileAssociations>(*this);
     associations->RegisterFileTypeOnFirstRun();
     associations->ReadAssociationState();
+    // A settings store set aside as damaged is told once, now that every
+    // store the start reads has been read.
+    for (const QString& notice : Registry::TakeNotices())
+        ShowMessage(this, MessageKind::Information, notice);
     utilities = std::make_unique<TextUtilities>(*this);
     ConnectShellUtilities();
     FormCreate();
@@ -635,6 +640,12 @@ void TForm1::EndOfProgram() {
     // The settings are written here, once, while all three windows exist.
     settings->SaveSettings();
     settings->SaveColours();
+    try {
+        Registry::Flush();
+    } catch (const RegistryError&) {
+        // A store that cannot be written at the end loses this run's options;
+        // the program still ends normally.
+    }
 }
 
 void TForm1::BitBtn9Click() { PageControl1->setCurrentWidget(TabSheet6); }
