@@ -223,10 +223,12 @@ QWidget* TForm1::BuildChoicePage() {
     TreeView2->setHeaderHidden(true);
     TreeView2->setUniformRowHeights(true);
     // A caption wider than the view is shown whole: the column takes the
-    // width of the widest row laid out and the view scrolls sideways.
+    // width of the widest expanded row (all of them, not a sample) and the
+    // view scrolls sideways.
     TreeView2->setTextElideMode(Qt::ElideNone);
     TreeView2->header()->setStretchLastSection(false);
     TreeView2->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TreeView2->header()->setResizeContentsPrecision(-1);
     TreeView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TreeView2->setFixedWidth(229);
     TreeView2->setIndentation(19);
