@@ -8,6 +8,7 @@
 #include "config/MDObj.h"
 #include "shell/CaptionTreeModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -118,6 +119,46 @@ TEST_F(MetadataTreeTest, LongCaptionsAreShownWholeScrollSidewaysAndAreTheirRowsT
     };
     EXPECT_EQ(hover(view.visualRect(top).topLeft() + QPoint(30, 2)), caption);
     EXPECT_EQ(hover(QPoint(5, view.viewport()->height() - 3)), view.toolTip());
+}
+
+// Qt's own checker of the model contract (index, parent, row counts), over a
+// tree with siblings, leaves and a chain cut at the last shown level.
+TEST(CaptionTreeModel, KeepsQtsModelContract) {
+    auto tree = std::make_unique<CaptionTree>();
+    TreeSink::Node top = tree->Add(nullptr, "top", nullptr, 5, 5);
+    for (int i = 0; i < 3; ++i) {
+        TreeSink::Node object = tree->Add(top, "object", nullptr, 1, 1);
+        tree->Add(object, "leaf", nullptr, 2, 2);
+    }
+    TreeSink::Node chain = tree->Add(nullptr, "chain", nullptr, 5, 5);
+    for (int level = 1; level < CaptionTreeModel::kMaxLevels + 20; ++level)
+        chain = tree->Add(chain, "link", nullptr, 0, 0);
+
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg) {
+                ++warnings;
+                ADD_FAILURE() << text.toStdString();
+            }
+        });
+    CaptionTreeModel model({});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.Show(std::move(tree));
+    QModelIndex at = model.index(1, 0);
+    for (int level = 1; level <= CaptionTreeModel::kMaxLevels; ++level) {
+        ASSERT_EQ(model.rowCount(at), 1) << level;
+        const QModelIndex below = model.index(0, 0, at);
+        ASSERT_EQ(model.parent(below), at);
+        at = below;
+    }
+    EXPECT_EQ(CaptionTreeModel::ItemOf(at), nullptr); // the note
+    EXPECT_FALSE(model.hasChildren(at));
+    model.Show(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 0);
 }
 
 TEST_F(MetadataTreeTest, AMillionLevelsOpenGiveWayToAnotherFileAndClose) {
