@@ -43,7 +43,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QHeaderView>
 #include <QTreeView>
 #include <QVBoxLayout>
 
