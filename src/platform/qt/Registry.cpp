@@ -4,15 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <map>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kesta {
@@ -37,30 +39,44 @@ struct Key {
     std::vector<Value> values;
 };
 
-struct Store {
-    std::vector<Key> keys;
+// Keys in the order they were first written, found by their case-folded path.
+class Store {
+public:
+    const std::vector<Key>& Keys() const { return keys; }
 
     const Key* Find(const QString& path) const {
-        for (const Key& k : keys)
-            if (k.path.compare(path, Qt::CaseInsensitive) == 0) return &k;
-        return nullptr;
+        const auto it = index.constFind(path.toCaseFolded());
+        return it == index.constEnd() ? nullptr : &keys[*it];
     }
     Key* Find(const QString& path) { return const_cast<Key*>(std::as_const(*this).Find(path)); }
 
+    // Adds `key` unless a key of its path is there.
+    void Add(Key key) {
+        const QString folded = key.path.toCaseFolded();
+        if (index.contains(folded)) return;
+        index.insert(folded, keys.size());
+        keys.push_back(std::move(key));
+    }
+
     // Creates the key and whatever of its parents is missing.
     Key& Create(const QString& path) {
-        if (path.isEmpty()) {
-            if (!Find(path)) keys.push_back({path, {}});
-            return *Find(path);
-        }
-        const QStringList parts = path.split(QLatin1Char('\\'));
         QString prefix;
-        for (const QString& part : parts) {
+        for (const QString& part : path.split(QLatin1Char('\\'))) {
             prefix = prefix.isEmpty() ? part : prefix + QLatin1Char('\\') + part;
-            if (!Find(prefix)) keys.push_back({prefix, {}});
+            Add({prefix, {}});
         }
         return *Find(path);
     }
+
+    template <class Gone> void EraseIf(Gone gone) {
+        std::erase_if(keys, gone);
+        index.clear();
+        for (size_t i = 0; i < keys.size(); ++i) index.insert(keys[i].path.toCaseFolded(), i);
+    }
+
+private:
+    std::vector<Key> keys;
+    QHash<QString, size_t> index;
 };
 
 QString& StoreFolderSetting() {
@@ -105,6 +121,7 @@ std::optional<Store> Parse(const QByteArray& bytes) {
         const QJsonValue values = ko.value(QStringLiteral("values"));
         if (!k.isObject() || !path.isString() || !values.isArray()) return std::nullopt;
         Key key{path.toString(), {}};
+        QSet<QString> names;
         for (const QJsonValue& v : values.toArray()) {
             const QJsonObject vo = v.toObject();
             const QJsonValue name = vo.value(QStringLiteral("name"));
@@ -117,16 +134,17 @@ std::optional<Store> Parse(const QByteArray& bytes) {
             value.isString = sz.isString();
             if (value.isString) value.sz = sz.toString();
             else value.dword = static_cast<int32_t>(dword.toInteger());
-            bool seen = false;
-            for (const Value& other : key.values)
-                seen = seen || other.name.compare(value.name, Qt::CaseInsensitive) == 0;
-            if (!seen) key.values.push_back(value);
+            if (!names.contains(value.name.toCaseFolded())) {
+                names.insert(value.name.toCaseFolded());
+                key.values.push_back(std::move(value));
+            }
         }
-        if (!store.Find(key.path)) store.keys.push_back(std::move(key));
+        store.Add(std::move(key));
     }
     // A child without its parent (hand-edited file) gets the parent back.
-    const std::vector<Key> loaded = store.keys;
-    for (const Key& k : loaded) store.Create(k.path);
+    QStringList paths;
+    for (const Key& k : store.Keys()) paths << k.path;
+    for (const QString& path : paths) store.Create(path);
     return store;
 }
 
@@ -207,7 +225,7 @@ CachedStore& Load(Registry::Root root) {
 
 void Save(const QString& path, const Store& store) {
     QJsonArray keys;
-    for (const Key& k : store.keys) {
+    for (const Key& k : store.Keys()) {
         QJsonArray values;
         for (const Value& v : k.values) {
             QJsonObject vo{{QStringLiteral("name"), v.name}};
@@ -315,7 +333,7 @@ bool Registry::DeleteKey(const QString& path) {
         return p.compare(full, Qt::CaseInsensitive) == 0 || p.startsWith(below, Qt::CaseInsensitive);
     };
     const bool currentGone = !impl->current.isEmpty() && gone(impl->current);
-    std::erase_if(Change(impl->root).keys, [&](const Key& k) { return gone(k.path); });
+    Change(impl->root).EraseIf([&](const Key& k) { return gone(k.path); });
     if (currentGone) impl->current.clear();
     return true;
 }
