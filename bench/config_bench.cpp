@@ -3,6 +3,7 @@
 // measured in the same run: reading the file's bytes and libgsf walking it for
 // the opening, zlib inflating the same module streams for the export. Peak
 // memory of one opening and one export is measured in a child process each.
+#include "GeneratedConfiguration.h"
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
 
@@ -29,19 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kObjects = 5000;
-
-struct Kind {
-    const char* storage;  // element name prefix
-    const char* category; // metadata key
-    const char* noun;
-};
-
-constexpr Kind kKinds[] = {
-    {"Subconto", "SbCnts", "Справочник"},   {"Document", "Documents", "Документ"},
-    {"Report", "ReportList", "Отчет"},      {"CalcVar", "CalcVars", "Обработка"},
-    {"Journal", "Journalister", "Журнал"},
-};
+constexpr int kObjects = kesta::bench::kGeneratedObjects;
 
 struct Generated {
     std::string dir;
@@ -56,48 +45,9 @@ Generated& Data() {
     return data;
 }
 
-// Writes the configuration; returns the module streams' packed bytes.
 void Generate(Generated& g) {
-    using kesta::cp1251::FromUtf8;
-    kesta::testing::CompoundWriter writer;
-    std::mt19937 rng(42);
-    std::string metadata = FromUtf8("{\"MainDataContDef\",\"\",\"10009\",\r\n");
-    std::vector<std::string> categories(std::size(kKinds));
-    auto addModule = [&](const std::string& path, const std::string& text) {
-        std::string packed = kesta::testing::DeflateRaw(text);
-        g.textBytes += text.size();
-        g.largestText = std::max(g.largestText, text.size());
-        g.packedModules.push_back(packed);
-        writer.AddStream(path, std::move(packed));
-    };
-    addModule("TypedText/ModuleText_Number1/MD Programm text",
-              kesta::bench::GenerateModule(3000, 8, 1));
-    int field = 100000;
-    for (int i = 0; i < kObjects; ++i) {
-        const int number = 2 + i;
-        const Kind& kind = kKinds[i % std::size(kKinds)];
-        const std::string n = std::to_string(number);
-        const std::string storage = std::string(kind.storage) + "/" + kind.storage + "_Number" + n;
-        addModule(storage + "/WorkBook/MD Programm text",
-                  kesta::bench::GenerateModule(50 + static_cast<int>(rng() % 350), 6, number));
-        writer.AddStream(storage + "/WorkBook/Dialog Stream", std::string(300, 'd'));
-        if (kind.storage == std::string("Document"))
-            addModule("TypedText/Transact_Number" + n + "/MD Programm text",
-                      kesta::bench::GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));
-        std::string& c = categories[i % std::size(kKinds)];
-        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + "\",\"\",{\"Params\"";
-        for (int p = 0; p < 3; ++p)
-            c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") +
-                 std::to_string(p) + "\",\"\",\"N\",\"10\",\"2\"}";
-        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") +
-             "\"}}},\r\n";
-    }
-    for (size_t k = 0; k < std::size(kKinds); ++k)
-        metadata += "{\"" + std::string(kKinds[k].category) + "\",\r\n" + categories[k] + "},\r\n";
-    metadata += "}\r\n";
-    writer.AddStream("Metadata/Main MetaData Stream", kesta::testing::MetadataStreamBytes(metadata));
     std::string error;
-    if (!writer.Write(g.file, &error)) {
+    if (!kesta::bench::WriteGeneratedConfiguration(g.file, error, kObjects)) {
         std::fprintf(stderr, "config_bench: %s\n", error.c_str());
         std::exit(1);
     }

@@ -1,10 +1,13 @@
 #include "config/CaptionTree.h"
 
+#include <algorithm>
+
 namespace kesta {
 
 void CaptionTree::Clear() {
     items.clear();
     top.clear();
+    maxLevel = 0;
 }
 
 TreeSink::Node CaptionTree::Add(Node parent, std::string_view caption, MDObj* data, int image,
@@ -15,7 +18,11 @@ TreeSink::Node CaptionTree::Add(Node parent, std::string_view caption, MDObj* da
     item.image = image;
     item.selectedImage = selectedImage;
     item.parent = static_cast<Item*>(parent);
-    (item.parent ? item.parent->children : top).push_back(&item);
+    std::vector<Item*>& siblings = item.parent ? item.parent->children : top;
+    item.row = static_cast<int>(siblings.size());
+    item.level = item.parent ? item.parent->level + 1 : 0;
+    maxLevel = std::max(maxLevel, item.level);
+    siblings.push_back(&item);
     return &item;
 }
 

@@ -1,6 +1,8 @@
 // A TreeSink that keeps the tree in memory: captions, records and images, in
 // the order FillTree gave them. The command line prints it and exports from
-// it, so both follow the window's tree exactly.
+// it, so both follow the window's tree exactly; the window's model reads it
+// too. Every walk over it is a loop: a damaged metadata text may nest
+// records as deep as it is long.
 #pragma once
 
 #include "config/TreeSink.h"
@@ -20,6 +22,8 @@ public:
         int selectedImage = 0;
         Item* parent = nullptr;
         std::vector<Item*> children;
+        int row = 0;   // its place among its parent's children (or the top level)
+        int level = 0; // 0 at the top level
     };
 
     void Clear() override;
@@ -28,6 +32,9 @@ public:
 
     const std::vector<Item*>& TopLevel() const { return top; }
     bool Empty() const { return items.empty(); }
+    size_t Size() const { return items.size(); }
+    // The deepest level of any item; 0 for an empty tree.
+    int MaxLevel() const { return maxLevel; }
 
     // Calls visit(item, level) for every item, depth first, parents first.
     template <class Visit> void ForEach(Visit&& visit) const {
@@ -45,6 +52,7 @@ public:
 private:
     std::deque<Item> items; // stable addresses: items are handed out as nodes
     std::vector<Item*> top;
+    int maxLevel = 0;
 };
 
 } // namespace kesta

@@ -1,18 +1,19 @@
 #include "shell/ConfigurationBrowser.h"
 
+#include "config/CaptionTree.h"
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "config/MDObTree.h"
+#include "shell/CaptionTreeModel.h"
 #include "shell/ErrorTexts.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
-#include "shell/TreeViewSink.h"
 #include "shell/UserMessages.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -54,6 +55,14 @@ void ConfigurationBrowser::FillKnownConfigurations() {
     placeholder->setVisible(form.ListBox1->count() == 0);
 }
 
+CaptionTreeModel& ConfigurationBrowser::TreeModel() {
+    return *static_cast<CaptionTreeModel*>(form.TreeView2->model());
+}
+
+void ConfigurationBrowser::ClearTree() {
+    if (form.TreeView2) TreeModel().Show(nullptr);
+}
+
 void ConfigurationBrowser::SetBusy(bool busy) {
     const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
     form.ListBox1->setCursor(shape);
@@ -70,15 +79,17 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     form.SetStatusText(2, QStringLiteral("подождите: идет анализ метаданных"));
     SetBusy(true);
 
-    // No tree node may outlive the records it points to.
-    form.TreeView2->clear();
+    // No tree row may outlive the records it points to.
+    ClearTree();
     form.configuration.reset();
-    if (!sink) sink = std::make_unique<TreeViewSink>(form.TreeView2, form.ImageList2);
 
+    auto captions = std::make_unique<CaptionTree>();
     auto configuration = std::make_unique<MDObTree>();
-    configuration->Open(FileSystemPath(path), sink.get());
+    configuration->Open(FileSystemPath(path), captions.get());
     form.configuration = std::move(configuration);
-    if (QTreeWidgetItem* first = form.TreeView2->topLevelItem(0)) first->setExpanded(true);
+    CaptionTreeModel& model = TreeModel();
+    model.Show(std::move(captions));
+    if (model.rowCount() > 0) form.TreeView2->expand(model.index(0, 0));
 
     form.RichEdit2->ClearText();
     form.RichEdit2->SetText(form.configuration->globalText);
@@ -117,7 +128,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {
-    const MDObj* record = TreeViewSink::RecordOf(form.TreeView2->currentItem());
+    const MDObj* record = CaptionTreeModel::RecordOf(form.TreeView2->currentIndex());
     if (!record || !record->stream) return;
     std::string_view text;
     if (record->stream->LoadText() > 0 && record->stream->extractor) {

@@ -18,8 +18,8 @@
 
 namespace kesta {
 
+class CaptionTreeModel;
 class TForm1;
-class TreeViewSink;
 
 class ConfigurationBrowser {
 public:
@@ -32,13 +32,15 @@ public:
     // The module of the selected tree node into the preview and RichEdit4; the
     // stream is read and inflated on the first click only.
     void ShowSelectedModule();
+    // Empties the metadata tree (before the configuration its rows point at goes).
+    void ClearTree();
 
 private:
     void Tell(const QString& message);
     void SetBusy(bool busy);
+    CaptionTreeModel& TreeModel();
 
     TForm1& form;
-    std::unique_ptr<TreeViewSink> sink;
 };
 
 // The path as the storage layer takes it (the file system's encoding).

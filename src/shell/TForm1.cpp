@@ -8,6 +8,7 @@
 #include "navigation/Overview.h"
 #include "navigation/StaticBookmarks.h"
 #include "navigation/TOKBottomDlg.h"
+#include "shell/CaptionTreeModel.h"
 #include "shell/Colours.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
@@ -42,7 +43,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kesta {
@@ -147,6 +148,10 @@ TForm1::TForm1(QWidget* parent)
     associations = std::make_unique<FileAssociations>(*this);
     associations->RegisterFileTypeOnFirstRun();
     associations->ReadAssociationState();
+    // A settings store set aside as damaged is told once, now that every
+    // store the start reads has been read.
+    for (const QString& notice : Registry::TakeNotices())
+        ShowMessage(this, MessageKind::Information, notice);
     utilities = std::make_unique<TextUtilities>(*this);
     ConnectShellUtilities();
     FormCreate();
@@ -154,8 +159,8 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() {
     settings.reset(); // it watches the application's events
-    // Tree nodes point at the records of the configuration: empty the tree first.
-    if (TreeView2) TreeView2->clear();
+    // Tree rows point at the records of the configuration: empty the tree first.
+    if (browser) browser->ClearTree();
     configuration.reset();
     registry.reset();
     if (Form1 == this) Form1 = nullptr;
@@ -212,8 +217,18 @@ QWidget* TForm1::BuildChoicePage() {
     auto* page = Named(new QWidget, u"TabSheet3");
     SetBackground(page, colour::kWindow);
 
-    TreeView2 = Named(new QTreeWidget(page), u"TreeView2");
+    TreeView2 = Named(new QTreeView(page), u"TreeView2");
+    TreeView2->setModel(new CaptionTreeModel(ImageList2, TreeView2));
     TreeView2->setHeaderHidden(true);
+    TreeView2->setUniformRowHeights(true);
+    // A caption wider than the view is shown whole: the column takes the
+    // width of the widest expanded row (all of them, not a sample) and the
+    // view scrolls sideways.
+    TreeView2->setTextElideMode(Qt::ElideNone);
+    TreeView2->header()->setStretchLastSection(false);
+    TreeView2->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TreeView2->header()->setResizeContentsPrecision(-1);
+    TreeView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TreeView2->setFixedWidth(229);
     TreeView2->setIndentation(19);
     TreeView2->setFont(FormFont(11, true));
@@ -535,7 +550,7 @@ void TForm1::ConnectHandlers() {
 
     connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox1DblClick);
-    connect(TreeView2, &QTreeWidget::itemClicked, this, &TForm1::TreeView2Click);
+    connect(TreeView2, &QTreeView::clicked, this, &TForm1::TreeView2Click);
     Memo3->viewport()->installEventFilter(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -610,11 +625,14 @@ void TForm1::FormActivate() {
     firstActivation = false;
     if (CheckBox8->isChecked() && Form2) Form2->ShowSplash();
     if (commandLineFile.isEmpty()) return;
+    // File names are case-sensitive here: the name as written is the file
+    // asked for; its lower-cased form stands in only when it does not exist
+    // (a name typed in other letters than a case-blind file system keeps).
     const QString lowered = commandLineFile.toLower();
-    // File names are case-sensitive here: open the name as written when the
-    // lower-cased one does not exist.
-    const QString path = QFileInfo::exists(lowered) ? lowered : commandLineFile;
-    OpenByExtension(path, lowered);
+    const QString path = QFileInfo::exists(commandLineFile) || !QFileInfo::exists(lowered)
+                             ? commandLineFile
+                             : lowered;
+    OpenByExtension(path, path);
 }
 
 void TForm1::FormClose() {}
@@ -623,6 +641,12 @@ void TForm1::EndOfProgram() {
     // The settings are written here, once, while all three windows exist.
     settings->SaveSettings();
     settings->SaveColours();
+    try {
+        Registry::Flush();
+    } catch (const RegistryError&) {
+        // A store that cannot be written at the end loses this run's options;
+        // the program still ends normally.
+    }
 }
 
 void TForm1::BitBtn9Click() { PageControl1->setCurrentWidget(TabSheet6); }

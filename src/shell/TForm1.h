@@ -40,7 +40,7 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 
 namespace kesta {
 
@@ -187,7 +187,7 @@ public:
     QWidget* TabSheet5 = nullptr; // "схема выбранного модуля"
     QWidget* TabSheet6 = nullptr; // "Опции"
 
-    QTreeWidget* TreeView2 = nullptr;
+    QTreeView* TreeView2 = nullptr;
     TextView* Memo3 = nullptr;
     QListWidget* ListBox1 = nullptr;
     QPushButton* Button14 = nullptr;

@@ -4,11 +4,11 @@
 #include "navigation/BookmarkComboBox.h"
 #include "navigation/TOKBottomDlg.h"
 #include "platform/qt/Registry.h"
+#include "shell/CaptionTreeModel.h"
 #include "shell/Cp1251Text.h"
 #include "config/MDObTree.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
-#include "shell/TreeViewSink.h"
 #include "shell/UserMessages.h"
 
 #include <QApplication>
@@ -27,8 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +35,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kesta {
 namespace {
@@ -81,17 +81,29 @@ protected:
         return Form().findChild<T*>(QString::fromLatin1(name));
     }
 
-    QTreeWidgetItem* Leaf(const QString& parentCaption, const QString& caption) {
-        for (QTreeWidgetItemIterator it(Form().TreeView2); *it; ++it)
-            if ((*it)->text(0) == caption && (*it)->parent() &&
-                (*it)->parent()->text(0) == parentCaption)
-                return *it;
-        return nullptr;
+    QAbstractItemModel& Tree() { return *Form().TreeView2->model(); }
+    int TopLevelRows() { return Tree().rowCount(); }
+
+    // The row `caption` under a row `parentCaption`, found by walking every row.
+    QModelIndex Leaf(const QString& parentCaption, const QString& caption) {
+        QAbstractItemModel& tree = Tree();
+        std::vector<QModelIndex> pending{QModelIndex()};
+        while (!pending.empty()) {
+            const QModelIndex at = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < tree.rowCount(at); ++row) {
+                const QModelIndex child = tree.index(row, 0, at);
+                if (child.data().toString() == caption && at.data().toString() == parentCaption)
+                    return child;
+                pending.push_back(child);
+            }
+        }
+        return {};
     }
 
-    void ClickLeaf(QTreeWidgetItem* item) {
-        Form().TreeView2->setCurrentItem(item);
-        Q_EMIT Form().TreeView2->itemClicked(item, 0);
+    void ClickLeaf(const QModelIndex& index) {
+        Form().TreeView2->setCurrentIndex(index);
+        Q_EMIT Form().TreeView2->clicked(index);
     }
 
     // Presses and releases a mouse button on the character at `position`.
@@ -174,11 +186,11 @@ TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     TForm1& f = Form();
     f.globalSchemaReady = true;
     f.OpenConfiguration(kSampleConfiguration);
-    ASSERT_GT(f.TreeView2->topLevelItemCount(), 0);
-    QTreeWidgetItem* first = f.TreeView2->topLevelItem(0);
-    EXPECT_TRUE(first->isExpanded());
-    EXPECT_FALSE(first->child(0)->isExpanded()); // one level only
-    EXPECT_NE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")), nullptr);
+    ASSERT_GT(TopLevelRows(), 0);
+    const QModelIndex first = Tree().index(0, 0);
+    EXPECT_TRUE(f.TreeView2->isExpanded(first));
+    EXPECT_FALSE(f.TreeView2->isExpanded(Tree().index(0, 0, first))); // one level only
+    EXPECT_TRUE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")).isValid());
     EXPECT_EQ(f.RichEdit2->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
     EXPECT_FALSE(f.globalSchemaReady);
     EXPECT_EQ(f.StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
@@ -190,19 +202,19 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
     TForm1& f = Form();
     f.OpenConfiguration(kSampleConfiguration);
     const std::string before = f.RichEdit4->Text();
-    ClickLeaf(f.TreeView2->topLevelItem(0)); // a category: nothing changes
+    ClickLeaf(Tree().index(0, 0)); // a category: nothing changes
     EXPECT_EQ(f.RichEdit4->Text(), before);
 
-    QTreeWidgetItem* leaf = Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы"));
-    ASSERT_NE(leaf, nullptr);
+    const QModelIndex leaf = Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы"));
+    ASSERT_TRUE(leaf.isValid());
     ClickLeaf(leaf);
     const std::string module = f.RichEdit4->Text();
     ASSERT_FALSE(module.empty());
     EXPECT_EQ(f.Memo3->Text(), module);
     EXPECT_EQ(f.Memo3->toolTip(), QStringLiteral("Щелкните мышью два раза"));
-    const mdextract* extracted = TreeViewSink::RecordOf(leaf)->stream->extractor.get();
+    const mdextract* extracted = CaptionTreeModel::RecordOf(leaf)->stream->extractor.get();
     ClickLeaf(leaf);
-    EXPECT_EQ(TreeViewSink::RecordOf(leaf)->stream->extractor.get(), extracted); // read once
+    EXPECT_EQ(CaptionTreeModel::RecordOf(leaf)->stream->extractor.get(), extracted); // read once
 
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -348,13 +360,13 @@ TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
 TEST_F(MainWindowTest, ExternalReportReplacesOnlyTheSelectedModule) {
     TForm1& f = Form();
     f.OpenConfiguration(kSampleConfiguration);
-    const int topLevel = f.TreeView2->topLevelItemCount();
+    const int topLevel = TopLevelRows();
     f.OpenExternalReport(kSampleReport);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(f.RichEdit4->Text().empty());
     EXPECT_GT(f.RichEdit5->TextLength(), 0);
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
-    EXPECT_EQ(f.TreeView2->topLevelItemCount(), topLevel);
+    EXPECT_EQ(TopLevelRows(), topLevel);
 }
 
 TEST_F(MainWindowTest, CommandLineInCapitalsOpensAtFirstActivationOnly) {
@@ -366,13 +378,57 @@ TEST_F(MainWindowTest, CommandLineInCapitalsOpensAtFirstActivationOnly) {
     f.firstActivation = true;
     f.SetCommandLineFile(path);
     f.FormActivate();
-    EXPECT_EQ(f.Edit1->text(), path.toLower());
-    EXPECT_GT(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_EQ(f.Edit1->text(), path); // the file opened, as it is named
+    EXPECT_GT(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
 
-    f.TreeView2->clear();
+    static_cast<CaptionTreeModel&>(Tree()).Show(nullptr);
     f.FormActivate();
-    EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_EQ(TopLevelRows(), 0);
+}
+
+TEST_F(MainWindowTest, CommandLineOpensThePathAsGivenAndItsLowerCaseOnlyWhenItIsMissing) {
+    // A configuration and, beside it, a file that is not one: which of them
+    // opened shows in the messages.
+    // The lower-cased form stands for the whole path: the folder's must be lower case.
+    const QString dir =
+        (QDir::tempPath() + QStringLiteral("/kesta-case-%1").arg(QCoreApplication::applicationPid())).toLower();
+    struct RemovedAtEnd {
+        QString dir;
+        ~RemovedAtEnd() { QDir(dir).removeRecursively(); }
+    } removed{dir};
+    ASSERT_TRUE(QDir().mkpath(dir));
+    auto plain = [](const QString& path) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("not a configuration") > 0;
+    };
+    const struct {
+        const char* name;
+        QString configuration, other, argument;
+    } cases[] = {
+        {"both exist: the one named", dir + QStringLiteral("/Conf.md"), dir + QStringLiteral("/conf.md"),
+         dir + QStringLiteral("/Conf.md")},
+        {"both exist: the lower-cased one named", dir + QStringLiteral("/b.md"), dir + QStringLiteral("/B.md"),
+         dir + QStringLiteral("/b.md")},
+        {"only the lower-cased one exists", dir + QStringLiteral("/only.md"), QString(),
+         dir + QStringLiteral("/ONLY.MD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::copy(kSampleConfiguration, c.configuration));
+        if (!c.other.isEmpty()) {
+            ASSERT_TRUE(plain(c.other));
+        }
+        form.reset();
+        messages.clear();
+        TForm1& f = Form();
+        f.firstActivation = true;
+        f.SetCommandLineFile(c.argument);
+        f.FormActivate();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        EXPECT_GT(TopLevelRows(), 0);
+        EXPECT_EQ(f.Edit1->text().toStdString(), c.configuration.toStdString());
+    }
 }
 
 TEST_F(MainWindowTest, CommandLineOfAnotherKindOpensNothing) {
@@ -424,7 +480,7 @@ TEST_F(MainWindowTest, FailuresNameTheFileAndTheReason) {
         EXPECT_EQ(f.StatusText(2), messages[0]);
         EXPECT_EQ(f.RichEdit4->Text(), "x");
         if (!c.report) {
-            EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+            EXPECT_EQ(TopLevelRows(), 0);
         }
     }
 }
@@ -457,7 +513,7 @@ TEST_F(MainWindowTest, KnownConfigurationsFromTheRegistryAndWine) {
 
     f.ListBox1->setCurrentRow(2);
     f.ListBox1DblClick();
-    EXPECT_GT(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_GT(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(f.Edit1->text(), QString()); // the list leaves Edit1 alone
 }
@@ -466,7 +522,7 @@ TEST_F(MainWindowTest, NoKnownConfigurationsLeavesTheListEmpty) {
     TForm1& f = Form();
     EXPECT_EQ(f.ListBox1->count(), 0);
     f.ListBox1DblClick();
-    EXPECT_EQ(f.TreeView2->topLevelItemCount(), 0);
+    EXPECT_EQ(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
 }
 

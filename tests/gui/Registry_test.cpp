@@ -5,6 +5,9 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -144,34 +147,120 @@ TEST_F(RegistryTest, UnwritableFolderThrowsOnWrite) {
     EXPECT_TRUE(reg.GetValueNames().isEmpty());
 }
 
-TEST_F(RegistryTest, DamagedStoreReadsAsEmpty) {
-    const std::string damaged[] = {
-        "",
-        "{\"keys\": [{\"path\": \"SOFTWARE\\\\Kesta\", \"values\": [",
-        "[1, 2, 3]",
-        "{\"keys\": 5}",
-        "{\"keys\": [{\"path\": 7, \"values\": {}}, {\"values\": [{\"name\": \"x\", \"dword\": \"y\"}]}]}",
-        std::string("\xFF\xFE\x00\x01garbage", 11),
+TEST_F(RegistryTest, TheStoreIsReadOnceAndWrittenAllAtOnceByFlush) {
+    const QString file = QDir(folder).filePath(u"registry-current-user.json"_s);
+    const std::string first = R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name": "WS", "dword": 7}]}]})";
+    testing::WriteBytes(file.toStdString(), first);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
+    EXPECT_EQ(reg.ReadInteger(u"WS"_s), 7);
+
+    // Changed behind the program's back: the run keeps what it read.
+    testing::WriteBytes(file.toStdString(), R"({"keys": []})");
+    EXPECT_EQ(Registry().OpenKey(u"\\SOFTWARE\\Kesta"_s, false), true);
+    EXPECT_EQ(reg.ReadInteger(u"WS"_s), 7);
+
+    reg.WriteInteger(u"WS"_s, 8);
+    reg.WriteString(u"Path"_s, u"x"_s);
+    ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta\\Colors"_s, true));
+    reg.WriteString(u"obzorcol"_s, u"255"_s);
+    EXPECT_EQ(testing::ReadBytes(file.toStdString()), R"({"keys": []})"); // nothing written yet
+
+    Registry::Flush();
+    Registry::SetStoreFolder(folder); // a new run
+    Registry again;
+    ASSERT_TRUE(again.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
+    EXPECT_EQ(again.GetValueNames(), (QStringList{u"WS"_s, u"Path"_s}));
+    EXPECT_EQ(again.ReadInteger(u"WS"_s), 8);
+    ASSERT_TRUE(again.OpenKey(u"Colors"_s, false));
+    EXPECT_EQ(again.ReadString(u"obzorcol"_s), u"255"_s);
+
+    // Nothing changed since: a flush writes nothing.
+    ASSERT_TRUE(QFile::remove(file));
+    Registry::Flush();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(Registry::TakeNotices().isEmpty());
+}
+
+TEST_F(RegistryTest, DamagedOrTooLargeStoreIsSetAsideToldOnceAndReplaced) {
+    std::string large = R"({"keys": [)";
+    for (int i = 0; i < 5000; ++i) {
+        if (i) large += ',';
+        large += R"({"path": "SOFTWARE\\Key)" + std::to_string(i) + R"(", "values": [{"name": "V", "sz": ")" +
+                 std::string(1200, 'x') + R"("}]})";
+    }
+    large += "]}";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* trouble;
+    } cases[] = {
+        {"empty", "", "поврежден"},
+        {"cut short", "{\"keys\": [{\"path\": \"SOFTWARE\\\\Kesta\", \"values\": [", "поврежден"},
+        {"not an object", "[1, 2, 3]", "поврежден"},
+        {"keys not a list", "{\"keys\": 5}", "поврежден"},
+        {"entries of the wrong shape",
+         "{\"keys\": [{\"path\": 7, \"values\": {}}, {\"values\": [{\"name\": \"x\", \"dword\": \"y\"}]}]}",
+         "поврежден"},
+        {"binary", std::string("\xFF\xFE\x00\x01garbage", 11), "поврежден"},
+        {"6 MB, 5,000 keys", large, "слишком велик"},
     };
-    for (const std::string& bytes : damaged) {
-        SCOPED_TRACE(bytes);
-        {
-            Registry reg;
-            ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true));
-            reg.WriteInteger(QStringLiteral("WS"), 1);
-        }
-        const QString file = StoreFile();
-        ASSERT_FALSE(file.isEmpty());
-        testing::WriteBytes(file.toStdString(), bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = Q(testing::MakeTempDir());
+        Registry::SetStoreFolder(dir);
+        const QString file = QDir(dir).filePath(u"registry-current-user.json"_s);
+        testing::WriteBytes(file.toStdString(), c.bytes);
 
         Registry reg;
-        EXPECT_FALSE(reg.KeyExists(QStringLiteral("\\SOFTWARE\\Kesta")));
+        EXPECT_FALSE(reg.KeyExists(u"\\SOFTWARE\\Kesta"_s));
+        EXPECT_FALSE(reg.KeyExists(u"\\SOFTWARE\\Key1"_s));
         EXPECT_TRUE(reg.GetValueNames().isEmpty());
-        EXPECT_THROW(reg.ReadInteger(QStringLiteral("x")), RegistryError);
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), true)); // and writable again
-        reg.WriteInteger(QStringLiteral("WS"), 2);
-        EXPECT_EQ(Registry().OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), false), true);
+
+        // The file is kept, whole, under a dated name beside the new store.
+        const QStringList files = QDir(dir).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(QRegularExpression(u"^registry-current-user\\.\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
+                        .match(files[0])
+                        .hasMatch())
+            << files[0].toStdString();
+        EXPECT_EQ(testing::ReadBytes(QDir(dir).filePath(files[0]).toStdString()), c.bytes);
+        const QStringList notices = Registry::TakeNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromUtf8(c.trouble))) << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(files[0])) << notices[0].toStdString();
+        EXPECT_TRUE(Registry(Registry::Root::CurrentUser).KeyExists(u"\\"_s));
+        EXPECT_TRUE(Registry::TakeNotices().isEmpty()); // told once
+
+        ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, true)); // and writable again
+        reg.WriteInteger(u"WS"_s, 2);
+        Registry::Flush();
+        Registry::SetStoreFolder(dir);
+        Registry again;
+        ASSERT_TRUE(again.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
+        EXPECT_EQ(again.ReadInteger(u"WS"_s), 2);
+        EXPECT_TRUE(Registry::TakeNotices().isEmpty());
     }
+}
+
+TEST_F(RegistryTest, AStoreThatCannotBeSetAsideIsNeverOverwritten) {
+    const QString file = QDir(folder).filePath(u"registry-current-user.json"_s);
+    testing::WriteBytes(file.toStdString(), "damaged");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(folder).isWritable()) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "the folder stays writable (a superuser runs the tests)";
+    }
+    Registry reg;
+    EXPECT_FALSE(reg.KeyExists(u"\\SOFTWARE\\Kesta"_s));
+    const QStringList notices = Registry::TakeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u"не может быть отложен"_s)) << notices[0].toStdString();
+    EXPECT_FALSE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, true));
+    EXPECT_THROW(reg.WriteInteger(u"WS"_s, 1), RegistryError);
+    Registry::Flush();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(testing::ReadBytes(file.toStdString()), "damaged");
 }
 
 class WineRegistryTest : public ::testing::Test {

@@ -3,9 +3,11 @@
 
 #include "shell/Colours.h"
 #include "shell/Settings.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -144,6 +146,49 @@ TEST_F(SettingsTest, BadStoredValuesAreIgnoredAndMendedByTheNextSave) {
     ASSERT_TRUE(reader.OpenKey(kColours, false));
     EXPECT_EQ(reader.ReadString(QStringLiteral("obzorcol")), QStringLiteral("0"));
     EXPECT_EQ(reader.ReadString(QStringLiteral("dest1col")), QStringLiteral("13367294"));
+}
+
+TEST_F(SettingsTest, ALargeOrDamagedStoreIsSetAsideAndTheWindowStartsWithDefaultsTellingOnce) {
+    // 5,000 keys of about 1.2 KB: a 6 MB store that once cost the start 44 s.
+    std::string large = R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name": "WS", "dword": 20}]})";
+    for (int i = 0; i < 5000; ++i)
+        large += R"(, {"path": "SOFTWARE\\Kesta\\K)" + std::to_string(i) + R"(", "values": [{"name": "V", "sz": ")" +
+                 std::string(1200, 'x') + R"("}]})";
+    large += "]}";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"large", large}, {"damaged", R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name")"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = temp.filePath(QString::fromUtf8(c.name));
+        Registry::SetStoreFolder(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString store = QDir(folder).filePath(QStringLiteral("registry-current-user.json"));
+        testing::WriteBytes(store.toStdString(), c.bytes);
+        messages.clear();
+
+        TForm1& f = Start();
+        EXPECT_EQ(f.UpDown1->value(), 15);
+        EXPECT_TRUE(f.CheckBox7->isChecked());
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("registry-current-user.*.json")});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(testing::ReadBytes(QDir(folder).filePath(kept[0]).toStdString()), c.bytes);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(kept[0])) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("настройками по умолчанию")));
+        f.UpDown1->setValue(9);
+        form->EndOfProgram();
+        form.reset();
+        Registry::SetStoreFolder(folder);
+
+        // The new store holds this run's options; the next start says nothing.
+        EXPECT_LT(QFileInfo(store).size(), 4096);
+        TForm1& again = Start();
+        EXPECT_EQ(again.UpDown1->value(), 9);
+        EXPECT_EQ(messages.size(), 1);
+        End();
+    }
 }
 
 TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {

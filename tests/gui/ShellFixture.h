@@ -69,10 +69,12 @@ protected:
         return *form;
     }
 
-    // The end of the program: settings saved, the window destroyed.
+    // The end of the program: settings saved, the window destroyed; the next
+    // start reads the stores from their files, as a new run does.
     void End() {
         form->EndOfProgram();
         form.reset();
+        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
     }
 
     static void Release(QWidget* widget, Qt::MouseButton button) {

@@ -1,13 +1,20 @@
 #include "platform/qt/Registry.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kesta {
@@ -32,29 +39,44 @@ struct Key {
     std::vector<Value> values;
 };
 
-struct Store {
-    std::vector<Key> keys;
+// Keys in the order they were first written, found by their case-folded path.
+class Store {
+public:
+    const std::vector<Key>& Keys() const { return keys; }
 
-    Key* Find(const QString& path) {
-        for (Key& k : keys)
-            if (k.path.compare(path, Qt::CaseInsensitive) == 0) return &k;
-        return nullptr;
+    const Key* Find(const QString& path) const {
+        const auto it = index.constFind(path.toCaseFolded());
+        return it == index.constEnd() ? nullptr : &keys[*it];
+    }
+    Key* Find(const QString& path) { return const_cast<Key*>(std::as_const(*this).Find(path)); }
+
+    // Adds `key` unless a key of its path is there.
+    void Add(Key key) {
+        const QString folded = key.path.toCaseFolded();
+        if (index.contains(folded)) return;
+        index.insert(folded, keys.size());
+        keys.push_back(std::move(key));
     }
 
     // Creates the key and whatever of its parents is missing.
     Key& Create(const QString& path) {
-        if (path.isEmpty()) {
-            if (!Find(path)) keys.push_back({path, {}});
-            return *Find(path);
-        }
-        const QStringList parts = path.split(QLatin1Char('\\'));
         QString prefix;
-        for (const QString& part : parts) {
+        for (const QString& part : path.split(QLatin1Char('\\'))) {
             prefix = prefix.isEmpty() ? part : prefix + QLatin1Char('\\') + part;
-            if (!Find(prefix)) keys.push_back({prefix, {}});
+            Add({prefix, {}});
         }
         return *Find(path);
     }
+
+    template <class Gone> void EraseIf(Gone gone) {
+        std::erase_if(keys, gone);
+        index.clear();
+        for (size_t i = 0; i < keys.size(); ++i) index.insert(keys[i].path.toCaseFolded(), i);
+    }
+
+private:
+    std::vector<Key> keys;
+    QHash<QString, size_t> index;
 };
 
 QString& StoreFolderSetting() {
@@ -68,46 +90,142 @@ QString StoreFile(Registry::Root root) {
                                                       : QStringLiteral("registry-classes-root.json"));
 }
 
-// A store that cannot be read or understood is an empty one: a damaged file
-// must not keep the program from starting.
-Store Load(Registry::Root root) {
+// A store file as the program keeps it in memory for the run.
+struct CachedStore {
     Store store;
-    QFile file(StoreFile(root));
-    if (!file.open(QIODevice::ReadOnly)) return store;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    for (const QJsonValue& k : doc.object().value(QStringLiteral("keys")).toArray()) {
+    bool changed = false;
+    QString unwritable; // why the file cannot be written; empty when it can
+};
+
+struct StoreCache {
+    std::map<QString, CachedStore> byFile;
+    QStringList notices;
+};
+
+StoreCache& Cache() {
+    static StoreCache cache;
+    return cache;
+}
+
+// The whole text, or nothing when it is not a store as Save writes it.
+std::optional<Store> Parse(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonValue keys = doc.object().value(QStringLiteral("keys"));
+    if (!keys.isArray()) return std::nullopt;
+    Store store;
+    for (const QJsonValue& k : keys.toArray()) {
         const QJsonObject ko = k.toObject();
-        const QString path = ko.value(QStringLiteral("path")).toString();
-        if (store.Find(path)) continue;
-        Key key{path, {}};
-        for (const QJsonValue& v : ko.value(QStringLiteral("values")).toArray()) {
+        const QJsonValue path = ko.value(QStringLiteral("path"));
+        const QJsonValue values = ko.value(QStringLiteral("values"));
+        if (!k.isObject() || !path.isString() || !values.isArray()) return std::nullopt;
+        Key key{path.toString(), {}};
+        QSet<QString> names;
+        for (const QJsonValue& v : values.toArray()) {
             const QJsonObject vo = v.toObject();
+            const QJsonValue name = vo.value(QStringLiteral("name"));
+            const QJsonValue sz = vo.value(QStringLiteral("sz"));
+            const QJsonValue dword = vo.value(QStringLiteral("dword"));
+            if (!v.isObject() || !name.isString() || !(sz.isString() || dword.isDouble()))
+                return std::nullopt;
             Value value;
-            value.name = vo.value(QStringLiteral("name")).toString();
-            if (vo.value(QStringLiteral("sz")).isString()) {
-                value.isString = true;
-                value.sz = vo.value(QStringLiteral("sz")).toString();
-            } else if (vo.value(QStringLiteral("dword")).isDouble()) {
-                value.dword = static_cast<int32_t>(vo.value(QStringLiteral("dword")).toInteger());
-            } else {
-                continue;
+            value.name = name.toString();
+            value.isString = sz.isString();
+            if (value.isString) value.sz = sz.toString();
+            else value.dword = static_cast<int32_t>(dword.toInteger());
+            if (!names.contains(value.name.toCaseFolded())) {
+                names.insert(value.name.toCaseFolded());
+                key.values.push_back(std::move(value));
             }
-            bool seen = false;
-            for (const Value& other : key.values)
-                seen = seen || other.name.compare(value.name, Qt::CaseInsensitive) == 0;
-            if (!seen) key.values.push_back(value);
         }
-        store.keys.push_back(std::move(key));
+        store.Add(std::move(key));
     }
     // A child without its parent (hand-edited file) gets the parent back.
-    const std::vector<Key> loaded = store.keys;
-    for (const Key& k : loaded) store.Create(k.path);
+    QStringList paths;
+    for (const Key& k : store.Keys()) paths << k.path;
+    for (const QString& path : paths) store.Create(path);
     return store;
 }
 
-void Save(Registry::Root root, const Store& store) {
+// Why a store could not be written in `folder` (a file in the way, no
+// permission), judged without creating anything; empty when it can.
+QString FolderUnwritable(const QString& folder) {
+    QFileInfo at(folder);
+    while (!at.exists()) {
+        const QString up = at.absolutePath();
+        if (up == at.absoluteFilePath()) break;
+        at = QFileInfo(up);
+    }
+    if (!at.isDir()) return QStringLiteral("the folder cannot be created");
+    if (!at.isWritable()) return QStringLiteral("the folder is not writable");
+    return {};
+}
+
+// Moves a store that cannot be used out of the way, under a dated name
+// beside it; the new name, or empty when it could not be moved.
+QString SetAside(const QString& path) {
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(
+        info.completeBaseName() + QLatin1Char('.') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    QString target = stem + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
+        target = stem + QStringLiteral("-%1.json").arg(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+// The store of `root`, read from its file at the first use in the run.
+CachedStore& Load(Registry::Root root) {
+    const QString path = StoreFile(root);
+    StoreCache& cache = Cache();
+    if (auto it = cache.byFile.find(path); it != cache.byFile.end()) return it->second;
+    CachedStore& cached = cache.byFile[path];
+    cached.unwritable = FolderUnwritable(Registry::StoreFolder());
+
+    const QFileInfo info(path);
+    if (!info.exists()) return cached;
+    if (info.isDir()) {
+        cached.unwritable = QStringLiteral("a folder stands in its place");
+        return cached; // read as empty; a folder is nobody's damaged store
+    }
+    QString trouble;
+    if (info.size() > Registry::kMaxStoreBytes) {
+        trouble = QStringLiteral("слишком велик (%1 байт)").arg(info.size());
+    } else {
+        QFile file(path);
+        std::optional<Store> store;
+        if (file.open(QIODevice::ReadOnly)) store = Parse(file.readAll());
+        if (store) {
+            cached.store = std::move(*store);
+            return cached;
+        }
+        trouble = file.isOpen() ? QStringLiteral("поврежден") : QStringLiteral("не читается");
+    }
+    const QString setAside = SetAside(path);
+    if (setAside.isEmpty()) {
+        // Left where it is and never overwritten: this run keeps its options to itself.
+        cached.unwritable = QStringLiteral("the damaged store could not be set aside");
+        cache.notices << QStringLiteral("Файл настроек «%1» %2 и не может быть отложен; программа "
+                                        "работает с настройками по умолчанию и не изменит его.")
+                             .arg(QDir::toNativeSeparators(path), trouble);
+    } else {
+        cache.notices << QStringLiteral("Файл настроек «%1» %2; он отложен под именем «%3», программа "
+                                        "начинает с настройками по умолчанию.")
+                             .arg(QDir::toNativeSeparators(path), trouble,
+                                  QFileInfo(setAside).fileName());
+    }
+    return cached;
+}
+
+[[noreturn]] void FailWrite(const QString& path, const QString& why) {
+    throw RegistryError(
+        QStringLiteral("Cannot write the registry store %1: %2").arg(path, why).toStdString());
+}
+
+void Save(const QString& path, const Store& store) {
     QJsonArray keys;
-    for (const Key& k : store.keys) {
+    for (const Key& k : store.Keys()) {
         QJsonArray values;
         for (const Value& v : k.values) {
             QJsonObject vo{{QStringLiteral("name"), v.name}};
@@ -117,15 +235,20 @@ void Save(Registry::Root root, const Store& store) {
         }
         keys.append(QJsonObject{{QStringLiteral("path"), k.path}, {QStringLiteral("values"), values}});
     }
-    const QString path = StoreFile(root);
-    auto fail = [&](const QString& why) {
-        throw RegistryError(QStringLiteral("Cannot write the registry store %1: %2").arg(path, why).toStdString());
-    };
-    if (!QDir().mkpath(Registry::StoreFolder())) fail(QStringLiteral("the folder cannot be created"));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        FailWrite(path, QStringLiteral("the folder cannot be created"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) FailWrite(path, file.errorString());
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("keys"), keys}}).toJson());
-    if (!file.commit()) fail(file.errorString());
+    if (!file.commit()) FailWrite(path, file.errorString());
+}
+
+// The store of `root` to change; throws when its file could not take the change.
+Store& Change(Registry::Root root) {
+    CachedStore& cached = Load(root);
+    if (!cached.unwritable.isEmpty()) FailWrite(StoreFile(root), cached.unwritable);
+    cached.changed = true;
+    return cached.store;
 }
 
 // "\A\\B\" -> "A\B". Without a leading backslash the path is below `current`.
@@ -145,16 +268,17 @@ struct Registry::Impl {
     QString current; // the open key; empty: the root itself
 
     const Value* Find(const Store& store, const QString& name) const {
-        const auto* key = const_cast<Store&>(store).Find(current);
+        const Key* key = store.Find(current);
         if (!key) return nullptr;
         for (const Value& v : key->values)
             if (v.name.compare(name, Qt::CaseInsensitive) == 0) return &v;
         return nullptr;
     }
 
+    const Store& Read() const { return Load(root).store; }
+
     void Write(const QString& name, const Value& value) {
-        Store store = Load(root);
-        Key& key = store.Create(current);
+        Key& key = Change(root).Create(current);
         bool replaced = false;
         for (Value& v : key.values)
             if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -164,7 +288,6 @@ struct Registry::Impl {
                 replaced = true;
             }
         if (!replaced) key.values.push_back(value);
-        Save(root, store);
     }
 };
 
@@ -180,20 +303,16 @@ Registry::Root Registry::RootKey() const { return impl->root; }
 
 bool Registry::OpenKey(const QString& path, bool create) {
     const QString full = Normalise(path, impl->current);
-    Store store = Load(impl->root);
-    if (full.isEmpty() || store.Find(full)) {
-        if (const Key* k = store.Find(full)) impl->current = k->path;
-        else impl->current.clear();
+    if (const Key* k = impl->Read().Find(full); full.isEmpty() || k) {
+        impl->current = k ? k->path : QString();
         return true;
     }
     if (!create) return false;
-    store.Create(full);
     try {
-        Save(impl->root, store);
+        impl->current = Change(impl->root).Create(full).path;
     } catch (const RegistryError&) {
         return false;
     }
-    impl->current = store.Find(full)->path;
     return true;
 }
 
@@ -201,57 +320,49 @@ void Registry::CloseKey() { impl->current.clear(); }
 
 bool Registry::KeyExists(const QString& path) const {
     const QString full = Normalise(path, impl->current);
-    return full.isEmpty() || Load(impl->root).Find(full) != nullptr;
+    return full.isEmpty() || impl->Read().Find(full) != nullptr;
 }
 
 bool Registry::DeleteKey(const QString& path) {
     const QString full = Normalise(path, impl->current);
     if (full.isEmpty()) return false;
-    Store store = Load(impl->root);
-    const Key* key = store.Find(full);
+    const Key* key = impl->Read().Find(full);
     if (!key) return false;
     const QString below = key->path + QLatin1Char('\\');
     auto gone = [&](const QString& p) {
         return p.compare(full, Qt::CaseInsensitive) == 0 || p.startsWith(below, Qt::CaseInsensitive);
     };
     const bool currentGone = !impl->current.isEmpty() && gone(impl->current);
-    std::erase_if(store.keys, [&](const Key& k) { return gone(k.path); });
-    Save(impl->root, store);
+    Change(impl->root).EraseIf([&](const Key& k) { return gone(k.path); });
     if (currentGone) impl->current.clear();
     return true;
 }
 
 QStringList Registry::GetValueNames() const {
     QStringList names;
-    Store store = Load(impl->root);
-    if (const Key* key = store.Find(impl->current))
+    if (const Key* key = impl->Read().Find(impl->current))
         for (const Value& v : key->values) names.append(v.name);
     return names;
 }
 
-bool Registry::ValueExists(const QString& name) const { return impl->Find(Load(impl->root), name) != nullptr; }
+bool Registry::ValueExists(const QString& name) const { return impl->Find(impl->Read(), name) != nullptr; }
 
 bool Registry::DeleteValue(const QString& name) {
-    Store store = Load(impl->root);
-    Key* key = store.Find(impl->current);
-    if (!key) return false;
-    const auto n = std::erase_if(key->values, [&](const Value& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
-    if (n == 0) return false;
-    Save(impl->root, store);
+    if (!ValueExists(name)) return false;
+    Key* key = Change(impl->root).Find(impl->current);
+    std::erase_if(key->values, [&](const Value& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
     return true;
 }
 
 int32_t Registry::ReadInteger(const QString& name) const {
-    const Store store = Load(impl->root);
-    const Value* v = impl->Find(store, name);
+    const Value* v = impl->Find(impl->Read(), name);
     if (!v) throw RegistryError("Registry value " + Quoted(name) + " does not exist");
     if (v->isString) throw RegistryError("Registry value " + Quoted(name) + " is a string, not an integer");
     return v->dword;
 }
 
 QString Registry::ReadString(const QString& name) const {
-    const Store store = Load(impl->root);
-    const Value* v = impl->Find(store, name);
+    const Value* v = impl->Find(impl->Read(), name);
     if (!v) throw RegistryError("Registry value " + Quoted(name) + " does not exist");
     if (!v->isString) throw RegistryError("Registry value " + Quoted(name) + " is an integer, not a string");
     return v->sz;
@@ -272,7 +383,30 @@ void Registry::WriteString(const QString& name, const QString& value) {
     impl->Write(name, v);
 }
 
-void Registry::SetStoreFolder(const QString& folder) { StoreFolderSetting() = folder; }
+void Registry::Flush() {
+    std::optional<RegistryError> failure;
+    for (auto& [path, cached] : Cache().byFile) {
+        if (!cached.changed) continue;
+        try {
+            Save(path, cached.store);
+            cached.changed = false;
+        } catch (const RegistryError& error) {
+            if (!failure) failure = error;
+        }
+    }
+    if (failure) throw *failure;
+}
+
+QStringList Registry::TakeNotices() {
+    QStringList notices;
+    notices.swap(Cache().notices);
+    return notices;
+}
+
+void Registry::SetStoreFolder(const QString& folder) {
+    StoreFolderSetting() = folder;
+    Cache() = StoreCache();
+}
 
 QString Registry::StoreFolder() {
     const QString& folder = StoreFolderSetting();

@@ -6,9 +6,18 @@
 // folder (QStandardPaths::AppConfigLocation), one per root; tests point it at
 // a temporary place with QStandardPaths::setTestModeEnabled or SetStoreFolder.
 // Key paths are written as on Windows: "\SOFTWARE\Kesta\Colors".
+//
+// Each store file is read once, at its first use in the run, and kept in
+// memory, shared by every accessor; writes change that copy and reach the file
+// at Flush, each changed store written whole as a new file renamed over the
+// old. A store that is damaged, unreadable or larger than kMaxStoreBytes is
+// set aside under a dated name beside it ("registry-current-user.<date>.json")
+// and the run starts from an empty one; TakeNotices tells of it, once. A store
+// whose folder cannot be written refuses every write at once.
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <cstdint>
@@ -26,6 +35,9 @@ public:
 class Registry {
 public:
     enum class Root { CurrentUser, ClassesRoot };
+    // A few kilobytes in use; far more is not a store of this program.
+    static constexpr qint64 kMaxStoreBytes = qint64{1} << 20;
+
     explicit Registry(Root root = Root::CurrentUser);
     ~Registry();
 
@@ -46,11 +58,20 @@ public:
     // Throw RegistryError when the value is missing or of the other type.
     int32_t ReadInteger(const QString& name) const;
     QString ReadString(const QString& name) const;
-    // Throw RegistryError when the store cannot be written.
+    // Throw RegistryError when the store's folder cannot be written.
     void WriteInteger(const QString& name, int32_t value);
     void WriteString(const QString& name, const QString& value);
 
-    // The folder of the store files (tests).
+    // Writes every store changed since it was read or last flushed. Throws
+    // RegistryError (the first failure) when one cannot be written; the
+    // others are written still.
+    static void Flush();
+    // What the user should hear about the stores read so far (Russian), each
+    // message once.
+    static QStringList TakeNotices();
+
+    // The folder of the store files (tests). Forgets what was read and every
+    // change not flushed: the next use reads the files again.
     static void SetStoreFolder(const QString& folder);
     static QString StoreFolder();
 

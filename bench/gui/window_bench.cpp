@@ -1,0 +1,317 @@
+// The window on the user's path, on the generated 5,000-object configuration:
+// start (the main window built, its first page shown), open (the metadata
+// tree shown), a click on the largest module (its preview shown) and a double
+// click on the preview (its schema and procedure list shown). Each step
+// against a floor measured in the same run, on the same thread:
+//   start   - a bare QMainWindow with six empty pages, shown;
+//   tree    - the command line's `tree` work: the opening into the caption
+//             tree and its lines, as printed, written to memory;
+//   preview - the module's text shown in one plain text view;
+//   schema  - the module marked up, the schema shown in one plain text view
+//             and the procedures put in one list.
+// The loops are warm (the module's text is inflated on the first click only,
+// as in the window); the cold figure of each step - its first run in this
+// process - is printed before them.
+#include "GeneratedConfiguration.h"
+#include "RatioReporter.h"
+
+#include "config/CaptionTree.h"
+#include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
+#include "markup/Schema.h"
+#include "navigation/BookmarkComboBox.h"
+#include "platform/Cp1251.h"
+#include "platform/qt/Registry.h"
+#include "platform/qt/TextView.h"
+#include "shell/CaptionTreeModel.h"
+#include "shell/TForm1.h"
+#include "shell/UserMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kesta::TForm1;
+
+struct Setup {
+    QTemporaryDir temp;
+    std::string file;
+};
+
+Setup& TheSetup() {
+    static Setup* setup = [] {
+        auto* s = new Setup;
+        QStandardPaths::setTestModeEnabled(true);
+        kesta::Registry::SetStoreFolder(s->temp.filePath(QStringLiteral("registry")));
+        // The first start asks about file associations: decline, so that no box waits.
+        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
+        kesta::SetMessageSinkForTests([](kesta::MessageKind, const QString&) {});
+        s->file = QFile::encodeName(s->temp.filePath(QStringLiteral("1cv7.md"))).toStdString();
+        std::string error;
+        if (!kesta::bench::WriteGeneratedConfiguration(s->file, error)) {
+            std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return s;
+    }();
+    return *setup;
+}
+
+QString File() { return QFile::decodeName(TheSetup().file.c_str()); }
+
+void Settle(QWidget* shown) {
+    QApplication::processEvents();
+    shown->repaint();
+}
+
+// --- start ------------------------------------------------------------------
+
+std::unique_ptr<TForm1> StartWindow() {
+    auto form = std::make_unique<TForm1>();
+    form->CheckBox8->setChecked(false);
+    form->show();
+    Settle(form.get());
+    return form;
+}
+
+std::unique_ptr<QMainWindow> StartBareWindow() {
+    auto window = std::make_unique<QMainWindow>();
+    auto* pages = new QTabWidget(window.get());
+    for (int i = 0; i < 6; ++i) pages->addTab(new QWidget, QStringLiteral("страница %1").arg(i));
+    window->setCentralWidget(pages);
+    window->resize(750, 507);
+    window->show();
+    Settle(window.get());
+    return window;
+}
+
+void Floor_StartBareWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        auto window = StartBareWindow();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+void Start(benchmark::State& state) {
+    for (auto _ : state) {
+        auto form = StartWindow();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+}
+
+// --- open to tree shown --------------------------------------------------------
+
+// What `kesta-cli tree` does but the writing to its output.
+size_t TreeWork() {
+    kesta::CaptionTree captions;
+    kesta::MDObTree tree;
+    tree.Open(TheSetup().file, &captions);
+    std::string out;
+    captions.ForEach([&](const kesta::CaptionTree::Item& item, int level) {
+        out.append(2 * static_cast<size_t>(std::min(level, 100)), ' ');
+        kesta::cp1251::AppendUtf8(out, item.caption);
+        if (item.data)
+            if (auto address = kesta::ModuleAddress::OfLeaf(tree, *item.data))
+                out += " [" + address->ToString() + "]";
+        out += '\n';
+    });
+    return out.size();
+}
+
+void Floor_TreeWork(benchmark::State& state) {
+    size_t bytes = 0;
+    for (auto _ : state) bytes = TreeWork();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+TForm1& Window() {
+    static TForm1* form = StartWindow().release();
+    return *form;
+}
+
+void OpenToTree(TForm1& f) {
+    f.OpenConfiguration(File());
+    Settle(f.TreeView2);
+}
+
+void OpenToTreeShown(benchmark::State& state) {
+    TForm1& f = Window();
+    for (auto _ : state) OpenToTree(f);
+    state.counters["top_rows"] = f.TreeView2->model()->rowCount();
+}
+
+// --- click: preview ------------------------------------------------------------
+
+// The module leaf of the largest module stream.
+QModelIndex LargestModule(QAbstractItemModel& model) {
+    QModelIndex best;
+    uint64_t bestSize = 0;
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex at = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < model.rowCount(at); ++row) {
+            const QModelIndex child = model.index(row, 0, at);
+            const kesta::MDObj* record = kesta::CaptionTreeModel::RecordOf(child);
+            if (record && record->stream && record->stream->size > bestSize) {
+                best = child;
+                bestSize = record->stream->size;
+            }
+            pending.push_back(child);
+        }
+    }
+    return best;
+}
+
+void ClickLargestModule(TForm1& f) {
+    const QModelIndex leaf = LargestModule(*f.TreeView2->model());
+    f.TreeView2->setCurrentIndex(leaf);
+    Q_EMIT f.TreeView2->clicked(leaf);
+    Settle(f.Memo3);
+}
+
+QPlainTextEdit& FloorView() {
+    static QPlainTextEdit* view = [] {
+        auto* v = new QPlainTextEdit;
+        v->setLineWrapMode(QPlainTextEdit::NoWrap);
+        v->resize(500, 300);
+        v->show();
+        return v;
+    }();
+    return *view;
+}
+
+QString ViewText(std::string_view cp1251) {
+    const std::u16string utf16 = kesta::cp1251::ToUtf16(cp1251);
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+void ShowPlainly(std::string_view module) {
+    QPlainTextEdit& view = FloorView();
+    view.setPlainText(ViewText(module));
+    Settle(&view);
+}
+
+// The largest module's text, as the window read it.
+std::string ModuleText() {
+    TForm1& f = Window();
+    if (f.RichEdit4->Text().empty()) {
+        OpenToTree(f);
+        ClickLargestModule(f);
+    }
+    return f.RichEdit4->Text();
+}
+
+void Floor_ShowText(benchmark::State& state) {
+    const std::string module = ModuleText();
+    for (auto _ : state) ShowPlainly(module);
+    state.counters["bytes"] = static_cast<double>(module.size());
+}
+
+void ClickToPreviewShown(benchmark::State& state) {
+    TForm1& f = Window();
+    OpenToTree(f);
+    for (auto _ : state) ClickLargestModule(f);
+}
+
+// --- double click: schema and procedures ----------------------------------------
+
+void SchemaPlainly(std::string_view module) {
+    const kesta::Schema schema = kesta::MarkUpModule(module, 15);
+    QPlainTextEdit& view = FloorView();
+    view.setPlainText(ViewText(schema.text));
+    static QComboBox* list = new QComboBox;
+    list->clear();
+    for (const kesta::BkMk& procedure : schema.procedures) list->addItem(ViewText(procedure.name));
+    Settle(&view);
+}
+
+void Floor_SchemaPlainly(benchmark::State& state) {
+    const std::string module = ModuleText();
+    for (auto _ : state) SchemaPlainly(module);
+}
+
+void DoubleClickToSchemaShown(benchmark::State& state) {
+    TForm1& f = Window();
+    ModuleText();
+    for (auto _ : state) {
+        f.Memo3DblClick();
+        Settle(f.RichEdit5);
+    }
+    state.counters["procedures"] = f.ComboBox2->count();
+}
+
+BENCHMARK(Floor_StartBareWindow)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Start)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_TreeWork)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(OpenToTreeShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_ShowText)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(ClickToPreviewShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_SchemaPlainly)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(DoubleClickToSchemaShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+template <class Work> double Milliseconds(Work work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Each step once, the first time in this process: the user's first start.
+void PrintColdFigures() {
+    double floors[4], steps[4];
+    std::unique_ptr<QMainWindow> bare;
+    floors[0] = Milliseconds([&] { bare = StartBareWindow(); });
+    bare.reset();
+    floors[1] = Milliseconds([] { TreeWork(); });
+    TForm1* f = nullptr;
+    steps[0] = Milliseconds([&] { f = &Window(); });
+    steps[1] = Milliseconds([&] { OpenToTree(*f); });
+    steps[2] = Milliseconds([&] { ClickLargestModule(*f); });
+    const std::string module = f->RichEdit4->Text();
+    floors[2] = Milliseconds([&] { ShowPlainly(module); });
+    floors[3] = Milliseconds([&] { SchemaPlainly(module); });
+    steps[3] = Milliseconds([&] {
+        f->Memo3DblClick();
+        Settle(f->RichEdit5);
+    });
+    const char* names[] = {"start", "open to tree shown", "click to preview shown",
+                           "double click to schema shown"};
+    std::printf("cold (first run in the process), step: window ms / floor ms = ratio\n");
+    for (int i = 0; i < 4; ++i)
+        std::printf("  %-30s %8.1f / %8.1f = %.2f\n", names[i], steps[i], floors[i],
+                    steps[i] / floors[i]);
+    std::printf("module clicked: %zu bytes\n", module.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TheSetup();
+    PrintColdFigures();
+    return kesta::bench::RunWithRatios(argc, argv,
+                                       {{"Start", "Floor_StartBareWindow", 1.5},
+                                        {"OpenToTreeShown", "Floor_TreeWork", 2.0},
+                                        {"ClickToPreviewShown", "Floor_ShowText", 0},
+                                        {"DoubleClickToSchemaShown", "Floor_SchemaPlainly", 0}});
+}

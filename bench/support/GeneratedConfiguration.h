@@ -1,0 +1,17 @@
+// The generated configuration of the benchmarks: 5,000 metadata objects of
+// five kinds (about 22,000 compound file elements, 6,000 modules: a form
+// module for every object, a document module for every document, a
+// 3,000-line global module), deterministic for a given count.
+#pragma once
+
+#include <string>
+
+namespace kesta::bench {
+
+constexpr int kGeneratedObjects = 5000;
+
+// Writes it to `file`; false and `error` when writing failed.
+bool WriteGeneratedConfiguration(const std::string& file, std::string& error,
+                                 int objects = kGeneratedObjects);
+
+} // namespace kesta::bench

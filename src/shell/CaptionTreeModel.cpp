@@ -1,0 +1,126 @@
+#include "shell/CaptionTreeModel.h"
+
+#include "shell/Cp1251Text.h"
+
+#include <QFont>
+
+namespace kesta {
+namespace {
+
+using Item = CaptionTree::Item;
+
+// An index's id is the address of its item; the depth note under an item
+// carries that item's address with the lowest bit set (items are aligned).
+constexpr quintptr kNoteBit = 1;
+static_assert(alignof(Item) > kNoteBit);
+
+quintptr IdOf(const Item* item) { return reinterpret_cast<quintptr>(item); }
+const Item* ItemAt(quintptr id) { return reinterpret_cast<const Item*>(id & ~kNoteBit); }
+bool IsNote(const QModelIndex& index) { return index.isValid() && (index.internalId() & kNoteBit); }
+
+// Whether the children of `item` are shown as the depth note.
+bool CutBelow(const Item& item) {
+    return item.level + 1 >= CaptionTreeModel::kMaxLevels && !item.children.empty();
+}
+
+} // namespace
+
+CaptionTreeModel::CaptionTreeModel(QList<QIcon> images, QObject* parent)
+    : QAbstractItemModel(parent), images(std::move(images)) {}
+
+CaptionTreeModel::~CaptionTreeModel() = default;
+
+void CaptionTreeModel::Show(std::unique_ptr<CaptionTree> shown) {
+    beginResetModel();
+    tree = std::move(shown);
+    endResetModel();
+}
+
+const CaptionTree::Item* CaptionTreeModel::ItemOf(const QModelIndex& index) {
+    if (!index.isValid() || IsNote(index)) return nullptr;
+    return ItemAt(index.internalId());
+}
+
+MDObj* CaptionTreeModel::RecordOf(const QModelIndex& index) {
+    const Item* item = ItemOf(index);
+    return item ? item->data : nullptr;
+}
+
+QModelIndex CaptionTreeModel::IndexOf(const Item* item) const {
+    return item ? createIndex(item->row, 0, IdOf(item)) : QModelIndex();
+}
+
+QModelIndex CaptionTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!tree || column != 0 || row < 0 || IsNote(parent)) return {};
+    if (!parent.isValid()) {
+        const auto& top = tree->TopLevel();
+        return static_cast<size_t>(row) < top.size() ? IndexOf(top[static_cast<size_t>(row)])
+                                                     : QModelIndex();
+    }
+    const Item* item = ItemAt(parent.internalId());
+    if (CutBelow(*item)) return row == 0 ? createIndex(0, 0, IdOf(item) | kNoteBit) : QModelIndex();
+    return static_cast<size_t>(row) < item->children.size()
+               ? IndexOf(item->children[static_cast<size_t>(row)])
+               : QModelIndex();
+}
+
+QModelIndex CaptionTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    const Item* item = ItemAt(child.internalId());
+    return IsNote(child) ? IndexOf(item) : IndexOf(item->parent);
+}
+
+int CaptionTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!tree || IsNote(parent)) return 0;
+    if (!parent.isValid()) return static_cast<int>(tree->TopLevel().size());
+    if (parent.column() != 0) return 0;
+    const Item* item = ItemAt(parent.internalId());
+    return CutBelow(*item) ? 1 : static_cast<int>(item->children.size());
+}
+
+int CaptionTreeModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
+
+bool CaptionTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QString CaptionTreeModel::NoteText() const {
+    return QStringLiteral("… глубже %1 уровней дерево не показано (всего уровней: %2)")
+        .arg(kMaxLevels)
+        .arg(tree ? tree->MaxLevel() + 1 : 0);
+}
+
+QVariant CaptionTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (IsNote(index)) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return NoteText();
+        case Qt::FontRole: {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        default:
+            return {};
+        }
+    }
+    const Item* item = ItemAt(index.internalId());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the whole caption, however narrow the view
+        return FromCp1251(item->caption);
+    case Qt::DecorationRole:
+        if (item->image >= 0 && item->image < images.size()) return images.at(item->image);
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CaptionTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (IsNote(index)) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace kesta
