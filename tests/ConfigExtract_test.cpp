@@ -165,13 +165,13 @@ TEST(ConfigExtract, OutputGrowsByFactorsAndKeepsTheTrueLength) {
     EXPECT_EQ(e.length, text.size());
     EXPECT_EQ(e.text, text);
 
-    // Past 128 times the packed size the text is cut there.
+    // Past 128 times the packed size the text goes on, whole.
     const std::string huge(1 << 20, 'a');
     const std::string hugePacked = testing::DeflateRaw(huge, 9);
     ASSERT_GT(huge.size(), hugePacked.size() * 128);
     e = Extract(hugePacked, false);
-    EXPECT_EQ(e.length, hugePacked.size() * 128);
-    EXPECT_EQ(e.text, huge.substr(0, e.length));
+    EXPECT_EQ(e.length, huge.size());
+    EXPECT_EQ(e.text, huge);
 }
 
 TEST(ConfigExtract, RunsOfCarriageReturnsKeepOnlyTheirLast) {
