@@ -3,6 +3,7 @@
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "config/MDObTree.h"
+#include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
 #include "shell/TreeViewSink.h"
@@ -21,6 +22,15 @@ namespace {
 QString Quoted(const QString& path) { return u'«' + path + u'»'; }
 
 QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// What kept a module node from being read whole, if anything did.
+const Damage* DamageOf(const MDObTree& configuration, const MDNod* node) {
+    if (!node || configuration.damage.empty()) return nullptr;
+    const std::string place = node->PlaceInFile();
+    for (const Damage& d : configuration.damage)
+        if (d.place == place) return &d;
+    return nullptr;
+}
 
 } // namespace
 
@@ -58,42 +68,63 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     auto configuration = std::make_unique<MDObTree>();
     configuration->Open(FileSystemPath(path), sink.get());
+    configuration->CheckModules();
     form.configuration = std::move(configuration);
     if (QTreeWidgetItem* first = form.TreeView2->topLevelItem(0)) first->setExpanded(true);
 
+    const MDObTree& opened = *form.configuration;
+    const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
     form.RichEdit2->ClearText();
-    form.RichEdit2->SetText(form.configuration->globalText);
+    form.RichEdit2->SetText(
+        MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
 
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
     SetBusy(false);
     form.globalSchemaReady = false;
 
-    const MDObTree& opened = *form.configuration;
     if (opened.rootError)
         Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
                  .arg(Quoted(path), ErrorText(*opened.rootError)));
-    else if (!opened.metadataNode)
+    else if (opened.objects.empty())
         Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
                  .arg(Quoted(path)));
+    else
+        TellDamage(path, opened.damage);
+}
+
+bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Damage>& damage) {
+    if (damage.empty()) {
+        if (notice) notice->hide();
+        return false;
+    }
+    form.SetStatusText(2, DamageStatus(damage.size()));
+    if (!notice) notice = new DamageNotice(&form);
+    notice->Tell(path, damage);
+    return true;
 }
 
 void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     std::optional<std::string> module;
+    std::vector<Damage> damage;
     try {
-        module = ReadExternalReportModule(FileSystemPath(path));
+        module = ReadExternalReportModule(FileSystemPath(path), &damage);
     } catch (const KestaError& error) {
         Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2").arg(Quoted(path), ErrorText(error)));
         return;
     }
-    if (!module) {
+    if (!module && damage.empty()) {
         Tell(QStringLiteral("Во внешнем отчете %1 нет текста модуля (поток MD Programm text)")
                  .arg(Quoted(path)));
         return;
     }
+    const Damage* own = nullptr;
+    for (const Damage& d : damage)
+        if (d.place == "MD Programm text") own = &d;
     form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(*module);
+    form.RichEdit4->SetText(MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
+    TellDamage(path, damage);
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {
@@ -105,11 +136,18 @@ void ConfigurationBrowser::ShowSelectedModule() {
         const char* bytes = record->stream->extractor->GetText(nullptr, &length);
         text = std::string_view(bytes, length);
     }
+    const Damage* damage = form.configuration ? DamageOf(*form.configuration, record->stream) : nullptr;
+    const std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
     form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(text);
-    form.Memo3->SetText(text);
+    form.RichEdit4->SetText(shown);
+    form.Memo3->SetText(shown);
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
+    if (damage)
+        form.SetStatusText(2, QStringLiteral("Модуль %1: %2")
+                                  .arg(damage->TextCut() ? QStringLiteral("прочитан не полностью")
+                                                         : QStringLiteral("не прочитан"),
+                                       QString::fromUtf8(DamageReason(*damage))));
 }
 
 } // namespace kesta

@@ -6,14 +6,23 @@
 // external report without a module) is told to the user in Russian, naming
 // the file and the storage layer's text, in the status bar and a message
 // box; nothing else changes beyond what the opening itself does.
+//
+// A damaged file opens as far as it can be read: the status bar gives the
+// count of what could not be read (or was read in part), a window beside the
+// main one lists it by place in the file, and a module text that is missing
+// or cut is headed by a marker line in the preview (and so in its schema).
 #pragma once
+
+#include "config/Damage.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kesta {
 
+class DamageNotice;
 class TForm1;
 class TreeViewSink;
 
@@ -32,9 +41,13 @@ public:
 private:
     void Tell(const QString& message);
     void SetBusy(bool busy);
+    // Status bar and notice for a file with `damage`; hides the notice for an
+    // intact one. False when there is nothing to tell.
+    bool TellDamage(const QString& path, const std::vector<Damage>& damage);
 
     TForm1& form;
     std::unique_ptr<TreeViewSink> sink;
+    DamageNotice* notice = nullptr; // owned by the main window, made when first needed
 };
 
 // The path as the storage layer takes it (the file system's encoding).
