@@ -381,23 +381,38 @@ void CompoundFile::BuildChildren() {
     }
 
     // Elements in use that no tree reached were cut off by a damaged link.
-    // Those below another cut-off storage are told by their topmost one;
-    // when cut-off storages only reach each other, every one is told.
+    // Those below an element of another type are left to the walk that
+    // refuses that element; those below another cut-off storage are told by
+    // their topmost one; when cut-off storages only reach each other, every
+    // one of them is told.
     auto inUse = [this](size_t id) {
         return entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream;
     };
-    std::vector<bool> below = claimed;
-    std::vector<uint32_t> reached;
-    for (size_t id = 1; id < entries_.size(); ++id) {
-        if (claimed[id] || entries_[id].type != kTypeStorage) continue;
-        reached.clear();
-        WalkSiblingTree(entries_[id].child, below, reached);
-    }
+    // Marks everything below `roots`, storages below storages included.
+    auto spread = [this](std::vector<bool>& mark, std::vector<uint32_t> roots) {
+        std::vector<uint32_t> reached;
+        for (size_t k = 0; k < roots.size(); ++k) {
+            reached.clear();
+            WalkSiblingTree(entries_[roots[k]].child, mark, reached);
+            for (uint32_t id : reached)
+                if (entries_[id].type == kTypeStorage) roots.push_back(id);
+        }
+    };
+    std::vector<bool> covered = claimed;
+    std::vector<uint32_t> roots;
     for (size_t id = 1; id < entries_.size(); ++id)
-        if (!claimed[id] && inUse(id) && !below[id]) lost_.push_back(static_cast<uint32_t>(id));
+        if (claimed[id] && !inUse(id)) roots.push_back(static_cast<uint32_t>(id));
+    spread(covered, roots);
+    std::vector<bool> below = covered;
+    roots.clear();
+    for (size_t id = 1; id < entries_.size(); ++id)
+        if (!covered[id] && entries_[id].type == kTypeStorage) roots.push_back(static_cast<uint32_t>(id));
+    spread(below, roots);
+    for (size_t id = 1; id < entries_.size(); ++id)
+        if (!covered[id] && inUse(id) && !below[id]) lost_.push_back(static_cast<uint32_t>(id));
     if (lost_.empty())
         for (size_t id = 1; id < entries_.size(); ++id)
-            if (!claimed[id] && inUse(id)) lost_.push_back(static_cast<uint32_t>(id));
+            if (!covered[id] && inUse(id)) lost_.push_back(static_cast<uint32_t>(id));
 }
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const {
