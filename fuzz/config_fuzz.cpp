@@ -1,8 +1,7 @@
 // A whole opening on a compound file given as bytes (or built from a compact
 // description, see CompactCompound.h): the walk, the global module, the
-// metadata text, the tree, the check of every module and the damage list;
-// then every module leaf's text, and the same bytes read as an external
-// report. No crash, no hang, no sanitizer report, bounded memory.
+// metadata text, the tree, the check of every module (every leaf's text
+// read) and the damage list; then the same bytes read as an external report. No crash, no hang, no sanitizer report, bounded memory.
 #include "config/CaptionTree.h"
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
@@ -33,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t items = 0;
         captions.ForEach([&](const CaptionTree::Item&, int) { ++items; });
         if (items != tree.objects.size() + tree.leaves.size()) __builtin_trap();
-        for (MDObj* leaf : tree.leaves) {
-            leaf->stream->LoadText();
+        // Every leaf's text was read by the check (and dropped again).
+        for (MDObj* leaf : tree.leaves)
             if (!ModuleAddress::OfLeaf(tree, *leaf)) __builtin_trap();
-        }
         for (const Damage& d : tree.damage)
             if (d.kind == DamageKind::None || DescribeDamage(d).empty()) __builtin_trap();
     }

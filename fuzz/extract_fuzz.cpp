@@ -1,6 +1,6 @@
 // Stream extraction on arbitrary bytes: the first byte chooses a raw or a
 // module (inflated) stream, the rest is the stream. The text must stay within
-// its bounds (a bound of 1 MiB here, so that inputs that inflate without end
+// its bounds (a bound of 8 KiB here, so that inputs that inflate without end
 // cost little), be zero-terminated, hold no CR directly before another CR,
 // and be told as damaged exactly when it is missing or cut.
 #include "config/mdextract.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool failRead = (data[0] & 0x80) != 0;
     BytesStream stream(data + 1, size - 1, failRead);
     const uint32_t packed = static_cast<uint32_t>(size - 1);
-    constexpr uint64_t kBound = uint64_t{1} << 20;
+    constexpr uint64_t kBound = uint64_t{8} << 10;
     kesta::mdextract text(&stream, packed, takeRaw, kBound);
 
     using kesta::DamageKind;

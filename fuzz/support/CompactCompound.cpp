@@ -43,6 +43,8 @@ const char* const kPaths[] = {
     "Container.Contents",
 };
 constexpr size_t kPathCount = sizeof kPaths / sizeof kPaths[0];
+// More elements than a configuration's few kinds need only cost time.
+constexpr size_t kMaxElements = 256;
 constexpr uint8_t kPatch = 63;
 
 constexpr uint32_t kFree = 0xFFFFFFFFu, kEnd = 0xFFFFFFFEu, kFatSector = 0xFFFFFFFDu;
@@ -103,6 +105,24 @@ std::u16string Utf16(const std::string& utf8) {
     return out.substr(0, 31);
 }
 
+// The table's paths as UTF-16 components, made once.
+const std::vector<std::vector<std::u16string>>& PathComponents() {
+    static const std::vector<std::vector<std::u16string>> components = [] {
+        std::vector<std::vector<std::u16string>> all;
+        for (const char* path : kPaths) {
+            const std::string p = path;
+            std::vector<std::u16string> parts;
+            size_t from = 0;
+            for (size_t slash; (slash = p.find('/', from)) != std::string::npos; from = slash + 1)
+                parts.push_back(Utf16(p.substr(from, slash - from)));
+            parts.push_back(Utf16(p.substr(from)));
+            all.push_back(std::move(parts));
+        }
+        return all;
+    }();
+    return components;
+}
+
 Node* Child(Node& parent, const std::u16string& name, bool storage) {
     for (auto& c : parent.children)
         if (c->name == name && c->storage == storage) return c.get();
@@ -126,7 +146,8 @@ bool IsCompoundFile(const uint8_t* data, size_t size) {
 std::vector<char> BuildCompoundFile(const uint8_t* data, size_t size, bool* patched) {
     Node root;
     std::vector<std::pair<size_t, char>> patches;
-    for (size_t i = 0; i < size;) {
+    size_t elements = 0;
+    for (size_t i = 0; i < size && elements < kMaxElements; ++elements) {
         const uint8_t pick = data[i] & 0x3F, how = data[i] >> 6;
         ++i;
         if (pick == kPatch) {
@@ -148,12 +169,10 @@ std::vector<char> BuildCompoundFile(const uint8_t* data, size_t size, bool* patc
         if (how == 2) bytes = Prefixed(bytes);
         if (how == 3) bytes = Deflate(bytes, true);
 
-        const std::string path = kPaths[pick % kPathCount];
+        const std::vector<std::u16string>& parts = PathComponents()[pick % kPathCount];
         Node* at = &root;
-        size_t from = 0;
-        for (size_t slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1)
-            at = Child(*at, Utf16(path.substr(from, slash - from)), true);
-        Child(*at, Utf16(path.substr(from)), false)->data = std::move(bytes);
+        for (size_t k = 0; k + 1 < parts.size(); ++k) at = Child(*at, parts[k], true);
+        Child(*at, parts.back(), false)->data = std::move(bytes);
     }
 
     // Directory order: breadth first, the root first.
