@@ -174,6 +174,17 @@ TEST(ConfigWalk, FailingElementsAreSkippedAloneWithWhatLiesBelowThem) {
     auto tree = WalkFake(root);
     EXPECT_EQ(NodePaths(*tree), (std::vector<std::string>{"Partial", "Broken", "Last",
                                                           "Partial/One", "Partial/Two"}));
+    // And each is told.
+    std::vector<std::string> told;
+    for (const Damage& d : tree->damage) told.push_back(DescribeDamage(d));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Closed: элемент не открывается (fail to open storage)",
+                        "Unlisted: элемент не открывается (fail to enumerate storage)",
+                        "Locked: элемент не открывается (fail to open stream)",
+                        "Odd: элемент не открывается (Odd other  type)",
+                        "Partial: список элементов хранилища не читается",
+                        "Broken: список элементов хранилища не читается",
+                    }));
 }
 
 TEST(ConfigWalk, StorageThatContainsItselfEndsAtTheDepthBound) {
@@ -182,6 +193,9 @@ TEST(ConfigWalk, StorageThatContainsItselfEndsAtTheDepthBound) {
     root.children[0].containsItself = true;
     auto tree = WalkFake(root);
     EXPECT_EQ(tree->nodes.size(), size_t(MDObTree::kMaxDepth) + 1);
+    ASSERT_EQ(tree->damage.size(), 1u);
+    EXPECT_EQ(tree->damage[0].kind, DamageKind::TooDeep);
+    EXPECT_EQ(tree->damage[0].limit, uint64_t{MDObTree::kMaxDepth});
 }
 
 TEST(ConfigWalk, ModuleStreamsFillTheSlotsOfTheirObjects) {
