@@ -122,6 +122,27 @@ TEST(ConfigDamage, AnIntactFileSaysNothingNew) {
     }
 }
 
+// A cut link to the metadata loses it, and whatever hung beside it in the
+// directory's tree: the modules that are left are listed and exported under
+// their storages' names, and nothing says the file is no configuration.
+TEST(ConfigDamage, LostMetadataStillListsTheModules) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = testing::WriteDamagedConfiguration(dir, Harm::MetadataCutOff);
+    ProcessResult r = Cli({"tree", file});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, "kesta-cli: «Metadata» (запись каталога ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "kesta-cli: Metadata/Main MetaData Stream: метаданные не прочитаны, модули "
+                           "показаны по именам хранилищ (потока Main MetaData Stream нет)"))
+        << r.err;
+    EXPECT_FALSE(Has(r.err, "это не конфигурация")) << r.err;
+    r = Cli({"export", file, dir + "/out"});
+    EXPECT_EQ(r.exitCode, 3);
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir + "/out")) files += entry.is_regular_file();
+    EXPECT_GT(files, 0u);
+    EXPECT_TRUE(Has(r.out, "записано модулей: " + std::to_string(files) + " ")) << r.out;
+}
+
 TEST(ConfigDamage, TheGlobalModuleIsToldNotMissing) {
     const std::string dir = testing::MakeTempDir();
     const std::string file = testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable);

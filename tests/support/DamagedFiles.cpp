@@ -85,6 +85,9 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     case Harm::UnreachableElement:
         patch.CutLinksTo(patch.Entry(u"Subconto_Number36"));
         break;
+    case Harm::MetadataCutOff:
+        patch.CutLinksTo(patch.Entry(u"Metadata"));
+        break;
     case Harm::OtherType:
         patch.SetType(patch.Entry(u"Subconto_Number36"), 7);
         break;

@@ -21,6 +21,7 @@ enum class Harm {
     NumberOutOfRange,        // one more object, Subconto_Number2147483648
     MetadataUnreadable,      // the main metadata stream runs past the end
     GlobalUnreadable,        // the global module runs past the end
+    MetadataCutOff,          // the link to the Metadata storage is cut
 };
 
 // The text (code page 1251, CR LF) of the module that names itself `name`.
