@@ -65,7 +65,8 @@ int RunSchema(const Args& args) {
         const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
                                     bytes, error, damage);
         if (code != kOk && code != kPartial) return Fail(code, error);
-        if (!error.empty()) Fail(code, error);
+        // A module that the damage may have cut off: nothing to mark up.
+        if (!error.empty()) return TellDamage(std::move(damage), Fail(code, error));
     } else {
         if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
         if (utf8In) bytes = cp1251::FromUtf8(bytes);
