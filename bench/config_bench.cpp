@@ -128,6 +128,20 @@ void Open(benchmark::State& state) {
     state.counters["leaves"] = static_cast<double>(leaves);
 }
 
+// What the window does on opening: the walk and the tree, then every module
+// read and inflated once to find what is damaged (and dropped again).
+void OpenAndCheckModules(benchmark::State& state) {
+    NullSink sink;
+    size_t damaged = 0;
+    for (auto _ : state) {
+        kesta::MDObTree tree;
+        tree.Open(Data().file, &sink);
+        tree.CheckModules();
+        damaged = tree.damage.size();
+    }
+    if (damaged != 0) state.SkipWithError("the generated configuration reads as damaged");
+}
+
 void Floor_InflateModules(benchmark::State& state) {
     std::vector<char> out(Data().largestText + 1);
     for (auto _ : state) {
@@ -180,6 +194,7 @@ BENCHMARK(Floor_ReadFileBytesWarm)->Unit(benchmark::kMillisecond)->Repetitions(3
 BENCHMARK(Floor_LibgsfWalk)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_InflateModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(OpenAndCheckModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Export_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Export_Disk)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -264,6 +279,7 @@ int main(int argc, char** argv) {
         {{"Open", "Floor_ReadFileBytes", 4.0},
          {"Open", "Floor_ReadFileBytesWarm", 0},
          {"Open", "Floor_LibgsfWalk", 10.0, true},
+         {"OpenAndCheckModules", "Floor_InflateModules", 0},
          {"Export", "Floor_InflateModules", 1.3},
          {"Export_OneThread", "Floor_InflateModules", 0},
          {"Export_Disk", "Floor_InflateModules", 0}});

@@ -1,8 +1,11 @@
-// Opens arbitrary bytes as a compound file and walks everything it offers:
+// Opens arbitrary bytes as a compound file (or one built from a compact
+// description, see CompactCompound.h) and walks everything it offers:
 // breadth-first over storages, enumerating each, opening every child and
-// reading every stream up to a cap. Any crash, hang or runaway allocation is
-// a bug of the reader.
+// reading every stream up to a cap, and asks for the elements cut off. Any
+// crash, hang or runaway allocation is a bug of the reader.
 #include "platform/CompoundStorage.h"
+
+#include "CompactCompound.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +22,14 @@ constexpr uint64_t kReadCap = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kesta::storage;
-    auto bytes = std::make_shared<const std::vector<char>>(reinterpret_cast<const char*>(data),
-                                                           reinterpret_cast<const char*>(data) + size);
+    auto bytes = std::make_shared<const std::vector<char>>(
+        kesta::fuzzing::IsCompoundFile(data, size)
+            ? std::vector<char>(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size)
+            : kesta::fuzzing::BuildCompoundFile(data, size));
     OpenResult opened = OpenCompoundBytes(std::move(bytes));
     if (opened.status != OpenResult::Status::Ok || !opened.root) return 0;
+    for (const ElementInfo& lost : opened.root->LostElements())
+        if (lost.type != kTypeStorage && lost.type != kTypeStream) __builtin_trap();
 
     std::vector<char> buffer;
     std::deque<std::unique_ptr<Storage>> pending;

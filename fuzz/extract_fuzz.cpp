@@ -1,8 +1,11 @@
 // Stream extraction on arbitrary bytes: the first byte chooses a raw or a
 // module (inflated) stream, the rest is the stream. The text must stay within
-// its bounds, be zero-terminated and hold no CR directly before another CR.
+// its bounds (a bound of 8 KiB here, so that inputs that inflate without end
+// cost little), be zero-terminated, hold no CR directly before another CR,
+// and be told as damaged exactly when it is missing or cut.
 #include "config/mdextract.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,11 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool failRead = (data[0] & 0x80) != 0;
     BytesStream stream(data + 1, size - 1, failRead);
     const uint32_t packed = static_cast<uint32_t>(size - 1);
-    kesta::mdextract text(&stream, packed, takeRaw);
+    constexpr uint64_t kBound = uint64_t{8} << 10;
+    kesta::mdextract text(&stream, packed, takeRaw, kBound);
 
-    const uint64_t most = takeRaw ? packed : uint64_t{packed} * 128;
-    if (text.length > most && text.length > packed) __builtin_trap();
+    using kesta::DamageKind;
+    if (takeRaw ? text.length > packed : text.length > std::max<uint64_t>(kBound, packed)) __builtin_trap();
+    if (failRead != (text.damage == DamageKind::UnreadableStream)) __builtin_trap();
     if (failRead && text.length != 0) __builtin_trap();
+    if (takeRaw && !failRead && text.damage != DamageKind::None) __builtin_trap();
+    if (text.damage == DamageKind::BadCompressedData && text.length != 0) __builtin_trap();
+    if (text.damage == DamageKind::TextTooLong && text.length != kBound) __builtin_trap();
     uint32_t length = 0;
     const char* own = text.GetText(nullptr, &length);
     if (length != text.length || own[length] != '\0') __builtin_trap();

@@ -560,6 +560,35 @@ TEST(CompoundFileDamage, FailsCleanlyOrAlone) {
     }
 }
 
+// Elements that a damaged link cuts off are named by the root, the topmost
+// of each cut-off part only.
+TEST(CompoundFileDamage, CutOffElementsAreNamed) {
+    const std::vector<DamageCase> cases = {
+        {"intact", [](Damageable&) {}, ""},
+        {"right sibling out of range", [](Damageable& d) { d.Set("a2", kRight, 0x12345); }, "a3"},
+        {"child out of range", [](Damageable& d) { d.Set("B", kChild, 1000); }, "b1"},
+        {"entry shared by two storages", [](Damageable& d) { d.Set("B", kChild, d.Id("a1")); }, "b1"},
+        {"storage cut off with its streams", [](Damageable& d) { d.Set("Root Entry", kChild, d.Id("B")); },
+         "A"},
+        {"below an element of another type", [](Damageable& d) { d.bytes[d.Entry("B") + 0x42] = 7; }, ""},
+        {"sibling cycle", [](Damageable& d) { d.Set("a3", kRight, d.Id("a1")); }, ""},
+    };
+    for (const auto& c : cases) {
+        Damageable d;
+        c.patch(d);
+        const OpenResult opened = OpenBytes(d.bytes);
+        ASSERT_TRUE(opened.root) << c.what;
+        std::string names;
+        for (const ElementInfo& e : opened.root->LostElements())
+            names += (names.empty() ? "" : ",") + Utf8(e.name);
+        EXPECT_EQ(names, c.expected) << c.what;
+        auto child = opened.root->OpenStorage(u"A");
+        if (child) {
+            EXPECT_TRUE(child->LostElements().empty()) << c.what;
+        }
+    }
+}
+
 // Every prefix of a file opens cleanly; whatever reads successfully has the
 // right bytes.
 TEST(CompoundFileDamage, TruncatedFilesNeverMisread) {

@@ -3,6 +3,7 @@
 #include "config/mdextract.h"
 
 #include "CompoundWriter.h"
+#include "DamagedFiles.h"
 #include "FakeStorage.h"
 #include "TestFiles.h"
 
@@ -109,6 +110,57 @@ TEST(ConfigExtract, FailedReadGivesAnEmptyText) {
     }
 }
 
+// Module data that does not inflate whole is told, and compressed bytes are
+// never taken for the text; only a stream of nothing but text characters is
+// a module stored as it stands.
+TEST(ConfigExtract, DamagedModuleDataIsToldAndNeverShownRaw) {
+    const std::string text = testing::ModuleText("module");
+    const std::string packed = testing::DeflateRaw(text);
+    std::string flipped = packed;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5A);
+    struct {
+        const char* name;
+        std::string bytes;
+        bool failRead;
+        uint64_t limit;
+        DamageKind damage;
+        std::string expected;
+    } cases[] = {
+        {"intact", packed, false, mdextract::kMaxInflatedSize, DamageKind::None, text},
+        {"unreadable", packed, true, mdextract::kMaxInflatedSize, DamageKind::UnreadableStream, ""},
+        {"binary from the first byte", Hex("07 01 02 03 00 1f 80 90"), false,
+         mdextract::kMaxInflatedSize, DamageKind::BadCompressedData, ""},
+        {"fails after the text", testing::DeflateWithoutEnd(text, true), false,
+         mdextract::kMaxInflatedSize, DamageKind::BrokenCompressedData, text},
+        {"ends after the text", testing::DeflateWithoutEnd(text, false), false,
+         mdextract::kMaxInflatedSize, DamageKind::CompressedDataEndsEarly, text},
+        {"cut in half", packed.substr(0, packed.size() / 2), false, mdextract::kMaxInflatedSize,
+         DamageKind::CompressedDataEndsEarly, "prefix"},
+        {"text at the bound", packed, false, text.size(), DamageKind::None, text},
+        {"text past the bound", packed, false, text.size() - 1, DamageKind::TextTooLong,
+         text.substr(0, text.size() - 1)},
+        {"text without compression", text, false, mdextract::kMaxInflatedSize, DamageKind::None, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream stream(c.bytes, c.failRead);
+        const mdextract ex(&stream, static_cast<uint32_t>(c.bytes.size()), false, c.limit);
+        EXPECT_EQ(ex.damage, c.damage);
+        const std::string got(ex.text.get(), ex.length);
+        if (c.expected == "prefix") {
+            EXPECT_GT(got.size(), 0u);
+            EXPECT_LT(got.size(), text.size());
+            EXPECT_EQ(got, text.substr(0, got.size()));
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+    // Damage in the middle of the data never gives the compressed bytes.
+    MemoryStream stream(flipped);
+    const mdextract ex(&stream, static_cast<uint32_t>(flipped.size()), false);
+    EXPECT_NE(std::string(ex.text.get(), ex.length), flipped);
+}
+
 // Refuses any read of more bytes than it holds, as the file reader refuses a
 // stream whose declared size runs past the end of the file.
 class StrictStream : public storage::Stream {
@@ -165,13 +217,13 @@ TEST(ConfigExtract, OutputGrowsByFactorsAndKeepsTheTrueLength) {
     EXPECT_EQ(e.length, text.size());
     EXPECT_EQ(e.text, text);
 
-    // Past 128 times the packed size the text is cut there.
+    // Past 128 times the packed size the text goes on, whole.
     const std::string huge(1 << 20, 'a');
     const std::string hugePacked = testing::DeflateRaw(huge, 9);
     ASSERT_GT(huge.size(), hugePacked.size() * 128);
     e = Extract(hugePacked, false);
-    EXPECT_EQ(e.length, hugePacked.size() * 128);
-    EXPECT_EQ(e.text, huge.substr(0, e.length));
+    EXPECT_EQ(e.length, huge.size());
+    EXPECT_EQ(e.text, huge);
 }
 
 TEST(ConfigExtract, RunsOfCarriageReturnsKeepOnlyTheirLast) {

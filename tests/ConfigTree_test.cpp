@@ -194,7 +194,9 @@ TEST(ConfigTree, MetadataLengthPrefixThatIsABraceDoesNotShiftTheTree) {
     }
 }
 
-TEST(ConfigTree, MissingOrUnusableMetadataLeavesTheTreeEmpty) {
+// Without readable metadata the modules are still listed, under the names of
+// their storages, and the damage says why.
+TEST(ConfigTree, MissingOrUnusableMetadataListsModulesByStorageNames) {
     struct {
         const char* name;
         std::function<void(FakeElement&)> change;
@@ -221,10 +223,24 @@ TEST(ConfigTree, MissingOrUnusableMetadataLeavesTheTreeEmpty) {
         FakeElement root = SampleFile(testing::MetadataStreamBytes(Cp(kMetadata)));
         c.change(root);
         auto opened = OpenSample(root);
-        EXPECT_TRUE(opened->tree->objects.empty());
-        EXPECT_EQ(opened->sink.Print(), "");
+        EXPECT_TRUE(opened->tree->listedByStorageNames);
+        EXPECT_EQ(testing::GoldenDiff("База: /fake/1cv7.md #5/5\n"
+                                         "  Subconto_Number35 #1/1\n"
+                                         "    Модуль формы #2/2\n"
+                                         "    Модуль формы гр. #2/2\n"
+                                         "  Document_Number40 #1/1\n"
+                                         "    Модуль формы #2/2\n"
+                                         "    Модуль документа #3/3\n"
+                                         "    Описание #4/4\n"
+                                         "    Модуль формы гр. #2/2\n"
+                                         "  Report_Number50 #1/1\n"
+                                         "    Модуль формы #2/2\n",
+                                      opened->sink.Print(), false),
+                  "");
         EXPECT_GE(opened->sink.clears, 1);
         EXPECT_EQ(opened->tree->globalText.empty(), !c.globalText);
+        ASSERT_EQ(opened->tree->damage.size(), 1u);
+        EXPECT_EQ(opened->tree->damage[0].kind, DamageKind::MetadataUnreadable);
     }
 }
 

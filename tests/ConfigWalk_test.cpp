@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace kesta {
@@ -178,6 +179,17 @@ TEST(ConfigWalk, FailingElementsAreSkippedAloneWithWhatLiesBelowThem) {
     auto tree = WalkFake(root);
     EXPECT_EQ(NodePaths(*tree), (std::vector<std::string>{"Partial", "Broken", "Last",
                                                           "Partial/One", "Partial/Two"}));
+    // And each is told.
+    std::vector<std::string> told;
+    for (const Damage& d : tree->damage) told.push_back(DescribeDamage(d));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Closed: элемент не открывается (fail to open storage)",
+                        "Unlisted: элемент не открывается (fail to enumerate storage)",
+                        "Locked: элемент не открывается (fail to open stream)",
+                        "Odd: элемент не открывается (Odd other  type)",
+                        "Partial: список элементов хранилища не читается",
+                        "Broken: список элементов хранилища не читается",
+                    }));
 }
 
 TEST(ConfigWalk, StorageThatContainsItselfEndsAtTheDepthBound) {
@@ -186,6 +198,9 @@ TEST(ConfigWalk, StorageThatContainsItselfEndsAtTheDepthBound) {
     root.children[0].containsItself = true;
     auto tree = WalkFake(root);
     EXPECT_EQ(tree->nodes.size(), size_t(MDObTree::kMaxDepth) + 1);
+    ASSERT_EQ(tree->damage.size(), 1u);
+    EXPECT_EQ(tree->damage[0].kind, DamageKind::TooDeep);
+    EXPECT_EQ(tree->damage[0].limit, uint64_t{MDObTree::kMaxDepth});
 }
 
 TEST(ConfigWalk, ModuleStreamsFillTheSlotsOfTheirObjects) {
@@ -259,19 +274,44 @@ TEST(ConfigWalk, NamesWithoutCodePageBytesTakeNoRoleAndNoNumber) {
 TEST(ConfigWalk, AbsurdNumbersMakeALargeTableThatCostsNothing) {
     FakeElement root;
     AddFakeStream(root, "T/Transact_Number2000000000/MD Programm text");
-    AddFakeStream(root, "T/Transact_Number99999999999999/MD Programm text");
     AddFakeStream(root, "T/Transact_Number5/MD Programm text");
     auto tree = WalkFake(root);
-    EXPECT_EQ(tree->maxNumber, INT32_MAX);
-    EXPECT_EQ(tree->slots.Size(), int64_t{INT32_MAX} + 3);
+    EXPECT_EQ(tree->maxNumber, 2000000000);
+    EXPECT_EQ(tree->slots.Size(), int64_t{2000000000} + 3);
     EXPECT_EQ(PathOf(tree->slots.Find(2000000000)->documentModule),
               "T/Transact_Number2000000000/MD Programm text");
-    EXPECT_EQ(PathOf(tree->slots.Find(INT32_MAX)->documentModule),
-              "T/Transact_Number99999999999999/MD Programm text");
     EXPECT_NE(tree->slots.Find(5)->documentModule, nullptr);
     const ModuleSlots* unused = tree->slots.Find(6);
     EXPECT_TRUE(!unused || !unused->documentModule);
-    EXPECT_EQ(tree->slots.Find(int64_t{INT32_MAX} + 3), nullptr);
+    EXPECT_EQ(tree->slots.Find(int64_t{2000000000} + 3), nullptr);
+    EXPECT_TRUE(tree->damage.empty());
+}
+
+// Numbers past the 32-bit range once all fell onto the largest one: now each
+// such element is left out and told, and the one real number keeps its slot.
+TEST(ConfigWalk, NumbersThatDoNotFitNeverCollide) {
+    FakeElement root;
+    AddFakeStream(root, "T/Transact_Number2147483647/MD Programm text");
+    for (const char* number : {"2147483648", "1099511627776", "99999999999999999999"}) {
+        AddFakeStream(root, std::string("T/Transact_Number") + number + "/MD Programm text");
+        AddFakeStream(root, std::string("S/Subconto_Number") + number + "/WorkBook/MD Programm text");
+    }
+    auto tree = WalkFake(root);
+    EXPECT_EQ(tree->maxNumber, INT32_MAX);
+    const ModuleSlots* top = tree->slots.Find(INT32_MAX);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(PathOf(top->documentModule), "T/Transact_Number2147483647/MD Programm text");
+    EXPECT_EQ(top->formModule, nullptr);
+    std::vector<std::string> told;
+    for (const Damage& d : tree->damage) {
+        EXPECT_EQ(d.kind, DamageKind::NumberOutOfRange);
+        told.push_back(d.place);
+    }
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "S/Subconto_Number1099511627776", "S/Subconto_Number2147483648",
+                        "S/Subconto_Number99999999999999999999", "T/Transact_Number1099511627776",
+                        "T/Transact_Number2147483648", "T/Transact_Number99999999999999999999"}));
 }
 
 } // namespace

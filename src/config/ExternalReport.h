@@ -2,22 +2,29 @@
 // "MD Programm text" directly in the root storage; nothing else is walked.
 #pragma once
 
+#include "config/Damage.h"
 #include "platform/CompoundStorage.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kesta {
 
 // The module's text (code page 1251, inflated, as the extractor leaves it).
 // nullopt when the root holds no such stream (or its enumeration fails before
-// one turns up) or the text is empty. Throws KestaError when the root does not
-// open ("Is not compound file", "fail to open storage", "fail to enumerate
-// storage") or the stream does not ("fail to open stream"). The file is
-// released before the function returns.
-std::optional<std::string> ReadExternalReportModule(const std::string& path);
+// one turns up), the text is empty, or the stream cannot be read at all. A
+// text read in part is returned as far as it goes. `damage`, when given,
+// receives what could not be read: elements of the root cut off from it, a
+// failing list, the module's own damage. Throws KestaError when the root does
+// not open ("Is not compound file", "fail to open storage", "fail to
+// enumerate storage") or the stream does not ("fail to open stream"). The
+// file is released before the function returns.
+std::optional<std::string> ReadExternalReportModule(const std::string& path,
+                                                    std::vector<Damage>* damage = nullptr);
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
-                                                    const std::string& path);
+                                                    const std::string& path,
+                                                    std::vector<Damage>* damage = nullptr);
 
 } // namespace kesta

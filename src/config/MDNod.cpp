@@ -4,10 +4,17 @@
 #include "platform/Cp1251.h"
 
 #include <limits>
+#include <vector>
 
 namespace kesta {
 
 int32_t ReadDecimal(std::string_view text) {
+    bool fits = true;
+    return ReadDecimal(text, fits);
+}
+
+int32_t ReadDecimal(std::string_view text, bool& fits) {
+    fits = true;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -18,7 +25,8 @@ int32_t ReadDecimal(std::string_view text) {
     int64_t value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value >= limit) {
+        if (value > limit) {
+            fits = false;
             value = limit;
             break; // the remaining digits cannot bring it back into range
         }
@@ -56,6 +64,10 @@ ErrorCode CodeOf(storage::OpenResult::Cause cause) {
 }
 
 } // namespace
+
+std::string ElementNameForMessage(std::u16string_view name) {
+    return cp1251::ToUtf8(NameForMessage(name));
+}
 
 void MDNod::ConvertName() {
     ansiLength = -1;
@@ -142,6 +154,27 @@ int32_t MDNod::NameNumber(std::string* prefixOut) const {
     }
     if (prefixOut) *prefixOut = n.substr(0, at);
     return ReadDecimal(n.substr(at + 7));
+}
+
+bool MDNod::NameNumberOutOfRange() const {
+    if (ansiLength < 9) return false;
+    const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
+    const size_t at = n.find("_Number");
+    if (at == std::string_view::npos) return false;
+    bool fits = true;
+    ReadDecimal(n.substr(at + 7), fits);
+    return !fits;
+}
+
+std::string MDNod::PlaceInFile() const {
+    std::vector<const MDNod*> chain;
+    for (const MDNod* n = this; n && n->parent; n = n->parent) chain.push_back(n);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += ElementNameForMessage((*it)->name);
+    }
+    return out;
 }
 
 } // namespace kesta

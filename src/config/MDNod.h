@@ -29,6 +29,14 @@ namespace kesta {
 // clamps to the 32-bit range instead of overflowing.
 int32_t ReadDecimal(std::string_view text);
 
+// The same, and false in `fits` when the digits give a number outside the
+// 32-bit range (the result is then clamped as ReadDecimal clamps it).
+int32_t ReadDecimal(std::string_view text, bool& fits);
+
+// An element's name for messages, in UTF-8: characters without a byte in
+// code page 1251 become "?", and at most 300 of them are kept.
+std::string ElementNameForMessage(std::u16string_view name);
+
 class MDNod {
 public:
     // Opens the root of the compound file `path` read-only. Any path length.
@@ -59,6 +67,14 @@ public:
     // "_Number". `prefixOut`, when given, receives the part before "_Number"
     // (or the whole name; it is left alone for -1).
     int32_t NameNumber(std::string* prefixOut = nullptr) const;
+
+    // True when the name holds "_Number" followed by digits that do not fit
+    // in 32 bits: such a number would be clamped onto another object's.
+    bool NameNumberOutOfRange() const;
+
+    // The element's path in the file, from below the root, in UTF-8 (names
+    // joined by "/"; characters without a byte in code page 1251 as "?").
+    std::string PlaceInFile() const;
 
     MDNod* Parent() const { return parent; }
 

@@ -1,5 +1,6 @@
 #include "config/MDObTree.h"
 
+#include "config/ModuleAddress.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -152,6 +153,10 @@ void MDObTree::Reset() {
     slots = ModuleSlotTable();
     fileName.clear();
     rootError.reset();
+    damage.clear();
+    listedByStorageNames = false;
+    moduleNumbers.clear();
+    modulesChecked = false;
 }
 
 void MDObTree::Open(const std::string& path, TreeSink* treeView) {
@@ -183,34 +188,80 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     } catch (const KestaError& e) {
         rootError = e;
     }
+    auto tell = [this](DamageKind kind, std::string place, std::string detail = {}) -> Damage& {
+        Damage& d = damage.emplace_back();
+        d.kind = kind;
+        d.place = std::move(place);
+        d.detail = std::move(detail);
+        return d;
+    };
+    if (!nodes.empty()) {
+        // A damaged file can hold any number of lost entries: the first ones
+        // are told one by one, the rest as a count.
+        constexpr size_t kLostTold = 1000;
+        const std::vector<storage::ElementInfo> lost = nodes[0]->storage->LostElements();
+        for (size_t i = 0; i < lost.size() && i < kLostTold; ++i)
+            tell(DamageKind::UnreachableElement,
+                 "«" + ElementNameForMessage(lost[i].name) + "» (запись каталога " +
+                     std::to_string(lost[i].id) + ")")
+                .entry = lost[i].id;
+        if (lost.size() > kLostTold)
+            tell(DamageKind::UnreachableElement,
+                 "еще " + std::to_string(lost.size() - kLostTold) + " записей каталога");
+    }
 
     // Breadth first: the nodes of one level lie in nodes[levelBegin, levelEnd)
     // and their children are appended behind them.
     size_t levelBegin = 0;
     size_t levelEnd = nodes.size();
-    for (int level = 0; levelBegin < levelEnd && level < kMaxDepth; ++level) {
+    int level = 0;
+    for (; levelBegin < levelEnd && level < kMaxDepth; ++level) {
         for (size_t i = levelBegin; i < levelEnd; ++i) {
             MDNod* node = nodes[i];
             if (!node->enumerator) continue;
             storage::ElementInfo element;
+            storage::Enumerator::Result result = storage::Enumerator::Result::End;
             while (nodes.size() < kMaxNodes &&
-                   node->enumerator->Next(element) == storage::Enumerator::Result::Ok) {
+                   (result = node->enumerator->Next(element)) == storage::Enumerator::Result::Ok) {
                 MDNod* child;
+                std::u16string name = element.name;
                 try {
                     child = nodePool.Emplace(node, std::move(element));
-                } catch (const KestaError&) {
-                    continue; // the element and everything below it are left out
+                } catch (const KestaError& e) {
+                    // The element and everything below it are left out.
+                    std::string place = node->PlaceInFile();
+                    tell(DamageKind::ElementUnopened,
+                         (place.empty() ? place : place + "/") + ElementNameForMessage(name), e.what());
+                    continue;
                 }
-                maxNumber = std::max(maxNumber, child->NameNumber());
+                if (child->NameNumberOutOfRange())
+                    tell(DamageKind::NumberOutOfRange, child->PlaceInFile());
+                else
+                    maxNumber = std::max(maxNumber, child->NameNumber());
                 nodes.push_back(child);
             }
+            if (result == storage::Enumerator::Result::Failed)
+                tell(DamageKind::ListUnreadable, node->PlaceInFile());
+            if (nodes.size() >= kMaxNodes && (damage.empty() || damage.back().kind != DamageKind::TooManyElements))
+                tell(DamageKind::TooManyElements, node->PlaceInFile()).limit = kMaxNodes;
         }
         levelBegin = levelEnd;
         levelEnd = nodes.size();
     }
+    if (level == kMaxDepth)
+        for (size_t i = levelBegin; i < levelEnd; ++i)
+            if (nodes[i]->enumerator) {
+                tell(DamageKind::TooDeep, nodes[i]->PlaceInFile()).limit = kMaxDepth;
+                break;
+            }
 
     slots.Reset(maxNumber, nodes.size());
     std::string prefix;
+    // The number of an element that names an object; 0 when it names none
+    // (a number that does not fit was told above and names none either).
+    auto numberOf = [&prefix](const MDNod* node) {
+        return node->NameNumberOutOfRange() ? 0 : node->NameNumber(&prefix);
+    };
     // The root's name is the file's path, not an element name: it takes no role,
     // and as a grandparent it gives no number.
     for (size_t i = 1; i < nodes.size(); ++i) {
@@ -221,23 +272,30 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
         if (*name != "MD Programm text") continue;
         MDNod* parent = node->Parent();
         if (!parent || !parent->Parent()) continue;
-        const int32_t n = parent->NameNumber(&prefix);
+        const int32_t n = numberOf(parent);
         if (n > 0) {
             MDNod* ModuleSlots::*field = prefix == "Transact"     ? &ModuleSlots::documentModule
                                          : prefix == "UserHelp"   ? &ModuleSlots::description
                                          : prefix == "ModuleText" ? &ModuleSlots::moduleText
                                                                   : nullptr;
             if (!field) continue;
-            if (ModuleSlots* slot = slots.Fill(n)) slot->*field = node;
+            if (ModuleSlots* slot = slots.Fill(n)) {
+                slot->*field = node;
+                moduleNumbers.push_back(n);
+            }
             continue;
         }
         MDNod* grandparent = parent->Parent();
         if (prefix != "WorkBook" || !grandparent->Parent()) continue;
-        const int32_t m = grandparent->NameNumber(&prefix);
+        const int32_t m = numberOf(grandparent);
         if (m <= 0) continue;
-        if (ModuleSlots* slot = slots.Fill(m))
+        if (ModuleSlots* slot = slots.Fill(m)) {
             (prefix == "SubFolder" ? slot->groupFormModule : slot->formModule) = node;
+            moduleNumbers.push_back(m);
+        }
     }
+    std::sort(moduleNumbers.begin(), moduleNumbers.end());
+    moduleNumbers.erase(std::unique(moduleNumbers.begin(), moduleNumbers.end()), moduleNumbers.end());
 }
 
 void MDObTree::ReadTexts(TreeSink* treeView) {
@@ -251,16 +309,129 @@ void MDObTree::ReadTexts(TreeSink* treeView) {
         }
     }
 
-    if (!metadataNode) return;
-    const int64_t length = metadataNode->LoadText();
-    if (length < 0) return;
-    metadataText.reset(new char[static_cast<size_t>(length) + 1]);
-    char* text = metadataText.get();
-    text[0] = '\0';
-    size_t start = 0;
-    if (metadataNode->extractor) start = metadataNode->extractor->GetMetadataText(text);
-    ParseMetadata(text + start);
-    if (treeView) FillTree(treeView);
+    // Why the metadata gave no records, if it gave none.
+    std::string unread;
+    if (!metadataNode) {
+        unread = "потока Main MetaData Stream нет";
+    } else if (metadataNode->LoadText() < 0) {
+        unread = "Main MetaData Stream - не поток";
+    } else if (metadataNode->extractor->damage != DamageKind::None) {
+        unread = "поток не читается";
+    } else {
+        const int64_t length = metadataNode->LoadText();
+        metadataText.reset(new char[static_cast<size_t>(length) + 1]);
+        char* text = metadataText.get();
+        text[0] = '\0';
+        const size_t start = metadataNode->extractor->GetMetadataText(text);
+        ParseMetadata(text + start);
+        if (objects.empty()) unread = "в потоке нет ни одной записи";
+    }
+    // A file with neither metadata nor modules, and nothing damaged, is no
+    // configuration: it is left empty for the caller to say so.
+    if (!unread.empty() && (metadataNode || !moduleNumbers.empty() || !damage.empty())) {
+        Damage& d = damage.emplace_back();
+        d.kind = DamageKind::MetadataUnreadable;
+        d.place = metadataNode ? metadataNode->PlaceInFile() : "Metadata/Main MetaData Stream";
+        d.detail = unread;
+        ListByStorageNames();
+    }
+    if (treeView && !objects.empty()) FillTree(treeView);
+}
+
+void MDObTree::ListByStorageNames() {
+    leaves.clear();
+    leafPool.Clear();
+    objects.clear();
+    recordPool.Clear();
+    listedByStorageNames = true;
+    MDObj* top = recordPool.Emplace();
+    objects.push_back(top);
+    for (const int32_t n : moduleNumbers) {
+        const ModuleSlots* slot = slots.Find(n);
+        if (!slot) continue;
+        // Named after the storage of its first module; the global module
+        // alone makes no record (it is shown apart).
+        const MDNod* named = slot->formModule        ? slot->formModule->Parent()->Parent()
+                             : slot->groupFormModule ? slot->groupFormModule->Parent()->Parent()
+                             : slot->documentModule  ? slot->documentModule->Parent()
+                             : slot->description     ? slot->description->Parent()
+                                                     : nullptr;
+        if (!named) continue;
+        MDObj* record = recordPool.Emplace();
+        record->parent = top;
+        record->SetKey(std::to_string(n));
+        record->SetName(named->AnsiName().value_or(std::string_view()));
+        objects.push_back(record);
+    }
+}
+
+void MDObTree::CheckModules() {
+    if (modulesChecked) return;
+    modulesChecked = true;
+    MDNod* ModuleSlots::*const fields[] = {&ModuleSlots::moduleText, &ModuleSlots::formModule,
+                                           &ModuleSlots::documentModule, &ModuleSlots::description,
+                                           &ModuleSlots::groupFormModule};
+    for (const int32_t n : moduleNumbers) {
+        const ModuleSlots* slot = slots.Find(n);
+        if (!slot) continue;
+        for (MDNod* ModuleSlots::*field : fields) {
+            MDNod* node = slot->*field;
+            if (!node || (field == &ModuleSlots::moduleText && n != kGlobalModuleNumber)) continue;
+            if (node->type != storage::kTypeStream) {
+                Damage& d = damage.emplace_back();
+                d.kind = DamageKind::ElementUnopened;
+                d.place = node->PlaceInFile();
+                d.module = AddressOf(node);
+                d.detail = "хранилище на месте потока модуля";
+                continue;
+            }
+            const bool fresh = !node->extractor;
+            node->LoadText();
+            if (std::optional<Damage> d = ModuleDamage(node)) damage.push_back(std::move(*d));
+            // Texts are read again when they are asked for: a check of a
+            // large configuration keeps one module in memory at a time.
+            if (fresh) node->extractor.reset();
+        }
+    }
+}
+
+std::optional<Damage> MDObTree::ModuleDamage(const MDNod* node, const mdextract* text) const {
+    if (!text && node) text = node->extractor.get();
+    if (!node || !text || text->damage == DamageKind::None) return std::nullopt;
+    Damage d;
+    d.kind = text->damage;
+    d.place = node->PlaceInFile();
+    d.module = AddressOf(node);
+    d.size = text->size;
+    d.bytesRead = text->bytesRead;
+    d.textBytes = text->length;
+    d.limit = text->limit;
+    return d;
+}
+
+std::string MDObTree::AddressOf(const MDNod* node) const {
+    if (!node || !node->Parent()) return {};
+    using Kind = ModuleAddress::Kind;
+    const struct {
+        MDNod* ModuleSlots::*field;
+        Kind kind;
+    } kinds[] = {{&ModuleSlots::moduleText, Kind::Global},
+                 {&ModuleSlots::formModule, Kind::Form},
+                 {&ModuleSlots::documentModule, Kind::Document},
+                 {&ModuleSlots::description, Kind::Description},
+                 {&ModuleSlots::groupFormModule, Kind::GroupForm}};
+    for (const MDNod* owner : {node->Parent(), node->Parent()->Parent()}) {
+        if (!owner || !owner->Parent() || owner->NameNumberOutOfRange()) continue;
+        const int32_t n = owner->NameNumber();
+        const ModuleSlots* slot = n > 0 ? slots.Find(n) : nullptr;
+        if (!slot) continue;
+        for (const auto& k : kinds) {
+            if (slot->*k.field != node) continue;
+            if (k.kind == Kind::Global && n != kGlobalModuleNumber) return {};
+            return ModuleAddress{k.kind, n}.ToString();
+        }
+    }
+    return {};
 }
 
 void MDObTree::ParseMetadata(char* text) {
@@ -330,8 +501,9 @@ void MDObTree::FillTree(TreeSink* treeView) {
         TreeSink::Node node = treeView->Add(parentNode, caption, record, image, image);
         record->treeNode = node;
 
-        const int32_t number = ReadDecimal(record->Key());
-        if (number <= 0 || number > maxNumber) continue;
+        bool fits = true;
+        const int32_t number = ReadDecimal(record->Key(), fits);
+        if (!fits || number <= 0 || number > maxNumber) continue;
         const ModuleSlots* slot = slots.Find(number);
         if (!slot) continue;
         for (const LeafKind& kind : kinds) {

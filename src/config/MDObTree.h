@@ -8,7 +8,9 @@
 // Nothing of it throws on bad input: a file that does not open leaves the
 // configuration empty (rootError says why), a failing element is skipped with
 // everything below it, and a damaged metadata text gives what could be read.
-// Only std::bad_alloc escapes.
+// What was skipped or read in part is told in `damage`; when the metadata
+// cannot be read at all, the tree lists the modules under the names of their
+// storages instead. Only std::bad_alloc escapes.
 //
 // The configuration owns its nodes (which hold the file open, read-only) and
 // its records; tree nodes filled through a TreeSink point at the records and
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "config/ChunkPool.h"
+#include "config/Damage.h"
 #include "config/KestaError.h"
 #include "config/MDNod.h"
 #include "config/MDObj.h"
@@ -63,6 +66,19 @@ public:
     // Empties `treeView` and fills it from objects, slots and fileName.
     void FillTree(TreeSink* treeView);
 
+    // Reads every module stream of the slots that was not read yet (and drops
+    // its text again) and adds to `damage` each module that could not be
+    // read or was read only in part. Later calls add nothing new.
+    void CheckModules();
+
+    // The damage of one module node, read into `text` (null: the node's own
+    // extractor); none when it is intact or was not read.
+    std::optional<Damage> ModuleDamage(const MDNod* node, const mdextract* text = nullptr) const;
+
+    // The address of the module whose stream is `node` ("global", "35/form"),
+    // or empty when no slot holds it.
+    std::string AddressOf(const MDNod* node) const;
+
     // The slot entry of the global module's number.
     static constexpr int kGlobalModuleNumber = 1;
 
@@ -79,11 +95,20 @@ public:
     std::unique_ptr<char[]> metadataText; // the parser's copy of the metadata text
     std::string fileName;
     std::optional<KestaError> rootError; // why the file did not open, if it did not
+    // What could not be read, or was read in part, so far (Walk, ReadTexts,
+    // CheckModules); in the order it was met.
+    std::vector<Damage> damage;
+    // The metadata could not be read: the records are the storages' names.
+    bool listedByStorageNames = false;
+    std::vector<int32_t> moduleNumbers; // numbers of the slots that hold a module, ascending
 
 private:
     template <class OpenRoot> void WalkFrom(OpenRoot openRoot, const std::string& path);
     void ReadTexts(TreeSink* treeView);
+    void ListByStorageNames();
     void Reset();
+
+    bool modulesChecked = false;
 
     // The storage behind nodes, objects and leaves: one allocation per chunk.
     ChunkPool<MDNod, 16> nodePool;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -75,7 +76,7 @@ struct Folder {
 
 struct Job {
     fs::path file;
-    MDNod* node = nullptr; // null: the global module's text
+    MDNod* node = nullptr; // the module's stream node
     int folder = -1;
 };
 
@@ -235,7 +236,8 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     std::string error;
     if (!MakeFolder(dir, error)) {
         report.errors.push_back(dir.string() + ": " + error);
-        report.failedModules = tree.leaves.size() + !tree.globalText.empty();
+        const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
+        report.failedModules = tree.leaves.size() + (global && global->moduleText);
         return report;
     }
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -251,7 +253,9 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     std::vector<Folder> folders;
     std::vector<Job> jobs;
     siblings[nullptr].Take(globalName, ".txt");
-    if (!tree.globalText.empty()) jobs.push_back({dir / (globalName + ".txt"), nullptr, -1});
+    if (const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
+        global && global->moduleText)
+        jobs.push_back({dir / (globalName + ".txt"), global->moduleText, -1});
 
     // The folder of a non-top-level item, named on first use.
     auto folderIndex = [&](const Item* item, auto& self) -> int {
@@ -305,28 +309,40 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         const Job& job = jobs[i];
         std::string jobError;
         bool ok = false;
-        if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
-            jobError = "папка не создана";
-        } else if (!job.node) {
-            ok = WriteText(job.file, tree.globalText, jobError);
-        } else if (job.node->extractor) {
-            const mdextract& text = *job.node->extractor;
-            ok = WriteText(job.file, std::string_view(text.text.get(), text.length), jobError);
-        } else if (job.node->type == storage::kTypeStream && job.node->stream) {
-            // Read and inflated here and dropped at once: an export of a
-            // large configuration keeps one module a thread in memory.
+        std::optional<Damage> damage;
+        // Read and inflated here and dropped at once unless it was read
+        // before: an export of a large configuration keeps one module a
+        // thread in memory.
+        std::optional<mdextract> read;
+        const mdextract* text = job.node->extractor.get();
+        if (!text && job.node->type == storage::kTypeStream && job.node->stream) {
             LockedStream stream(*job.node->stream, readMutex);
-            const mdextract text(&stream, job.node->size, !job.node->isModuleStream);
-            ok = WriteText(job.file, std::string_view(text.text.get(), text.length), jobError);
+            text = &read.emplace(&stream, job.node->size, !job.node->isModuleStream);
+        }
+        if (!text) {
+            damage.emplace();
+            damage->kind = DamageKind::ElementUnopened;
+            damage->place = job.node->PlaceInFile();
+            damage->module = tree.AddressOf(job.node);
+            damage->detail = "хранилище на месте потока модуля";
         } else {
-            ok = WriteText(job.file, {}, jobError);
+            damage = tree.ModuleDamage(job.node, text);
+        }
+        const bool readable = !damage || damage->TextCut();
+        if (!readable) {
+            ok = true; // nothing to write, nothing failed to be written
+        } else if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
+            jobError = "папка не создана";
+        } else {
+            ok = WriteText(job.file, std::string_view(text->text.get(), text->length), jobError);
         }
         std::lock_guard lock(reportMutex);
-        if (ok) {
-            ++report.files;
-        } else {
+        if (damage) report.damage.push_back(std::move(*damage));
+        if (!ok) {
             ++report.failedModules;
             report.errors.push_back(Display(dir, job.file) + ": " + jobError);
+        } else if (readable) {
+            ++report.files;
         }
     });
     for (const Folder& f : folders)
@@ -340,6 +356,23 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         return order != 0 ? order < 0 : a.second < b.second;
     });
     for (size_t i = 0; i < keyed.size(); ++i) report.errors[i] = std::move(keyed[i].second);
+    SortByPlace(report.damage);
+    return report;
+}
+
+ExportReport ExportText(std::string_view cp1251Text, const fs::path& dir, std::string_view utf8Name) {
+    ExportReport report;
+    std::string error;
+    const fs::path file = dir / (SafeFileName(utf8Name, true) + ".txt");
+    if (!MakeFolder(dir, error)) {
+        report.errors.push_back(dir.string() + ": " + error);
+    } else if (!WriteText(file, cp1251Text, error)) {
+        report.errors.push_back(Display(dir, file) + ": " + error);
+    } else {
+        report.files = 1;
+        return report;
+    }
+    report.failedModules = 1;
     return report;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "config/CaptionTree.h"
+#include "config/Damage.h"
 
 #include <filesystem>
 #include <string>
@@ -22,14 +23,23 @@ class MDObTree;
 
 struct ExportReport {
     size_t files = 0;                // modules written
-    size_t failedModules = 0;        // modules not written
+    size_t failedModules = 0;        // modules whose file could not be written
     std::vector<std::string> errors; // UTF-8 lines: each module and folder that failed
+    // Modules that could not be read (not written) or were read in part
+    // (written as far as they go), sorted by place.
+    std::vector<Damage> damage;
 };
 
 // `captions` must have been filled from `tree`. `threads` 0 picks a number
-// from the machine; 1 writes everything on the calling thread.
+// from the machine; 1 writes everything on the calling thread. The global
+// module is written whenever the configuration has one, empty or not.
 ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions,
                            const std::filesystem::path& dir, unsigned threads = 0);
+
+// Writes one module's text (code page 1251) as `dir`/`utf8Name` ".txt", with
+// the same care as ExportModules: an external report's module.
+ExportReport ExportText(std::string_view cp1251Text, const std::filesystem::path& dir,
+                        std::string_view utf8Name);
 
 // One path component from a UTF-8 caption: control characters, '/', '\' and
 // the other characters that file systems refuse become '_', as do leading

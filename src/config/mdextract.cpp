@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kesta {
 
@@ -52,6 +53,77 @@ void BlankDoubledCarriageReturns(char* t, size_t length) {
         if (t[i] == '\r' && t[i + 1] == '\r') t[i] = ' ';
 }
 
+// The text of a module stream, inflated into a buffer that doubles while the
+// text goes on, up to `limit` bytes.
+struct Inflated {
+    std::unique_ptr<char[]> text; // length + 1 bytes
+    uint64_t length = 0;
+    DamageKind damage = DamageKind::None;
+};
+
+Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limit) {
+    Inflated out;
+    z_stream zs{};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source));
+    zs.avail_in = sourceLength;
+    if (inflateInit2(&zs, -15) != Z_OK) throw std::bad_alloc();
+    struct End {
+        z_stream& zs;
+        ~End() { inflateEnd(&zs); }
+    } end{zs};
+
+    uint64_t capacity = std::min<uint64_t>(
+        std::max<uint64_t>(uint64_t{sourceLength} * mdextract::kFirstFactor, 4096), limit);
+    out.text.reset(new char[capacity + 1]);
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(out.text.get() + out.length);
+        zs.avail_out = static_cast<uInt>(capacity - out.length);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        out.length = zs.total_out;
+        if (rc == Z_STREAM_END) return out;
+        if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            out.damage = out.length == 0 ? DamageKind::BadCompressedData
+                                         : DamageKind::BrokenCompressedData;
+            return out;
+        }
+        if (zs.avail_out != 0) {
+            // Output room left and nothing more came: the input ran out.
+            out.damage = DamageKind::CompressedDataEndsEarly;
+            return out;
+        }
+        if (capacity == limit) {
+            // Full at the bound: one more byte tells a text of exactly that
+            // size from a longer one.
+            char probe = 0;
+            zs.next_out = reinterpret_cast<Bytef*>(&probe);
+            zs.avail_out = 1;
+            const int last = inflate(&zs, Z_NO_FLUSH);
+            if (last == Z_STREAM_END && zs.total_out == out.length) return out;
+            out.damage = zs.total_out > out.length              ? DamageKind::TextTooLong
+                         : (last == Z_OK || last == Z_BUF_ERROR) ? DamageKind::CompressedDataEndsEarly
+                                                                 : DamageKind::BrokenCompressedData;
+            return out;
+        }
+        const uint64_t grown = std::min<uint64_t>(capacity * 2, limit);
+        std::unique_ptr<char[]> bigger(new char[grown + 1]);
+        std::memcpy(bigger.get(), out.text.get(), out.length);
+        out.text = std::move(bigger);
+        capacity = grown;
+    }
+}
+
+// A module stored without compression: nothing but text characters (a zero
+// byte may end it). Deflate data of any length is almost never all text.
+bool LooksLikeText(const char* bytes, size_t length) {
+    if (length != 0 && bytes[length - 1] == '\0') --length;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && (c < '\t' || c > '\r')) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength) {
@@ -61,7 +133,8 @@ int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t so
     return rc;
 }
 
-mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : stream(source) {
+mdextract::mdextract(storage::Stream* source, uint32_t declaredSize, bool takeRaw, uint64_t bound)
+    : stream(source), size(declaredSize), limit(bound) {
     // The size is what the directory declares, which a damaged file can make
     // absurd: the buffer grows with what the stream really delivers, so a
     // stream that cannot be read costs no more than the first attempt.
@@ -79,6 +152,7 @@ mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : str
     if (!ok) {
         input.reset();
         text.reset(new char[1]{});
+        damage = DamageKind::UnreadableStream;
         return;
     }
 
@@ -86,26 +160,14 @@ mdextract::mdextract(storage::Stream* source, uint32_t size, bool takeRaw) : str
         text = std::move(input);
         length = bytesRead;
     } else {
-        for (uint32_t factor : kFactors) {
-            const uint64_t capacity =
-                std::min<uint64_t>(uint64_t{bytesRead} * factor, kMaxInflatedSize);
-            std::unique_ptr<char[]> output(new char[capacity + 1]);
-            uint32_t produced = 0;
-            const int rc = Inflate(output.get(), static_cast<uint32_t>(capacity), input.get(),
-                                   bytesRead, produced);
-            if (rc == Z_BUF_ERROR && factor != kFactors[std::size(kFactors) - 1] &&
-                capacity < kMaxInflatedSize)
-                continue;
-            if (rc == Z_OK || rc == Z_BUF_ERROR) {
-                // Still too small at the last size: keep what did inflate.
-                text = std::move(output);
-                length = produced;
-            } else {
-                // Not deflate data: the stream is shown as it stands.
-                text = std::move(input);
-                length = bytesRead;
-            }
-            break;
+        Inflated inflated = InflateGrowing(input.get(), bytesRead, limit);
+        if (inflated.damage != DamageKind::None && LooksLikeText(input.get(), bytesRead)) {
+            text = std::move(input);
+            length = bytesRead;
+        } else {
+            text = std::move(inflated.text);
+            length = static_cast<uint32_t>(inflated.length);
+            damage = inflated.damage;
         }
     }
 

@@ -2,13 +2,20 @@
 //
 // Module streams ("MD Programm text") hold raw deflate data; every other stream
 // is taken as it stands. The extractor reads the whole stream once, inflates a
-// module stream (falling back to the raw bytes when they do not inflate),
-// turns every CR that is followed by another CR into a blank, and keeps the
-// text, followed by a zero byte, for the rest of its life.
+// module stream, turns every CR that is followed by another CR into a blank,
+// and keeps the text, followed by a zero byte, for the rest of its life.
+//
+// What went wrong is kept in `damage`: a stream that cannot be read, or module
+// data that does not inflate from its start, gives no text; module data that
+// fails midway, ends early or inflates past `limit` gives the text up to that
+// point. Compressed bytes are never taken for the text; a module stream that
+// does not inflate but holds nothing but text characters (a module stored
+// uncompressed) is taken as it stands.
 //
 // Texts are byte strings in code page 1251; nothing here converts them.
 #pragma once
 
+#include "config/Damage.h"
 #include "platform/CompoundStorage.h"
 
 #include <cstddef>
@@ -25,11 +32,11 @@ int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t so
 
 class mdextract {
 public:
-    // Growing output for module streams: packed size times each factor in
-    // turn, while the output does not fit.
-    static constexpr uint32_t kFactors[] = {16, 32, 64, 128};
-    // No output buffer grows past this, whatever the packed size: a module
-    // that inflates further is cut here (real modules are a few MB at most).
+    // The output of a module stream starts at this many times the packed size
+    // and doubles while the text goes on.
+    static constexpr uint32_t kFirstFactor = 16;
+    // No text grows past this, whatever the packed size: a module that
+    // inflates further is cut here and says so (real modules are a few MB).
     static constexpr uint64_t kMaxInflatedSize = uint64_t{256} << 20;
     // A stream is first read into a buffer of at most this size; a larger one
     // is read again into a buffer four times as large, and so on.
@@ -37,8 +44,9 @@ public:
 
     // Reads `size` bytes of `stream` (not owned, used only here) and extracts
     // them. `takeRaw` is false for module streams, which are inflated. A read
-    // that fails leaves the text empty.
-    mdextract(storage::Stream* stream, uint32_t size, bool takeRaw);
+    // that fails leaves the text empty. `limit` bounds an inflated text.
+    mdextract(storage::Stream* stream, uint32_t size, bool takeRaw,
+              uint64_t limit = kMaxInflatedSize);
     mdextract(const mdextract&) = delete;
     mdextract& operator=(const mdextract&) = delete;
 
@@ -65,6 +73,9 @@ public:
     std::unique_ptr<char[]> text;
     uint32_t bytesRead = 0;
     uint32_t length = 0;
+    uint32_t size = 0;  // the declared size
+    uint64_t limit = 0; // the bound of an inflated text
+    DamageKind damage = DamageKind::None;
 };
 
 } // namespace kesta

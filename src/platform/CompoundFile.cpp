@@ -189,6 +189,9 @@ public:
         return FindChild(storage, name, type);
     }
     uint64_t StreamSize(uint32_t id) const { return entries_[id].size; }
+    // Storages and streams that no storage's tree reached, the topmost of
+    // each cut-off part (see BuildChildren).
+    const std::vector<uint32_t>& Lost() const { return lost_; }
     bool ReadStream(uint32_t id, char* buffer, uint64_t count, uint64_t& bytesRead) const;
 
 private:
@@ -225,6 +228,7 @@ private:
     uint64_t miniStreamSize_ = 0;           // bytes of it that can be read
     std::vector<int32_t> childrenIndex_;    // per entry: index into children_, or -1
     std::deque<Children> children_;
+    std::vector<uint32_t> lost_;
 };
 
 std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const {
@@ -375,6 +379,40 @@ void CompoundFile::BuildChildren() {
         childrenIndex_[storage] = static_cast<int32_t>(children_.size());
         children_.emplace_back().ordered = std::move(kids.ordered);
     }
+
+    // Elements in use that no tree reached were cut off by a damaged link.
+    // Those below an element of another type are left to the walk that
+    // refuses that element; those below another cut-off storage are told by
+    // their topmost one; when cut-off storages only reach each other, every
+    // one of them is told.
+    auto inUse = [this](size_t id) {
+        return entries_[id].type == kTypeStorage || entries_[id].type == kTypeStream;
+    };
+    // Marks everything below `roots`, storages below storages included.
+    auto spread = [this](std::vector<bool>& mark, std::vector<uint32_t> roots) {
+        std::vector<uint32_t> reached;
+        for (size_t k = 0; k < roots.size(); ++k) {
+            reached.clear();
+            WalkSiblingTree(entries_[roots[k]].child, mark, reached);
+            for (uint32_t id : reached)
+                if (entries_[id].type == kTypeStorage) roots.push_back(id);
+        }
+    };
+    std::vector<bool> covered = claimed;
+    std::vector<uint32_t> roots;
+    for (size_t id = 1; id < entries_.size(); ++id)
+        if (claimed[id] && !inUse(id)) roots.push_back(static_cast<uint32_t>(id));
+    spread(covered, roots);
+    std::vector<bool> below = covered;
+    roots.clear();
+    for (size_t id = 1; id < entries_.size(); ++id)
+        if (!covered[id] && entries_[id].type == kTypeStorage) roots.push_back(static_cast<uint32_t>(id));
+    spread(below, roots);
+    for (size_t id = 1; id < entries_.size(); ++id)
+        if (!covered[id] && inUse(id) && !below[id]) lost_.push_back(static_cast<uint32_t>(id));
+    if (lost_.empty())
+        for (size_t id = 1; id < entries_.size(); ++id)
+            if (!covered[id] && inUse(id)) lost_.push_back(static_cast<uint32_t>(id));
 }
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const {
@@ -513,6 +551,15 @@ public:
         const uint32_t child = file_->ChildById(id_, element.id, element.name, kTypeStream);
         if (child == kNoEntry) return nullptr;
         return std::make_unique<CompoundStream>(file_, child);
+    }
+    std::vector<ElementInfo> LostElements() const override {
+        std::vector<ElementInfo> out;
+        if (id_ != 0) return out;
+        for (uint32_t id : file_->Lost()) {
+            const Entry& e = file_->EntryAt(id);
+            out.push_back({e.name, e.type, e.type == kTypeStorage ? 0 : e.size, id});
+        }
+        return out;
     }
     std::unique_ptr<Enumerator> EnumElements() override {
         const std::vector<uint32_t>* ids = file_->ChildrenOf(id_);

@@ -69,6 +69,12 @@ public:
     virtual std::unique_ptr<Stream> OpenStream(const ElementInfo& element) {
         return OpenStream(element.name);
     }
+
+    // Elements that the file holds but no storage's tree reaches: a damaged
+    // link in the directory cut them off. Only the root of a file answers,
+    // with the topmost element of each part cut off, in directory order
+    // (`id` is the directory index); every other storage answers nothing.
+    virtual std::vector<ElementInfo> LostElements() const { return {}; }
 };
 
 struct OpenResult {

@@ -6,6 +6,7 @@
 #include "config/MDObTree.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ErrorTexts.h"
+#include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
 #include "shell/UserMessages.h"
@@ -23,6 +24,15 @@ namespace kesta {
 namespace {
 
 QString Quoted(const QString& path) { return u'«' + path + u'»'; }
+
+// What kept a module node from being read whole, if anything did.
+const Damage* DamageOf(const MDObTree& configuration, const MDNod* node) {
+    if (!node || configuration.damage.empty()) return nullptr;
+    const std::string place = node->PlaceInFile();
+    for (const Damage& d : configuration.damage)
+        if (d.place == place) return &d;
+    return nullptr;
+}
 
 } // namespace
 
@@ -86,45 +96,66 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     auto captions = std::make_unique<CaptionTree>();
     auto configuration = std::make_unique<MDObTree>();
     configuration->Open(FileSystemPath(path), captions.get());
+    configuration->CheckModules();
     form.configuration = std::move(configuration);
     CaptionTreeModel& model = TreeModel();
     model.Show(std::move(captions));
     if (model.rowCount() > 0) form.TreeView2->expand(model.index(0, 0));
 
+    const MDObTree& opened = *form.configuration;
+    const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
     form.RichEdit2->ClearText();
-    form.RichEdit2->SetText(form.configuration->globalText);
+    form.RichEdit2->SetText(
+        MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
 
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
     SetBusy(false);
     form.globalSchemaReady = false;
 
-    const MDObTree& opened = *form.configuration;
     if (opened.rootError)
         Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
                  .arg(Quoted(path), CauseText(opened.rootError->code())));
-    else if (!opened.metadataNode)
+    else if (opened.objects.empty())
         Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
                  .arg(Quoted(path)));
+    else
+        TellDamage(path, opened.damage);
+}
+
+bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Damage>& damage) {
+    if (damage.empty()) {
+        if (notice) notice->hide();
+        return false;
+    }
+    form.SetStatusText(2, DamageStatus(damage.size()));
+    if (!notice) notice = new DamageNotice(&form);
+    notice->Tell(path, damage);
+    return true;
 }
 
 void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     std::optional<std::string> module;
+    std::vector<Damage> damage;
     try {
-        module = ReadExternalReportModule(FileSystemPath(path));
+        module = ReadExternalReportModule(FileSystemPath(path), &damage);
     } catch (const KestaError& error) {
         Tell(QStringLiteral("Не удалось открыть внешний отчет %1: %2")
                  .arg(Quoted(path), CauseText(error.code())));
         return;
     }
-    if (!module) {
+    if (!module && damage.empty()) {
         Tell(QStringLiteral("Во внешнем отчете %1 нет текста модуля (поток MD Programm text)")
                  .arg(Quoted(path)));
         return;
     }
+    const Damage* own = nullptr;
+    for (const Damage& d : damage)
+        if (d.place == "MD Programm text") own = &d;
     form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(*module);
+    form.RichEdit4->SetText(MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
+    TellDamage(path, damage);
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {
@@ -136,11 +167,18 @@ void ConfigurationBrowser::ShowSelectedModule() {
         const char* bytes = record->stream->extractor->GetText(nullptr, &length);
         text = std::string_view(bytes, length);
     }
+    const Damage* damage = form.configuration ? DamageOf(*form.configuration, record->stream) : nullptr;
+    const std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
     form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(text);
-    form.Memo3->SetText(text);
+    form.RichEdit4->SetText(shown);
+    form.Memo3->SetText(shown);
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
+    if (damage)
+        form.SetStatusText(2, QStringLiteral("Модуль %1: %2")
+                                  .arg(damage->TextCut() ? QStringLiteral("прочитан не полностью")
+                                                         : QStringLiteral("не прочитан"),
+                                       QString::fromUtf8(DamageReason(*damage))));
 }
 
 } // namespace kesta

@@ -10,15 +10,24 @@
 // An empty known-configurations list shows a line (the label
 // "ListBox1Placeholder" over the list) that says none was found and points
 // to "Открыть"; the list itself stays empty.
+//
+// A damaged file opens as far as it can be read: the status bar gives the
+// count of what could not be read (or was read in part), a window beside the
+// main one lists it by place in the file, and a module text that is missing
+// or cut is headed by a marker line in the preview (and so in its schema).
 #pragma once
+
+#include "config/Damage.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kesta {
 
 class CaptionTreeModel;
+class DamageNotice;
 class TForm1;
 
 class ConfigurationBrowser {
@@ -38,9 +47,13 @@ public:
 private:
     void Tell(const QString& message);
     void SetBusy(bool busy);
+    // Status bar and notice for a file with `damage`; hides the notice for an
+    // intact one. False when there is nothing to tell.
+    bool TellDamage(const QString& path, const std::vector<Damage>& damage);
     CaptionTreeModel& TreeModel();
 
     TForm1& form;
+    DamageNotice* notice = nullptr; // owned by the main window, made when first needed
 };
 
 // The path as the storage layer takes it (the file system's encoding).

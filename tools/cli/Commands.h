@@ -3,6 +3,8 @@
 // process exit code.
 #pragma once
 
+#include "config/Damage.h"
+
 #include <string>
 #include <vector>
 
@@ -15,11 +17,16 @@ int RunTree(const Args& args);
 int RunModule(const Args& args);
 int RunExport(const Args& args);
 
-// Exit codes.
-enum : int { kOk = 0, kFailure = 1, kUsage = 2 };
+// Exit codes. kPartial: the output is what could be read of a damaged file;
+// the list of what could not is on stderr.
+enum : int { kOk = 0, kFailure = 1, kUsage = 2, kPartial = 3 };
 
 // Writes "kesta-cli: " + message to stderr; returns `code`.
 int Fail(int code, const std::string& message);
+
+// Writes each damage, sorted by place, and a closing count to stderr (nothing
+// for an empty list); returns kPartial, or `code` for an empty list.
+int TellDamage(std::vector<Damage> damage, int code = kOk);
 
 // Reads a whole file; false with a message in `error` when it cannot.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);

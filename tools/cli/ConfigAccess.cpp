@@ -61,7 +61,7 @@ std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree
         error = OpenFailure(path, *tree->rootError);
         return nullptr;
     }
-    if (!tree->metadataNode || tree->metadataNode->type != storage::kTypeStream) {
+    if (tree->objects.empty()) {
         error = "в " + Quoted(path) +
                 " нет основного потока метаданных (Main MetaData Stream): это не конфигурация";
         return nullptr;
@@ -69,15 +69,27 @@ std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree
     return tree;
 }
 
+bool IsExternalReport(const MDObTree& tree) {
+    return std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const MDNod* n) {
+        return n->Parent() && !n->Parent()->Parent() && n->type == storage::kTypeStream &&
+               n->name == MDNod::kModuleStreamName;
+    });
+}
+
 int LoadModule(const std::string& path, const std::string& address, std::string& text,
-               std::string& error) {
+               std::string& error, std::vector<Damage>& damage) {
+    damage.clear();
     if (address.empty()) {
         std::optional<std::string> module;
         try {
-            module = ReadExternalReportModule(path);
+            module = ReadExternalReportModule(path, &damage);
         } catch (const KestaError& e) {
             error = OpenFailure(path, e);
             return kFailure;
+        }
+        if (!module && !damage.empty()) {
+            text.clear();
+            return kPartial;
         }
         if (!module) {
             // No text: an empty module prints nothing; a configuration (its
@@ -100,7 +112,7 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
             module.emplace();
         }
         text = std::move(*module);
-        return kOk;
+        return damage.empty() ? kOk : kPartial;
     }
 
     const std::optional<ModuleAddress> parsed = ModuleAddress::Parse(address);
@@ -117,14 +129,29 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
     MDNod* node = parsed->Find(tree);
     if (!node) {
         error = "в " + Quoted(path) + " нет модуля " + parsed->ToString();
-        return kFailure;
+        if (tree.damage.empty()) return kFailure;
+        // It may be among what the damage cut off.
+        error += "; файл поврежден, часть элементов не прочитана";
+        damage = tree.damage;
+        return kPartial;
+    }
+    text.clear();
+    if (node->type != storage::kTypeStream) {
+        Damage& d = damage.emplace_back();
+        d.kind = DamageKind::ElementUnopened;
+        d.place = node->PlaceInFile();
+        d.module = parsed->ToString();
+        d.detail = "хранилище на месте потока модуля";
+        return kPartial;
     }
     if (node->LoadText() > 0) {
         uint32_t length = 0;
         const char* own = node->extractor->GetText(nullptr, &length);
         text.assign(own, length);
-    } else {
-        text.clear();
+    }
+    if (std::optional<Damage> d = tree.ModuleDamage(node)) {
+        damage.push_back(std::move(*d));
+        return kPartial;
     }
     return kOk;
 }

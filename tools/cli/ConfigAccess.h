@@ -20,14 +20,22 @@ bool LooksLikeCompoundFile(const std::string& path);
 
 // Opens the configuration `path` (read-only), its tree filled into `captions`
 // when given. Null with a message in `error` when the file does not open or
-// holds no main metadata stream.
+// is no configuration (no metadata, no modules, nothing damaged). What could
+// not be read is in the tree's `damage`.
 std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree* captions,
                                             std::string& error);
 
+// True when the compound file's root holds a module stream of its own: an
+// external report, not a configuration.
+bool IsExternalReport(const MDObTree& tree);
+
 // The text (code page 1251) of the module at `address` of a configuration,
 // or, with an empty `address`, of the external report `path`. Returns an exit
-// code; on failure `error` holds the message.
+// code; on failure `error` holds the message. `damage` receives what kept the
+// module from being read whole (the text is then what could be read, maybe
+// nothing) or, when the module is not found, what the file lost; the code is
+// then kPartial.
 int LoadModule(const std::string& path, const std::string& address, std::string& text,
-               std::string& error);
+               std::string& error, std::vector<Damage>& damage);
 
 } // namespace kesta::cli

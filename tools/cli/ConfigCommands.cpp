@@ -43,6 +43,7 @@ int RunTree(const Args& args) {
     CaptionTree captions;
     std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
     if (!tree) return Fail(kFailure, error);
+    tree->CheckModules();
 
     // Indentation stops growing at kMaxIndent levels (deeper rows say their
     // level), so that a damaged, endlessly nested tree prints in linear size.
@@ -64,7 +65,8 @@ int RunTree(const Args& args) {
     });
     std::cout << out;
     std::cout.flush();
-    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    return TellDamage(tree->damage);
 }
 
 int RunModule(const Args& args) {
@@ -75,13 +77,16 @@ int RunModule(const Args& args) {
         return Fail(kUsage, "module: нужен файл и, для конфигурации, адрес модуля");
 
     std::string text;
+    std::vector<Damage> damage;
     const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
-                                text, error);
-    if (code != kOk) return Fail(code, error);
+                                text, error, damage);
+    if (code != kOk && code != kPartial) return Fail(code, error);
+    if (!error.empty()) Fail(code, error);
     if (given.empty()) text = cp1251::ToUtf8(text);
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    return TellDamage(std::move(damage));
 }
 
 int RunExport(const Args& args) {
@@ -90,16 +95,37 @@ int RunExport(const Args& args) {
     if (!SplitArgs(args, {}, positional, given, error)) return Fail(kUsage, error);
     if (positional.size() != 2) return Fail(kUsage, "export: нужны файл конфигурации и папка");
 
-    CaptionTree captions;
-    std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
-    if (!tree) return Fail(kFailure, error);
+    const std::string& path = positional[0];
+    const std::string& dir = positional[1];
+    ExportReport report;
+    std::vector<Damage> damage;
+    MDObTree probe;
+    probe.Walk(path);
+    if (!probe.rootError && IsExternalReport(probe)) {
+        // An external report: its one module.
+        std::string text;
+        const int code = LoadModule(path, "", text, error, damage);
+        if (code != kOk && code != kPartial) return Fail(code, error);
+        const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(), [](const Damage& d) {
+                                  return d.TextCut();
+                              });
+        if (readable) report = ExportText(text, dir, "Модуль внешнего отчета");
+    } else {
+        CaptionTree captions;
+        std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
+        if (!tree) return Fail(kFailure, error);
+        report = ExportModules(*tree, captions, dir);
+        damage = tree->damage;
+        damage.insert(damage.end(), report.damage.begin(), report.damage.end());
+    }
 
-    const ExportReport report = ExportModules(*tree, captions, positional[1]);
     for (const std::string& e : report.errors) std::cerr << "kesta-cli: " << e << '\n';
-    std::cout << "записано модулей: " << report.files << " в \"" << positional[1] << "\"\n";
+    std::cout << "записано модулей: " << report.files << " в \"" << dir << "\"\n";
+    std::cout.flush();
+    const int code = TellDamage(std::move(damage));
     if (report.failedModules != 0 || !report.errors.empty())
         return Fail(kFailure, "не записано модулей: " + std::to_string(report.failedModules));
-    return kOk;
+    return code;
 }
 
 } // namespace kesta::cli

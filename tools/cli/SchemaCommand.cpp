@@ -62,11 +62,14 @@ int RunSchema(const Args& args) {
                             "модуля, или внешний отчет");
 
     std::string bytes, error;
+    std::vector<Damage> damage;
     if (positional.size() == 2 || LooksLikeCompoundFile(positional[0])) {
         // A module of a configuration (by address) or of an external report.
-        const int code =
-            LoadModule(positional[0], positional.size() == 2 ? positional[1] : "", bytes, error);
-        if (code != kOk) return Fail(code, error);
+        const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
+                                    bytes, error, damage);
+        if (code != kOk && code != kPartial) return Fail(code, error);
+        // A module that the damage may have cut off: nothing to mark up.
+        if (!error.empty()) return TellDamage(std::move(damage), Fail(code, error));
     } else {
         if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
         if (utf8In) bytes = cp1251::FromUtf8(bytes);
@@ -87,7 +90,8 @@ int RunSchema(const Args& args) {
     std::cout.flush();
     if (!schema.complete)
         return Fail(kFailure, "схема слишком велика: модуль размечен не до конца");
-    return std::cout ? kOk : Fail(kFailure, "не удалось записать результат");
+    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    return TellDamage(std::move(damage));
 }
 
 } // namespace kesta::cli

@@ -15,6 +15,16 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+int TellDamage(std::vector<Damage> damage, int code) {
+    if (damage.empty()) return code;
+    SortByPlace(damage);
+    for (const Damage& d : damage) std::cerr << "kesta-cli: " << DescribeDamage(d) << '\n';
+    std::cerr << "kesta-cli: файл поврежден и прочитан не полностью: не прочитано или прочитано "
+                 "частично - "
+              << damage.size() << '\n';
+    return kPartial;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;

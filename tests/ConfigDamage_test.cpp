@@ -1,0 +1,194 @@
+// Damaged files through the command line: every kind of damage is listed on
+// stderr by its place and the exit code is 3, while whatever could be read is
+// printed and exported as it stands; an intact file says nothing new.
+#include "platform/Cp1251.h"
+
+#include "CompoundWriter.h"
+#include "DamagedFiles.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kesta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harm;
+using testing::ProcessResult;
+
+ProcessResult Cli(const std::vector<std::string>& args) { return testing::RunProgram(KESTA_CLI, args); }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const std::string kModule36 = "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: ";
+
+TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
+    const std::string form36 = testing::ModuleText("Subconto_Number36 WorkBook");
+    const std::string cut = std::to_string(form36.size()) + " байт";
+    enum class Module36 { Whole, Cut, None, Lost };
+    struct {
+        Harm harm;
+        std::string line; // on stderr for tree and export
+        Module36 module36;
+    } cases[] = {
+        {Harm::UnreadableStream, kModule36 + "поток не читается (прочитано 0 из 2147483632 байт), текст не получен",
+         Module36::None},
+        {Harm::BadCompressedData, kModule36 + "сжатые данные повреждены, текст не получен", Module36::None},
+        {Harm::BrokenCompressedData, kModule36 + "сжатые данные повреждены, текст обрезан после " + cut,
+         Module36::Cut},
+        {Harm::CompressedDataEndsEarly, kModule36 + "сжатые данные обрываются, текст обрезан после " + cut,
+         Module36::Cut},
+        {Harm::UnreachableElement, "«Subconto_Number36» (запись каталога ", Module36::Lost},
+        {Harm::OtherType,
+         "Subconto/Subconto_Number36: элемент не открывается (Subconto_Number36 other  type)",
+         Module36::Lost},
+        {Harm::NumberOutOfRange,
+         "Subconto/Subconto_Number2147483648: номер объекта в имени вне допустимого диапазона, "
+         "элемент пропущен",
+         Module36::Whole},
+        {Harm::MetadataUnreadable,
+         "Metadata/Main MetaData Stream: метаданные не прочитаны, модули показаны по именам "
+         "хранилищ (поток не читается)",
+         Module36::Whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string dir = testing::MakeTempDir();
+        const std::string file = testing::WriteDamagedConfiguration(dir, c.harm);
+
+        ProcessResult r = Cli({"tree", file});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
+        EXPECT_TRUE(Has(r.err, "прочитано частично - 1\n")) << r.err;
+        EXPECT_TRUE(Has(r.out, c.harm == Harm::MetadataUnreadable ? "  Subconto_Number35\n"
+                                                                    : "    Сотрудники\n"))
+            << r.out;
+        EXPECT_TRUE(Has(r.out, "Модуль формы [35/form]\n")) << r.out;
+
+        r = Cli({"export", file, dir + "/out"});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
+        EXPECT_EQ(testing::ReadBytes(dir + "/out/Глобальный модуль.txt"),
+                  cp1251::ToUtf8(testing::ModuleText("global")));
+        const std::string folder35 = c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number35"
+                                                                         : "/out/Справочники/Сотрудники";
+        EXPECT_EQ(testing::ReadBytes(dir + folder35 + "/Модуль формы.txt"),
+                  cp1251::ToUtf8(testing::ModuleText("Subconto_Number35 form")));
+        const std::string file36 = dir + (c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number36"
+                                                                              : "/out/Справочники/Склады") +
+                                   "/Модуль формы.txt";
+        EXPECT_EQ(fs::exists(file36), c.module36 == Module36::Whole || c.module36 == Module36::Cut);
+        if (fs::exists(file36)) {
+            EXPECT_EQ(testing::ReadBytes(file36), cp1251::ToUtf8(form36));
+        }
+
+        r = Cli({"module", "--cp1251", file, "36/form"});
+        switch (c.module36) {
+        case Module36::Whole:
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, form36);
+            EXPECT_EQ(r.err, "");
+            break;
+        case Module36::Cut:
+        case Module36::None:
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_EQ(r.out, c.module36 == Module36::Cut ? form36 : "");
+            EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
+            break;
+        case Module36::Lost:
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(Has(r.err, "нет модуля 36/form; файл поврежден")) << r.err;
+            EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
+            break;
+        }
+        r = Cli({"schema", file, "36/form"});
+        EXPECT_EQ(r.exitCode, c.module36 == Module36::Whole ? 0 : 3);
+    }
+}
+
+TEST(ConfigDamage, AnIntactFileSaysNothingNew) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = testing::WriteDamagedConfiguration(dir, Harm::None);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tree", file}, {"module", file, "36/form"}, {"schema", file, "global"},
+          {"export", file, dir + "/out"}}) {
+        SCOPED_TRACE(args[0]);
+        const ProcessResult r = Cli(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A cut link to the metadata loses it, and whatever hung beside it in the
+// directory's tree: the modules that are left are listed and exported under
+// their storages' names, and nothing says the file is no configuration.
+TEST(ConfigDamage, LostMetadataStillListsTheModules) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = testing::WriteDamagedConfiguration(dir, Harm::MetadataCutOff);
+    ProcessResult r = Cli({"tree", file});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, "kesta-cli: «Metadata» (запись каталога ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "kesta-cli: Metadata/Main MetaData Stream: метаданные не прочитаны, модули "
+                           "показаны по именам хранилищ (потока Main MetaData Stream нет)"))
+        << r.err;
+    EXPECT_FALSE(Has(r.err, "это не конфигурация")) << r.err;
+    r = Cli({"export", file, dir + "/out"});
+    EXPECT_EQ(r.exitCode, 3);
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir + "/out")) files += entry.is_regular_file();
+    EXPECT_GT(files, 0u);
+    EXPECT_TRUE(Has(r.out, "записано модулей: " + std::to_string(files) + " ")) << r.out;
+}
+
+TEST(ConfigDamage, TheGlobalModuleIsToldNotMissing) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable);
+    const std::string line = "kesta-cli: TypedText/ModuleText_Number1/MD Programm text [global]: поток не читается";
+    ProcessResult r = Cli({"module", file, "global"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, line)) << r.err;
+    r = Cli({"export", file, dir + "/out"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Has(r.err, line)) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/out/Глобальный модуль.txt"));
+    EXPECT_TRUE(Has(r.out, "записано модулей: 4 ")) << r.out;
+}
+
+TEST(ConfigDamage, ExternalReportsExportTheirModuleAndTellItsDamage) {
+    const std::string text = testing::ModuleText("report");
+    struct {
+        const char* name;
+        std::string stored;
+        int code;
+        bool written;
+    } cases[] = {
+        {"intact", testing::DeflateRaw(text), 0, true},
+        {"cut", testing::DeflateWithoutEnd(text, false), 3, true},
+        {"bad", std::string("\x07\x01\x02garbage\x00", 11), 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testing::MakeTempDir();
+        const std::string file = testing::WriteExternalReport(dir, c.stored);
+        ProcessResult r = Cli({"export", file, dir + "/out"});
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        const std::string written = dir + "/out/Модуль внешнего отчета.txt";
+        EXPECT_EQ(fs::exists(written), c.written);
+        if (c.written) {
+            EXPECT_EQ(testing::ReadBytes(written), cp1251::ToUtf8(text));
+        }
+        r = Cli({"module", "--cp1251", file});
+        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_EQ(r.out, c.written ? text : "");
+        EXPECT_EQ(r.err.empty(), c.code == 0) << r.err;
+        if (c.code != 0) {
+            EXPECT_TRUE(Has(r.err, "kesta-cli: MD Programm text: сжатые данные")) << r.err;
+        }
+    }
+}
+
+} // namespace
+} // namespace kesta

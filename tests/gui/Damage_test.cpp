@@ -1,0 +1,150 @@
+// A damaged file in the window: it opens as far as it reads, the status bar
+// counts what could not be read, a notice beside the window lists it by place
+// (no modal box), and a module text that is missing or cut is headed by a
+// marker line in its preview and in its schema.
+#include "platform/Cp1251.h"
+#include "shell/Cp1251Text.h"
+#include "shell/DamageNotice.h"
+#include "shell/TForm1.h"
+
+#include "DamagedFiles.h"
+#include "ShellFixture.h"
+#include "TestFiles.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QAbstractItemModel>
+#include <QTreeView>
+
+#include <vector>
+
+namespace kesta {
+namespace {
+
+using testing::Harm;
+
+class DamageTest : public ShellTest {
+protected:
+    // The row "Модуль формы" under the row `object`, found by walking every row.
+    QModelIndex FormModuleOf(const QString& object) {
+        QAbstractItemModel& tree = *form->TreeView2->model();
+        std::vector<QModelIndex> pending{QModelIndex()};
+        while (!pending.empty()) {
+            const QModelIndex at = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < tree.rowCount(at); ++row) {
+                const QModelIndex child = tree.index(row, 0, at);
+                if (child.data().toString() == QStringLiteral("Модуль формы") && at.isValid() &&
+                    at.data().toString() == object)
+                    return child;
+                pending.push_back(child);
+            }
+        }
+        return {};
+    }
+    void Click(const QModelIndex& index) {
+        form->TreeView2->setCurrentIndex(index);
+        Q_EMIT form->TreeView2->clicked(index);
+    }
+    DamageNotice* Notice() { return form->findChild<DamageNotice*>(QStringLiteral("DamageNotice")); }
+    QString NoticeText() {
+        DamageNotice* notice = Notice();
+        return notice ? notice->findChild<QPlainTextEdit*>(QStringLiteral("DamageList"))->toPlainText()
+                      : QString();
+    }
+    static QString Marker(const char* how) { return QStringLiteral("//!!! KESTA: модуль ") + QString::fromUtf8(how); }
+};
+
+TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
+    const struct {
+        Harm harm;
+        const char* line;       // in the notice
+        const char* marker;     // heads Склады's form module; null: the leaf is gone
+    } cases[] = {
+        {Harm::UnreadableStream, "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: поток не читается",
+         "не прочитан - поток не читается"},
+        {Harm::BadCompressedData, "[36/form]: сжатые данные повреждены, текст не получен",
+         "не прочитан - сжатые данные повреждены"},
+        {Harm::BrokenCompressedData, "[36/form]: сжатые данные повреждены, текст обрезан после",
+         "прочитан не полностью - сжатые данные повреждены, текст обрезан после"},
+        {Harm::CompressedDataEndsEarly, "[36/form]: сжатые данные обрываются",
+         "прочитан не полностью - сжатые данные обрываются"},
+        {Harm::UnreachableElement, "«Subconto_Number36» (запись каталога", nullptr},
+        {Harm::OtherType, "Subconto/Subconto_Number36: элемент не открывается", nullptr},
+        {Harm::NumberOutOfRange, "Subconto/Subconto_Number2147483648: номер объекта", nullptr},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string dir = testing::MakeTempDir();
+        const QString file = QString::fromStdString(testing::WriteDamagedConfiguration(dir, c.harm));
+        form->OpenConfiguration(file);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(form->StatusText(2), DamageStatus(1));
+        ASSERT_NE(Notice(), nullptr);
+        EXPECT_TRUE(Notice()->isVisible());
+        EXPECT_FALSE(Notice()->isModal());
+        EXPECT_TRUE(NoticeText().contains(QString::fromUtf8(c.line))) << NoticeText().toStdString();
+        EXPECT_TRUE(Notice()->heading->text().contains(file));
+
+        ASSERT_TRUE(FormModuleOf(QStringLiteral("Сотрудники")).isValid());
+        Click(FormModuleOf(QStringLiteral("Сотрудники")));
+        EXPECT_FALSE(FromCp1251(form->Memo3->Text()).startsWith(QStringLiteral("//!!!")));
+        const QModelIndex stores = FormModuleOf(QStringLiteral("Склады"));
+        if (!c.marker) {
+            if (c.harm != Harm::NumberOutOfRange) {
+                EXPECT_FALSE(stores.isValid());
+            }
+            continue;
+        }
+        ASSERT_TRUE(stores.isValid());
+        Click(stores);
+        const QString preview = FromCp1251(form->Memo3->Text());
+        EXPECT_TRUE(preview.startsWith(Marker(c.marker))) << preview.left(200).toStdString();
+        EXPECT_TRUE(form->StatusText(2).startsWith(QStringLiteral("Модуль "))) << form->StatusText(2).toStdString();
+        form->AnalyseSelectedModule();
+        EXPECT_TRUE(FromCp1251(form->RichEdit5->Text()).contains(Marker(c.marker)));
+    }
+}
+
+TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
+    Start();
+    std::string dir = testing::MakeTempDir();
+    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable)));
+    EXPECT_TRUE(FromCp1251(form->RichEdit2->Text()).startsWith(Marker("не прочитан - поток не читается")));
+    EXPECT_EQ(form->StatusText(2), DamageStatus(1));
+
+    // Without metadata the modules are still there, under their storages' names.
+    dir = testing::MakeTempDir();
+    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::MetadataUnreadable)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(form->StatusText(2), DamageStatus(1));
+    EXPECT_TRUE(FormModuleOf(QStringLiteral("Subconto_Number36")).isValid());
+    EXPECT_TRUE(NoticeText().contains(QStringLiteral("метаданные не прочитаны")));
+
+    // An intact file afterwards: the usual status, the notice put away.
+    dir = testing::MakeTempDir();
+    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::None)));
+    EXPECT_EQ(form->StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
+                                                  "открываются в дереве метаданных"));
+    EXPECT_FALSE(Notice()->isVisible());
+    EXPECT_FALSE(FromCp1251(form->RichEdit2->Text()).startsWith(QStringLiteral("//!!!")));
+}
+
+TEST_F(DamageTest, ExternalReportReadInPart) {
+    Start();
+    const std::string text = testing::ModuleText("report");
+    const std::string dir = testing::MakeTempDir();
+    form->OpenExternalReport(
+        QString::fromStdString(testing::WriteExternalReport(dir, testing::DeflateWithoutEnd(text, false))));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(form->RichEdit4->Text(), cp1251::FromUtf8("//!!! KESTA: модуль прочитан не полностью - сжатые "
+                                                         "данные обрываются, текст обрезан после ") +
+                                           std::to_string(text.size()) + cp1251::FromUtf8(" байт") + "\r\n" + text);
+    EXPECT_TRUE(FromCp1251(form->RichEdit5->Text()).contains(Marker("прочитан не полностью")));
+    EXPECT_EQ(form->StatusText(2), DamageStatus(1));
+    EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text: сжатые данные обрываются")));
+}
+
+} // namespace
+} // namespace kesta
