@@ -14,14 +14,12 @@
 // anything is read or allocated for it. What cannot be used fails alone.
 #include "CompoundStorage.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kesta::storage {
 
@@ -76,23 +74,14 @@ private:
 
 class FileSource final : public Source {
 public:
-    FileSource(int fd, uint64_t size) : Source(size), fd_(fd) {}
-    ~FileSource() override { ::close(fd_); }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    explicit FileSource(std::unique_ptr<platform::ReadOnlyFile> file)
+        : Source(file->Size()), file_(std::move(file)) {}
 
 private:
     size_t DoRead(uint64_t offset, char* out, size_t count) const override {
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return done;
+        return file_->ReadAt(offset, out, count);
     }
-    int fd_;
+    std::unique_ptr<platform::ReadOnlyFile> file_;
 };
 
 class MemorySource final : public Source {
@@ -556,18 +545,16 @@ OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
 OpenResult OpenCompoundFile(const std::string& path) {
     OpenResult result;
     result.status = OpenResult::Status::NotCompound;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.detail = "cannot open " + path + ": " + std::strerror(errno);
+    platform::ReadOnlyFile::OpenStatus status{};
+    std::string error;
+    std::unique_ptr<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path, status, error);
+    if (!file) {
+        result.detail = status == platform::ReadOnlyFile::OpenStatus::NotRegular
+                            ? path + " is not a regular file"
+                            : "cannot open " + path + ": " + error;
         return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.detail = path + " is not a regular file";
-        return result;
-    }
-    return CompoundFile::Open(std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size)));
+    return CompoundFile::Open(std::make_unique<FileSource>(std::move(file)));
 }
 
 OpenResult OpenCompoundBytes(std::shared_ptr<const std::vector<char>> bytes) {

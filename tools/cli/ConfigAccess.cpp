@@ -6,9 +6,10 @@
 #include "config/KestaError.h"
 #include "config/ModuleAddress.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace kesta::cli {
 
@@ -22,7 +23,7 @@ std::string OpenFailure(const std::string& path, const KestaError& e) {
     std::string why;
     std::error_code ec;
     if (text == "Is not compound file")
-        why = std::filesystem::exists(path, ec) ? "это не составной файл (конфигурация 1С:Предприятия "
+        why = std::filesystem::exists(platform::PathFromUtf8(path), ec) ? "это не составной файл (конфигурация 1С:Предприятия "
                                                   "7.7 или внешний отчет)"
                                                 : "файл не найден";
     else if (text == "fail to open storage")
@@ -43,9 +44,11 @@ const char kAddressHelp[] = "global, N/form, N/document, N/description или N/
 bool LooksLikeCompoundFile(const std::string& path) {
     static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
                                        '\xA1', '\xB1', '\x1A', '\xE1'};
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadOnlyFile::OpenStatus status{};
+    std::string error;
+    const std::unique_ptr<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path, status, error);
     char head[8] = {};
-    return in.read(head, 8) && std::equal(head, head + 8, kSignature);
+    return file && file->ReadAt(0, head, 8) == 8 && std::equal(head, head + 8, kSignature);
 }
 
 std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree* captions,

@@ -3,12 +3,12 @@
 #include "SchemaOutput.h"
 
 #include "markup/Schema.h"
+#include "platform/Console.h"
 #include "platform/Cp1251.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 namespace kesta::cli {
 
@@ -76,7 +76,7 @@ int RunSchema(const Args& args) {
         format = SchemaFormat::Json;
     else if (cp1251Out)
         format = SchemaFormat::Cp1251;
-    else if (color == "always" || (color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR")))
+    else if (color == "always" || (color == "auto" && platform::StdoutIsTerminal() && !std::getenv("NO_COLOR")))
         format = SchemaFormat::Ansi;
     WriteSchema(std::cout, schema, format);
     std::cout.flush();
