@@ -153,7 +153,7 @@ bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& e
         buffer.reset(new char[capacity]);
     }
     const size_t size = ToUtf8(cp1251Text, buffer.get());
-    switch (platform::ReplaceFile(path, std::string_view(buffer.get(), size), error)) {
+    switch (platform::WriteFileAnew(path, std::string_view(buffer.get(), size), error)) {
     case platform::WriteStatus::Ok: return true;
     case platform::WriteStatus::LinkInPlace: error = kFileIsLink; return false;
     case platform::WriteStatus::FolderInPlace: error = kFileIsFolder; return false;

@@ -71,6 +71,6 @@ WriteStatus MakeFolder(const std::filesystem::path& path, std::string& error);
 // through: a hard link to a file elsewhere keeps that file as it was. A
 // symbolic link or a folder at the name is refused and left alone. The new
 // file is removed again when anything fails.
-WriteStatus ReplaceFile(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+WriteStatus WriteFileAnew(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
 } // namespace kesta::platform

@@ -116,7 +116,7 @@ WriteStatus MakeFolder(const fs::path& path, std::string& error) {
     return S_ISLNK(st.st_mode) ? WriteStatus::LinkInPlace : WriteStatus::FileInPlace;
 }
 
-WriteStatus ReplaceFile(const fs::path& path, std::string_view bytes, std::string& error) {
+WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::string& error) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return WriteStatus::LinkInPlace;

@@ -149,7 +149,7 @@ WriteStatus MakeFolder(const fs::path& path, std::string& error) {
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? WriteStatus::Ok : WriteStatus::FileInPlace;
 }
 
-WriteStatus ReplaceFile(const fs::path& path, std::string_view bytes, std::string& error) {
+WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::string& error) {
     const std::wstring name = SystemName(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
