@@ -103,7 +103,7 @@ TEST_F(FileAssociationsTest, AnInstalledProgramLeavesTheFileTypesToTheSystem) {
     }
     // They describe the types that the program registers for a user.
     const QString entry = ReadText(share + installed[0]);
-    for (const QString extension : {QStringLiteral(".md"), QStringLiteral(".ert")}) {
+    for (const QString& extension : {QStringLiteral(".md"), QStringLiteral(".ert")}) {
         const QString type = XdgAssociations::MimeTypeOf(extension);
         EXPECT_TRUE(entry.contains(type + QLatin1Char(';'))) << type.toStdString();
         const QString package = ReadText(share + QStringLiteral("mime/packages/") +
