@@ -34,6 +34,21 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Writes `bytes` into the new file `fd` made at `made` and closes it; the
+// file is removed again when anything fails.
+WriteStatus FillNewFile(int fd, const fs::path& made, std::string_view bytes, std::string& error) {
+    bool ok = WriteAll(fd, bytes);
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok) return WriteStatus::Ok;
+    ::unlink(made.c_str());
+    error = SystemText(failure);
+    return WriteStatus::Failed;
+}
+
 } // namespace
 
 std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& utf8Path, OpenStatus& status,
@@ -121,6 +136,16 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return WriteStatus::LinkInPlace;
         if (S_ISDIR(st.st_mode)) return WriteStatus::FolderInPlace;
+    } else if (errno == ENOENT) {
+        // Nothing at the name: the new file is made there at once. O_EXCL
+        // refuses anything that appeared meanwhile (a link included), and
+        // then the file is written beside it and renamed as below.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return FillNewFile(fd, path, bytes, error);
+        if (errno != EEXIST) {
+            error = SystemText(errno);
+            return WriteStatus::Failed;
+        }
     }
 
     // The new file gets a name of its own in the same folder (so that the
@@ -138,17 +163,10 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
         error = SystemText(errno);
         return WriteStatus::Failed;
     }
-    bool ok = WriteAll(fd, bytes);
-    int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok) return WriteStatus::Ok;
+    const WriteStatus filled = FillNewFile(fd, temporary, bytes, error);
+    if (filled != WriteStatus::Ok) return filled;
+    if (::rename(temporary.c_str(), path.c_str()) == 0) return WriteStatus::Ok;
+    const int failure = errno;
     ::unlink(temporary.c_str());
     if (failure == EISDIR) return WriteStatus::FolderInPlace;
     error = SystemText(failure);

@@ -70,6 +70,28 @@ ReadOnlyFile::OpenStatus OpenFailure(const std::wstring& name, std::string& erro
     return IsMissing(code) ? ReadOnlyFile::OpenStatus::Missing : ReadOnlyFile::OpenStatus::Failed;
 }
 
+// Writes `bytes` into the new file `file` made at `made` and closes it; the
+// file is removed again when anything fails.
+WriteStatus FillNewFile(HANDLE file, const std::wstring& made, std::string_view bytes, std::string& error) {
+    bool ok = true;
+    DWORD code = 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, size_t{1} << 30));
+        DWORD wrote = 0;
+        ok = WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) && wrote > 0;
+        if (!ok) code = GetLastError();
+        done += wrote;
+    }
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        code = GetLastError();
+    }
+    if (ok) return WriteStatus::Ok;
+    DeleteFileW(made.c_str());
+    error = SystemText(code);
+    return WriteStatus::Failed;
+}
+
 } // namespace
 
 std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& utf8Path, OpenStatus& status,
@@ -155,6 +177,17 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return WriteStatus::LinkInPlace;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteStatus::FolderInPlace;
+    } else if (IsMissing(GetLastError())) {
+        // Nothing at the name: the new file is made there at once. CREATE_NEW
+        // refuses anything that appeared meanwhile, and then the file is
+        // written beside it and moved as below.
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return FillNewFile(file, name, bytes, error);
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = SystemText(code);
+            return WriteStatus::Failed;
+        }
     }
 
     // The new file gets a name of its own in the same folder (so that the
@@ -176,23 +209,10 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
         error = SystemText(code);
         return WriteStatus::Failed;
     }
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, size_t{1} << 30));
-        DWORD wrote = 0;
-        ok = WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) && wrote > 0;
-        if (!ok) code = GetLastError();
-        done += wrote;
-    }
-    if (!CloseHandle(file) && ok) {
-        ok = false;
-        code = GetLastError();
-    }
-    if (ok && !MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        ok = false;
-        code = GetLastError();
-    }
-    if (ok) return WriteStatus::Ok;
+    const WriteStatus filled = FillNewFile(file, temporary, bytes, error);
+    if (filled != WriteStatus::Ok) return filled;
+    if (MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return WriteStatus::Ok;
+    code = GetLastError();
     DeleteFileW(temporary.c_str());
     const DWORD now = GetFileAttributesW(name.c_str());
     if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return WriteStatus::FolderInPlace;
