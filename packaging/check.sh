@@ -5,7 +5,7 @@
 #   metadata validate; and, with the MIME and desktop databases built as the
 #   system's triggers build them, a .md configuration and an .ert report are
 #   recognised as their types and open in kesta (while a Markdown README.md
-#   stays Markdown).
+#   stays Markdown), through xdg-mime, gio's default and gio open.
 #
 # usage: packaging/check.sh build/PRESET/kesta_VERSION_amd64.deb
 set -euo pipefail
@@ -52,5 +52,17 @@ for type in application/x-1c-configuration application/x-1c-external-report; do
     expect "default for $type" kesta.desktop "$(session xdg-mime query default "$type")"
     handlers=$(session gio mime "$type")
     grep -q "^Default application for .*: kesta.desktop$" <<<"$handlers" || fail "gio: no default for $type"
+done
+# Opening a file as a file manager does: the entry's command runs with it (a
+# stand-in for kesta records what it was given, as no display is at hand).
+mkdir -p "$root/stand-in"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$root/stand-in/kesta"
+chmod +x "$root/stand-in/kesta"
+for file in samples/1cv7.md samples/report.ert; do
+    rm -f "$root/opened"
+    env -i HOME="$root/home" PATH="$root/stand-in:$bin:$PATH" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
+        XDG_DATA_HOME="$root/home/.local/share" XDG_CONFIG_HOME="$root/home/.config" timeout 30 gio open "$file"
+    for _ in $(seq 50); do [ -s "$root/opened" ] && break; sleep 0.1; done
+    expect "gio open $file" "$PWD/$file" "$(cat "$root/opened" 2>/dev/null)"
 done
 echo "package: $(basename "$deb") checked"

@@ -88,6 +88,16 @@ run export "$(win "$config")" "$(win "$dir")\\Выгрузка"
 [ "$rc" = 0 ] || fail "export: exit code $rc: $(head -c 300 "$work/err")"
 diff -r "$work/native-export" "$dir/Выгрузка" >/dev/null || fail "export: files differ from the native export"
 
+# Deeper than the classic limit of 260 characters a path, from the
+# configuration's name to the exported files.
+long="$dir"
+for i in 1 2 3; do long="$long/Очень длинное имя папки номер $i, чтобы путь вышел за двести шестьдесят знаков"; done
+mkdir -p "$long"
+cp "$config" "$long/Конфигурация.md"
+run export "$(win "$long/Конфигурация.md")" "$(win "$long")\\Выгрузка"
+[ "$rc" = 0 ] || fail "export along a long path: exit code $rc: $(head -c 300 "$work/err")"
+diff -r "$work/native-export" "$long/Выгрузка" >/dev/null || fail "export along a long path: files differ"
+
 # Names that Windows refuses or takes for devices, and names that differ
 # only in case: every module must land in a file of its own.
 src="$work/names"
