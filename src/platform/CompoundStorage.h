@@ -78,9 +78,9 @@ struct OpenResult {
     std::string detail; // what went wrong, in English, for diagnostics
 };
 
-// Opens a compound file read-only. NotCompound when the file is missing,
-// unreadable or lacks the compound file signature; Failed when the header or
-// its tables are unusable.
+// Opens a compound file read-only (`path` in UTF-8, see FileSystem.h).
+// NotCompound when the file is missing, unreadable or lacks the compound file
+// signature; Failed when the header or its tables are unusable.
 OpenResult OpenCompoundFile(const std::string& path);
 
 // The same over bytes held in memory (fuzzing, tests).
