@@ -77,7 +77,9 @@ TEST(FileSystem, WriteFileAnewReplacesWhatStandsAtTheNameWithoutWritingThroughIt
         SCOPED_TRACE(c.name);
         std::string error;
         EXPECT_EQ(WriteFileAnew(out / c.name, "text", error), c.status) << error;
-        if (c.after) EXPECT_EQ(testing::ReadBytes((out / c.name).string()), c.after);
+        if (c.after) {
+            EXPECT_EQ(testing::ReadBytes((out / c.name).string()), c.after);
+        }
     }
     EXPECT_EQ(testing::ReadBytes(outside.string()), "outside");
     EXPECT_EQ(fs::hard_link_count(outside), 1u);
