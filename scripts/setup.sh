@@ -13,6 +13,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   xvfb xauth x11-apps
   unrtf
+  lintian desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 )
 
 missing=()

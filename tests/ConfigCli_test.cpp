@@ -105,6 +105,42 @@ TEST(ConfigCli, TreeShowsCaptionsAndModuleAddresses) {
     }
 }
 
+TEST(ConfigCli, TreeAsJsonListsNodesWithTheirParents) {
+    const std::string file = WriteConfiguration(testing::MakeTempDir());
+    const ProcessResult text = Cli({"tree", file}), json = Cli({"tree", "--json", file});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::string head = "{\"nodes\":[\n{\"parent\":null,\"caption\":\"База: " + file + "\"},\n"
+                             "{\"parent\":0,\"caption\":\"Константы\"},\n"
+                             "{\"parent\":1,\"caption\":\"Ставка\"},\n"
+                             "{\"parent\":0,\"caption\":\"Справочники\"},\n"
+                             "{\"parent\":3,\"caption\":\"Сотрудники\"},\n"
+                             "{\"parent\":4,\"caption\":\"Модуль формы\",\"address\":\"35/form\"},\n";
+    EXPECT_EQ(json.out.substr(0, head.size()), head);
+    EXPECT_NE(json.out.find("{\"parent\":3,\"caption\":\"a/b\\\\c\\u0001\"},\n"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.substr(json.out.size() - 4), "\n]}\n");
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), std::count(text.out.begin(), text.out.end(), '\n') + 2);
+}
+
+TEST(ConfigCli, HelpAndVersion) {
+    struct {
+        std::vector<std::string> args;
+        int code;
+        std::string start; // of stdout
+    } cases[] = {
+        {{"--version"}, 0, "kesta-cli " KESTA_VERSION "\n"},
+        {{"--help"}, 0, "Использование: kesta-cli КОМАНДА"},
+        {{"tree", "--help"}, 0, "Использование: kesta-cli tree [--json] ФАЙЛ.md"},
+        {{"export", "x.md", "-h"}, 0, "Использование: kesta-cli export"},
+        {{}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        const ProcessResult r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.code);
+        EXPECT_EQ(r.out.substr(0, c.start.size()), c.start);
+    }
+}
+
 TEST(ConfigCli, ModulePrintsTextByAddress) {
     const std::string file = WriteConfiguration(testing::MakeTempDir());
     struct {
@@ -249,6 +285,19 @@ TEST(ConfigCli, ExportNamesAreMadeSafe) {
         {"end. ", false, "end__"},
         {std::string(199, 'x') + "Ж", false, std::string(199, 'x')}, // not cut inside Ж
         {std::string(300, 'y'), false, std::string(200, 'y')},
+        {std::string(199, 'z') + ". x", false, std::string(199, 'z') + "_"}, // cut, then the trailing dot
+        // Names that Windows takes for devices, in any case, with any extension.
+        {"CON", false, "CON_"},
+        {"con", true, "con_"},
+        {"Aux.txt", false, "Aux_.txt"},
+        {"nul .x", false, "nul_ .x"},
+        {"COM1", false, "COM1_"},
+        {"lpt9", false, "lpt9_"},
+        {"COM¹", false, "COM¹_"},
+        {"CONOUT$", false, "CONOUT$_"},
+        {"COM0", false, "COM0"},
+        {"CONSOLE", false, "CONSOLE"},
+        {"Касса CON", false, "Касса CON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -314,6 +363,44 @@ TEST(ConfigCli, ExportNeverFollowsALinkOutOfTheFolder) {
     EXPECT_NE(r.err.find("не записано модулей: 4"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_TRUE(fs::exists(out / "Справочники/Сотрудники/Модуль формы.txt"));
+}
+
+TEST(ConfigCli, ExportReplacesAHardLinkInsteadOfWritingThroughIt) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = WriteConfiguration(dir);
+    const fs::path out = fs::path(dir) / "out", outside = fs::path(dir) / "outside.txt";
+    fs::create_directories(out);
+    testing::WriteBytes(outside.string(), "not yours");
+    fs::create_hard_link(outside, out / "Глобальный модуль.txt");
+
+    const ProcessResult r = Cli({"export", file, out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testing::ReadBytes(outside.string()), "not yours");
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    EXPECT_EQ(testing::ReadBytes((out / "Глобальный модуль.txt").string()), cp1251::ToUtf8(Module("global")));
+}
+
+TEST(ConfigCli, ExportNamesAreValidOnWindows) {
+    // Names that differ only in case would be one file there; device names
+    // would open the device.
+    const std::string dir = testing::MakeTempDir();
+    testing::CompoundWriter writer;
+    writer.AddStream("Metadata/Main MetaData Stream",
+                     testing::MetadataStreamBytes(Cp("{\"SbCnts\",{\"35\",\"Касса\"},{\"36\",\"КАССА\"},"
+                                                     "{\"37\",\"CON\"},{\"38\",\"aux.txt\"},{\"39\",\"x:y. \"}}")));
+    for (int n = 35; n <= 39; ++n)
+        writer.AddStream("Subconto/Subconto_Number" + std::to_string(n) + "/WorkBook/MD Programm text",
+                         testing::DeflateRaw(Module(std::to_string(n))));
+    ASSERT_TRUE(writer.Write(dir + "/1cv7.md"));
+
+    const ProcessResult r = Cli({"export", dir + "/1cv7.md", dir + "/out"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& [name, text] : Files(fs::path(dir) / "out")) names.push_back(name);
+    // The top-level record stands for the folder itself.
+    EXPECT_EQ(names, (std::vector<std::string>{"CON_/Модуль формы.txt", "aux_.txt/Модуль формы.txt",
+                                               "x_y__/Модуль формы.txt", "КАССА (2)/Модуль формы.txt",
+                                               "Касса/Модуль формы.txt"}));
 }
 
 TEST(ConfigCli, EndlessNestingPrintsAndExportsInBoundedSize) {

@@ -3,24 +3,17 @@
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 #include "platform/NameOrder.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace kesta {
 
@@ -52,17 +45,24 @@ private:
     std::mutex& mutex_;
 };
 
-// Names of the children of one folder, unique among themselves.
+// Names of the children of one folder, unique among themselves whatever the
+// case of their letters, as file systems that ignore case (Windows, macOS)
+// need them.
 class Siblings {
 public:
     std::string Take(const std::string& name, std::string_view extension = {}) {
         std::string candidate = name + std::string(extension);
-        for (int n = 2; !used_.insert(candidate).second; ++n)
+        for (int n = 2; !used_.insert(Folded(candidate)).second; ++n)
             candidate = name + " (" + std::to_string(n) + ")" + std::string(extension);
         return candidate;
     }
 
 private:
+    static std::string Folded(const std::string& utf8) {
+        std::string key = cp1251::FromUtf8(utf8);
+        for (char& c : key) c = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(c)));
+        return key;
+    }
     std::set<std::string> used_;
 };
 
@@ -96,23 +96,11 @@ template <class Work> void RunParallel(size_t count, unsigned threads, Work work
 // A folder: made when missing, accepted when it is a real folder, refused
 // when a file or a symbolic link stands there.
 bool MakeFolder(const fs::path& path, std::string& error) {
-#ifdef _WIN32
-    std::error_code ec;
-    if (fs::create_directory(path, ec)) return true;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::directory) return true;
-    error = ec ? ec.message() : kFolderBlocked;
-    return false;
-#else
-    if (::mkdir(path.c_str(), 0755) == 0) return true;
-    if (errno != EEXIST) {
-        error = std::strerror(errno);
-        return false;
+    switch (platform::MakeFolder(path, error)) {
+    case platform::WriteStatus::Ok: return true;
+    case platform::WriteStatus::Failed: return false;
+    default: error = kFolderBlocked; return false;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    error = kFolderBlocked;
-    return false;
-#endif
 }
 
 // UTF-8 of every code page byte (at most three bytes: the code page's
@@ -155,7 +143,8 @@ size_t ToUtf8(std::string_view in, char* out) {
 }
 
 // Writes the text, up to its first zero byte (as the views show it), as
-// UTF-8. A symbolic link in the file's place is refused, never followed.
+// UTF-8: a new file renamed over the name, so that a hard link in the file's
+// place is replaced and a symbolic link refused, never written through.
 bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& error) {
     cp1251Text = cp1251Text.substr(0, cp1251Text.find('\0'));
     // One buffer per thread, grown as needed: no allocation per module.
@@ -166,45 +155,42 @@ bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& e
         buffer.reset(new char[capacity]);
     }
     const size_t size = ToUtf8(cp1251Text, buffer.get());
-#ifdef _WIN32
-    std::error_code ec;
-    const fs::file_type type = fs::symlink_status(path, ec).type();
-    if (type == fs::file_type::symlink || type == fs::file_type::directory) {
-        error = type == fs::file_type::symlink ? kFileIsLink : kFileIsFolder;
-        return false;
+    switch (platform::WriteFileAnew(path, std::string_view(buffer.get(), size), error)) {
+    case platform::WriteStatus::Ok: return true;
+    case platform::WriteStatus::LinkInPlace: error = kFileIsLink; return false;
+    case platform::WriteStatus::FolderInPlace: error = kFileIsFolder; return false;
+    default: return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(buffer.get(), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) error = std::strerror(errno);
-    return static_cast<bool>(out);
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno == ELOOP ? kFileIsLink : errno == EISDIR ? kFileIsFolder : std::strerror(errno);
-        return false;
-    }
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, buffer.get() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-#endif
 }
 
 std::string Display(const fs::path& dir, const fs::path& path) {
-    return path.lexically_relative(dir).generic_string();
+    const std::u8string relative = path.lexically_relative(dir).generic_u8string();
+    return std::string(relative.begin(), relative.end());
 }
+
+// The length of the device name that `name` starts with when Windows would
+// take the name for that device ("CON", "nul.txt", "COM1 .x", "LPT¹"); 0
+// for any other name. Such a name opens the device, not a file, in every
+// folder of a Windows system.
+size_t ReservedDeviceLength(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    if (base.size() < 3 || base.size() > 7) return 0;
+    std::string upper(base);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (upper == device) return base.size();
+    const std::string_view prefix = std::string_view(upper).substr(0, 3);
+    if (prefix != "COM" && prefix != "LPT") return 0;
+    const std::string_view number = std::string_view(upper).substr(3);
+    const bool digit = number.size() == 1 && number[0] >= '1' && number[0] <= '9';
+    const bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+    return digit || superscript ? base.size() : 0;
+}
+
+// A path component from a UTF-8 name.
+fs::path Part(const std::string& utf8) { return platform::PathFromUtf8(utf8); }
 
 } // namespace
 
@@ -219,13 +205,14 @@ std::string SafeFileName(std::string_view utf8, bool extensionFollows) {
         if (c != '.') break;
         c = '_';
     }
-    if (!extensionFollows)
-        for (auto it = out.rbegin(); it != out.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
+    if (const size_t device = ReservedDeviceLength(out)) out.insert(device, 1, '_');
     if (out.size() > kMaxComponent) {
         size_t cut = kMaxComponent;
         while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
         out.resize(cut);
     }
+    if (!extensionFollows)
+        for (auto it = out.rbegin(); it != out.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
     if (out.empty()) out = "_";
     return out;
 }
@@ -235,7 +222,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     ExportReport report;
     std::string error;
     if (!MakeFolder(dir, error)) {
-        report.errors.push_back(dir.string() + ": " + error);
+        report.errors.push_back(platform::PathToUtf8(dir) + ": " + error);
         const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
         report.failedModules = tree.leaves.size() + (global && global->moduleText);
         return report;
@@ -255,7 +242,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     siblings[nullptr].Take(globalName, ".txt");
     if (const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
         global && global->moduleText)
-        jobs.push_back({dir / (globalName + ".txt"), global->moduleText, -1});
+        jobs.push_back({dir / Part(globalName + ".txt"), global->moduleText, -1});
 
     // The folder of a non-top-level item, named on first use.
     auto folderIndex = [&](const Item* item, auto& self) -> int {
@@ -265,7 +252,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         const Item* parentKey = item->parent->parent ? item->parent : nullptr;
         Folder folder;
         folder.path = (parent < 0 ? dir : folders[static_cast<size_t>(parent)].path) /
-                      siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item->caption)));
+                      Part(siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item->caption))));
         folder.parent = parent;
         folder.depth = parent < 0 ? 0 : folders[static_cast<size_t>(parent)].depth + 1;
         folders.push_back(std::move(folder));
@@ -285,7 +272,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         const std::string name =
             siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
         const fs::path& base = folder < 0 ? dir : folders[static_cast<size_t>(folder)].path;
-        jobs.push_back({base / name, item.data->stream, folder});
+        jobs.push_back({base / Part(name), item.data->stream, folder});
     });
 
     // Folders level by level (a level's folders in parallel), then the files.
@@ -363,9 +350,9 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
 ExportReport ExportText(std::string_view cp1251Text, const fs::path& dir, std::string_view utf8Name) {
     ExportReport report;
     std::string error;
-    const fs::path file = dir / (SafeFileName(utf8Name, true) + ".txt");
+    const fs::path file = dir / Part(SafeFileName(utf8Name, true) + ".txt");
     if (!MakeFolder(dir, error)) {
-        report.errors.push_back(dir.string() + ": " + error);
+        report.errors.push_back(platform::PathToUtf8(dir) + ": " + error);
     } else if (!WriteText(file, cp1251Text, error)) {
         report.errors.push_back(Display(dir, file) + ": " + error);
     } else {

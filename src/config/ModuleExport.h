@@ -5,8 +5,10 @@
 // Names come from the configuration file and are made safe before they touch
 // the file system (SafeFileName); every file and folder lies inside `dir`,
 // and a symbolic link met on the way is refused, never followed. An existing
-// `dir` is written into: files of the same name are replaced, nothing else is
-// removed. The configuration file itself is only read.
+// `dir` is written into: files of the same name are replaced (each written as
+// a new file and renamed over the name, so a hard link is replaced, never
+// written through), nothing else is removed. The configuration file itself is
+// only read.
 #pragma once
 
 #include "config/CaptionTree.h"
@@ -44,8 +46,10 @@ ExportReport ExportText(std::string_view cp1251Text, const std::filesystem::path
 // One path component from a UTF-8 caption: control characters, '/', '\' and
 // the other characters that file systems refuse become '_', as do leading
 // dots (so no ".", ".." or hidden name) and, unless an extension will follow,
-// trailing dots and blanks; an empty name becomes "_"; at most 200 bytes are
-// kept, cut at a character boundary.
+// trailing dots and blanks; a name that Windows takes for a device ("CON",
+// "nul.txt", "COM1") gets '_' after the device name; an empty name becomes
+// "_"; at most 200 bytes are kept, cut at a character boundary. The rules are
+// the same on every system, so that an export copied between them stays whole.
 std::string SafeFileName(std::string_view utf8, bool extensionFollows = false);
 
 } // namespace kesta

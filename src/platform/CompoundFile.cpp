@@ -14,14 +14,12 @@
 // anything is read or allocated for it. What cannot be used fails alone.
 #include "CompoundStorage.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kesta::storage {
 
@@ -76,23 +74,14 @@ private:
 
 class FileSource final : public Source {
 public:
-    FileSource(int fd, uint64_t size) : Source(size), fd_(fd) {}
-    ~FileSource() override { ::close(fd_); }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    explicit FileSource(std::unique_ptr<platform::ReadOnlyFile> file)
+        : Source(file->Size()), file_(std::move(file)) {}
 
 private:
     size_t DoRead(uint64_t offset, char* out, size_t count) const override {
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return done;
+        return file_->ReadAt(offset, out, count);
     }
-    int fd_;
+    std::unique_ptr<platform::ReadOnlyFile> file_;
 };
 
 class MemorySource final : public Source {
@@ -613,30 +602,23 @@ OpenResult CompoundFile::Open(std::unique_ptr<Source> source) {
 OpenResult OpenCompoundFile(const std::string& path) {
     OpenResult result;
     result.status = OpenResult::Status::NotCompound;
-    // Without O_NONBLOCK, opening a pipe would wait for a writer; for a
-    // regular file the flag changes nothing.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        result.cause = error == ENOENT || error == ENOTDIR ? OpenResult::Cause::Missing
-                                                           : OpenResult::Cause::Unreadable;
-        result.detail = "cannot open " + path + ": " + std::strerror(error);
+    platform::ReadOnlyFile::OpenStatus status{};
+    std::string error;
+    std::unique_ptr<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path, status, error);
+    if (!file) {
+        using Status = platform::ReadOnlyFile::OpenStatus;
+        switch (status) {
+        case Status::Missing: result.cause = OpenResult::Cause::Missing; break;
+        case Status::Folder: result.cause = OpenResult::Cause::Folder; break;
+        case Status::NotRegular: result.cause = OpenResult::Cause::NotRegular; break;
+        default: result.cause = OpenResult::Cause::Unreadable; break;
+        }
+        result.detail = status == Status::Folder || status == Status::NotRegular
+                            ? path + " is not a regular file"
+                            : "cannot open " + path + ": " + error;
         return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.cause = OpenResult::Cause::Unreadable;
-        result.detail = "cannot examine " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.cause = S_ISDIR(st.st_mode) ? OpenResult::Cause::Folder : OpenResult::Cause::NotRegular;
-        result.detail = path + " is not a regular file";
-        return result;
-    }
-    return CompoundFile::Open(std::make_unique<FileSource>(fd, static_cast<uint64_t>(st.st_size)));
+    return CompoundFile::Open(std::make_unique<FileSource>(std::move(file)));
 }
 
 OpenResult OpenCompoundBytes(std::shared_ptr<const std::vector<char>> bytes) {

@@ -89,10 +89,11 @@ struct OpenResult {
     std::string detail; // what went wrong, in English, for diagnostics
 };
 
-// Opens a compound file read-only. NotCompound when the file is missing, is
-// not a regular file, cannot be opened, is empty or lacks the compound file
-// signature; Failed when the header or its tables are unusable. Never blocks
-// on a path that names a pipe or a device.
+// Opens a compound file read-only (`path` in UTF-8, see FileSystem.h).
+// NotCompound when the file is missing, is not a regular file, cannot be
+// opened, is empty or lacks the compound file signature; Failed when the
+// header or its tables are unusable. Never blocks on a path that names a pipe
+// or a device.
 OpenResult OpenCompoundFile(const std::string& path);
 
 // The same over bytes held in memory (fuzzing, tests).

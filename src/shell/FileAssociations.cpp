@@ -103,6 +103,8 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
     const QString icon = IconText(false);
     const QString command = CommandText();
     registry.SetRoot(Registry::Root::ClassesRoot);
+    // An installed program's types are the system's: nothing to ask or write.
+    if (XdgAssociations::InstalledBesideProgram(ProgramPath())) return;
     if (registry.KeyExists(QLatin1Char('\\') + kFileType)) return;
     try {
         WriteDefault(registry, kIconKey, icon, false);

@@ -26,7 +26,8 @@ public:
     explicit FileAssociations(TForm1& form) : form(form) {}
 
     // First start (no KesTaFile yet): writes the file type and asks about MD,
-    // then ERT. A store that cannot be written is told in a message and the
+    // then ERT. Skipped for a program installed with its file types
+    // (XdgAssociations::InstalledBesideProgram). A store that cannot be written is told in a message and the
     // program starts; nothing here throws. The root stays HKEY_CLASSES_ROOT
     // for ReadAssociationState.
     void RegisterFileTypeOnFirstRun();

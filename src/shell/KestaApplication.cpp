@@ -1,5 +1,6 @@
 #include "shell/KestaApplication.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -24,6 +25,10 @@ QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.
 KestaApplication::KestaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KESTA"));
     setApplicationDisplayName(QStringLiteral("KESTA"));
+    // The desktop entry and the icon that an installation puts in place; the
+    // desktop ties the window to its menu entry by this name.
+    setDesktopFileName(QStringLiteral("kesta"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kesta")));
     // The program speaks Russian whatever the system's language: the standard
     // buttons and dialogs too ("Да", "Нет", "Отмена"), when Qt's Russian
     // translation is installed.

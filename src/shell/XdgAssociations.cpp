@@ -158,6 +158,20 @@ QString XdgAssociations::MimeAppsListPath() {
         .filePath(QStringLiteral("mimeapps.list"));
 }
 
+bool XdgAssociations::InstalledBesideProgram(const QString& program) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(program);
+    return false;
+#else
+    const QDir share(QFileInfo(program).absolutePath() + QStringLiteral("/../share"));
+    if (!QFileInfo::exists(share.filePath(QStringLiteral("applications/") + DesktopFileName()))) return false;
+    for (const Kind& k : kKinds)
+        if (!QFileInfo::exists(share.filePath(QStringLiteral("mime/packages/") + QString::fromUtf16(k.package))))
+            return false;
+    return true;
+#endif
+}
+
 QString XdgAssociations::ExecLine(const QString& program) {
     // Inside the quotes ", `, $ and \ take a backslash; a literal % is %%.
     // The whole is then a string value with its own backslash escapes.

@@ -21,6 +21,14 @@ class XdgAssociations {
 public:
     static void Apply(const QString& extension, bool associate, const QString& program);
 
+    // True when the program was installed with its desktop entry and both
+    // file types (a package, or cmake --install): PREFIX/bin/kesta beside
+    // PREFIX/share/applications/kesta.desktop and
+    // PREFIX/share/mime/packages/kesta-1c-*.xml. The system then knows the
+    // types and the first start registers nothing for the user. Always false
+    // on Windows.
+    static bool InstalledBesideProgram(const QString& program);
+
     static QString DesktopFileName();                  // "kesta.desktop"
     static QString MimeTypeOf(const QString& extension); // empty for an unknown one
     // Exec= value of the desktop entry: the program quoted and escaped so that

@@ -90,6 +90,43 @@ TEST_F(FileAssociationsTest, SecondStartAsksNothingEvenWithTheExtensionKeysDelet
     EXPECT_FALSE(f.CheckBox1->isChecked());
 }
 
+TEST_F(FileAssociationsTest, AnInstalledProgramLeavesTheFileTypesToTheSystem) {
+    // The package's files beside the program, as PREFIX/bin and PREFIX/share.
+    const QString packaging = QStringLiteral(KESTA_SAMPLES "/../packaging/");
+    const QString share = temp.filePath(QStringLiteral("share/"));
+    const QStringList installed = {QStringLiteral("applications/kesta.desktop"),
+                                   QStringLiteral("mime/packages/kesta-1c-configuration.xml"),
+                                   QStringLiteral("mime/packages/kesta-1c-external-report.xml")};
+    for (const QString& file : installed) {
+        QDir().mkpath(QFileInfo(share + file).absolutePath());
+        ASSERT_TRUE(QFile::copy(packaging + QFileInfo(file).fileName(), share + file)) << file.toStdString();
+    }
+    // They describe the types that the program registers for a user.
+    const QString entry = ReadText(share + installed[0]);
+    for (const QString& extension : {QStringLiteral(".md"), QStringLiteral(".ert")}) {
+        const QString type = XdgAssociations::MimeTypeOf(extension);
+        EXPECT_TRUE(entry.contains(type + QLatin1Char(';'))) << type.toStdString();
+        const QString package = ReadText(share + QStringLiteral("mime/packages/") +
+                                         QFileInfo(XdgAssociations::MimePackagePath(extension)).fileName());
+        EXPECT_TRUE(package.contains(QStringLiteral("type=\"%1\"").arg(type)));
+        EXPECT_TRUE(package.contains(QStringLiteral("pattern=\"*%1\"").arg(extension)));
+    }
+
+    answers = {Answer::Yes, Answer::Yes};
+    TForm1& f = Start();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")), QStringLiteral("(none)"));
+    EXPECT_FALSE(QFileInfo::exists(XdgAssociations::DesktopFilePath()));
+    EXPECT_FALSE(f.CheckBox6->isChecked());
+    End();
+
+    // Run from a build folder (no types beside it), the first start asks.
+    ASSERT_TRUE(QFile::remove(share + installed[2]));
+    Start();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QStringLiteral("KesTaFile"));
+}
+
 TEST_F(FileAssociationsTest, TickingAndClearingWithTheMouse) {
     Registered(QStringLiteral("OtherViewer.Document"), QStringLiteral("KesTaFile"));
     {

@@ -6,9 +6,10 @@
 #include "config/KestaError.h"
 #include "config/ModuleAddress.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace kesta::cli {
 
@@ -45,12 +46,11 @@ const char kAddressHelp[] = "global, N/form, N/document, N/description или N/
 bool LooksLikeCompoundFile(const std::string& path) {
     static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
                                        '\xA1', '\xB1', '\x1A', '\xE1'};
-    // Only a regular file is looked into: opening a pipe would wait for a writer.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
+    platform::ReadOnlyFile::OpenStatus status{};
+    std::string error;
+    const std::unique_ptr<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path, status, error);
     char head[8] = {};
-    return in.read(head, 8) && std::equal(head, head + 8, kSignature);
+    return file && file->ReadAt(0, head, 8) == 8 && std::equal(head, head + 8, kSignature);
 }
 
 std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree* captions,

@@ -5,9 +5,11 @@
 #include "config/ModuleAddress.h"
 #include "config/ModuleExport.h"
 #include "platform/Cp1251.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 namespace kesta::cli {
 
@@ -32,37 +34,73 @@ bool SplitArgs(const Args& args, const std::vector<std::string>& flags,
     return true;
 }
 
+// `utf8` as a JSON string.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 } // namespace
 
 int RunTree(const Args& args) {
     std::vector<std::string> positional, given;
     std::string error;
-    if (!SplitArgs(args, {}, positional, given, error)) return Fail(kUsage, error);
+    if (!SplitArgs(args, {"--json"}, positional, given, error)) return Fail(kUsage, error);
     if (positional.size() != 1) return Fail(kUsage, "tree: нужен один файл конфигурации");
+    const bool json = !given.empty();
 
     CaptionTree captions;
     std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
     if (!tree) return Fail(kFailure, error);
     tree->CheckModules();
 
-    // Indentation stops growing at kMaxIndent levels (deeper rows say their
-    // level), so that a damaged, endlessly nested tree prints in linear size.
+    // As text, indentation stops growing at kMaxIndent levels (deeper rows
+    // say their level), so that a damaged, endlessly nested tree prints in
+    // linear size. As JSON the nodes form a flat list, each naming its
+    // parent's index, for the same reason.
     constexpr int kMaxIndent = 100;
-    std::string out;
+    std::string out = json ? "{\"nodes\":[" : "";
+    std::vector<size_t> openAt; // per level: the index of the latest node
+    size_t index = 0;
     captions.ForEach([&](const CaptionTree::Item& item, int level) {
-        out.append(2 * static_cast<size_t>(std::min(level, kMaxIndent)), ' ');
-        if (level > kMaxIndent) out += "(" + std::to_string(level) + ") ";
-        cp1251::AppendUtf8(out, item.caption);
-        if (item.data) {
-            if (auto address = ModuleAddress::OfLeaf(*tree, *item.data))
-                out += " [" + address->ToString() + "]";
+        std::optional<ModuleAddress> address;
+        if (item.data) address = ModuleAddress::OfLeaf(*tree, *item.data);
+        if (json) {
+            openAt.resize(static_cast<size_t>(level));
+            out += index ? ",\n{\"parent\":" : "\n{\"parent\":";
+            out += level == 0 ? "null" : std::to_string(openAt.back());
+            out += ",\"caption\":";
+            AppendJsonString(out, cp1251::ToUtf8(item.caption));
+            if (address) out += ",\"address\":\"" + address->ToString() + '"';
+            out += '}';
+            openAt.push_back(index++);
+        } else {
+            out.append(2 * static_cast<size_t>(std::min(level, kMaxIndent)), ' ');
+            if (level > kMaxIndent) out += "(" + std::to_string(level) + ") ";
+            cp1251::AppendUtf8(out, item.caption);
+            if (address) out += " [" + address->ToString() + "]";
+            out += '\n';
         }
-        out += '\n';
         if (out.size() > (1 << 16)) {
             std::cout << out;
             out.clear();
         }
     });
+    if (json) out += "\n]}\n";
     std::cout << out;
     std::cout.flush();
     if (!std::cout) return Fail(kFailure, "не удалось записать результат");
@@ -109,12 +147,12 @@ int RunExport(const Args& args) {
         const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(), [](const Damage& d) {
                                   return d.TextCut();
                               });
-        if (readable) report = ExportText(text, dir, "Модуль внешнего отчета");
+        if (readable) report = ExportText(text, platform::PathFromUtf8(dir), "Модуль внешнего отчета");
     } else {
         CaptionTree captions;
         std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
         if (!tree) return Fail(kFailure, error);
-        report = ExportModules(*tree, captions, dir);
+        report = ExportModules(*tree, captions, platform::PathFromUtf8(dir));
         damage = tree->damage;
         damage.insert(damage.end(), report.damage.begin(), report.damage.end());
     }

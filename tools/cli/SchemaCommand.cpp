@@ -3,12 +3,12 @@
 
 #include "markup/Schema.h"
 #include "markup/SchemaWriters.h"
+#include "platform/Console.h"
 #include "platform/Cp1251.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 namespace kesta::cli {
 
@@ -84,7 +84,7 @@ int RunSchema(const Args& args) {
         format = SchemaFormat::Rtf;
     else if (cp1251Out)
         format = SchemaFormat::Cp1251;
-    else if (color == "always" || (color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR")))
+    else if (color == "always" || (color == "auto" && platform::StdoutIsTerminal() && !std::getenv("NO_COLOR")))
         format = SchemaFormat::Ansi;
     WriteSchema(std::cout, schema, format);
     std::cout.flush();

@@ -2,11 +2,11 @@
 #include "Commands.h"
 #include "ConfigAccess.h"
 
-#include <filesystem>
-#include <fstream>
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 namespace kesta::cli {
 
@@ -26,27 +26,15 @@ int TellDamage(std::vector<Damage> damage, int code) {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    ErrorCode cause = ErrorCode::Other;
-    if (status.type() == fs::file_type::not_found)
-        cause = ErrorCode::FileMissing;
-    else if (ec)
-        cause = ErrorCode::CannotRead;
-    else if (status.type() == fs::file_type::directory)
-        cause = ErrorCode::IsFolder;
-    else if (status.type() != fs::file_type::regular)
-        cause = ErrorCode::NotRegularFile; // a pipe would block, a device never end
-    if (cause == ErrorCode::Other) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buffer;
-        if (in) buffer << in.rdbuf();
-        if (in && !in.bad()) {
-            bytes = std::move(buffer).str();
-            return true;
-        }
-        cause = ErrorCode::CannotRead;
+    std::string why;
+    ErrorCode cause = ErrorCode::CannotRead;
+    switch (platform::ReadWholeFile(path, bytes, why)) {
+    case platform::ReadOnlyFile::OpenStatus::Ok: return true;
+    case platform::ReadOnlyFile::OpenStatus::Missing: cause = ErrorCode::FileMissing; break;
+    case platform::ReadOnlyFile::OpenStatus::Folder: cause = ErrorCode::IsFolder; break;
+    // a pipe would block, a device never end
+    case platform::ReadOnlyFile::OpenStatus::NotRegular: cause = ErrorCode::NotRegularFile; break;
+    default: break;
     }
     error = "не удалось открыть \"" + path + "\": " + CauseText(cause);
     return false;
@@ -69,8 +57,9 @@ const Command kCommands[] = {
      "  schema [--gap N] [--json | --cp1251 | --rtf] [--color ...] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
      "      схема модуля конфигурации или внешнего отчета"},
     {"tree", RunTree,
-     "tree ФАЙЛ.md\n"
-     "      дерево метаданных; у модулей в скобках их адрес"},
+     "tree [--json] ФАЙЛ.md\n"
+     "      дерево метаданных; у модулей в скобках их адрес\n"
+     "      (--json - узлы списком: подпись, номер родителя, адрес модуля)"},
     {"module", RunModule,
      "module [--cp1251] ФАЙЛ.md АДРЕС | ФАЙЛ.ert\n"
      "      текст модуля (UTF-8; --cp1251 - байты как есть).\n"
@@ -81,8 +70,19 @@ const Command kCommands[] = {
 };
 
 void Usage(std::ostream& out) {
-    out << "Использование: kesta-cli КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n";
+    out << "Использование: kesta-cli КОМАНДА [ПАРАМЕТРЫ]\n"
+           "Просмотр конфигураций 1С:Предприятия 7.7 (1cv7.md) и внешних отчетов (.ert)\n"
+           "из командной строки; файлы только читаются.\n\nКоманды:\n";
     for (const Command& c : kCommands) out << "  " << c.usage << "\n";
+    out << "  --help, --version\n"
+           "      эта справка; версия программы\n\n"
+           "Коды выхода: 0 - готово, 1 - ошибка, 2 - неверные параметры.\n";
+}
+
+bool AsksForHelp(const Args& args) {
+    return std::find_if(args.begin(), args.end(), [](const std::string& a) {
+               return a == "--help" || a == "-h";
+           }) != args.end();
 }
 
 } // namespace
@@ -92,18 +92,28 @@ void Usage(std::ostream& out) {
 int main(int argc, char** argv) {
     using namespace kesta::cli;
     std::ios::sync_with_stdio(false);
-    if (argc < 2) {
+    kesta::platform::PrepareStandardStreams();
+    const std::vector<std::string> arguments = kesta::platform::CommandLineArguments(argc, argv);
+    if (arguments.empty()) {
         Usage(std::cerr);
         return kUsage;
     }
-    const std::string name = argv[1];
+    const std::string& name = arguments[0];
     if (name == "--help" || name == "-h" || name == "help") {
         Usage(std::cout);
         return kOk;
     }
+    if (name == "--version" || name == "-V") {
+        std::cout << "kesta-cli " KESTA_VERSION "\n";
+        return kOk;
+    }
     for (const Command& c : kCommands) {
         if (name == c.name) {
-            Args args(argv + 2, argv + argc);
+            Args args(arguments.begin() + 1, arguments.end());
+            if (AsksForHelp(args)) {
+                std::cout << "Использование: kesta-cli " << c.usage << "\n";
+                return kOk;
+            }
             try {
                 return c.run(args);
             } catch (const std::bad_alloc&) {
