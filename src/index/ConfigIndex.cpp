@@ -1,0 +1,300 @@
+#include "index/ConfigIndex.h"
+
+#include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace kesta {
+
+namespace {
+
+// What one object of each category is called, by the category's key.
+struct NounRow {
+    const char* key;
+    const char* noun;
+};
+
+constexpr NounRow kNouns[] = {
+    {"SbCnts", "Справочник"},      {"Documents", "Документ"},
+    {"ReportList", "Отчет"},       {"CalcVars", "Обработка"},
+    {"Journalister", "Журнал"},    {"Registers", "Регистр"},
+    {"EnumList", "Перечисление"},  {"Consts", "Константа"},
+    {"CJ", "Журнал расчетов"},     {"Calendars", "Календарь"},
+    {"Algorithms", "Вид расчета"}, {"RecalcRules", "Правило перерасчета"},
+    {"Groups", "Группа расчетов"}, {"Plans", "План счетов"},
+    {"SbKind", "Вид субконто"},    {"Document Str", "Последовательность"},
+    {"DocNumDef", "Нумератор"},    {"DocSelRefObj", "Графа отбора"},
+    {"GenJrnlFldDe", "Общий реквизит"},
+};
+
+std::string NounOf(std::string_view key) {
+    for (const NounRow& row : kNouns)
+        if (key == row.key) return cp1251::FromUtf8(row.noun);
+    return {};
+}
+
+std::string CaptionOf(ModuleKind kind) {
+    switch (kind) {
+    case ModuleKind::Form: return cp1251::FromUtf8("Модуль формы");
+    case ModuleKind::Object: return cp1251::FromUtf8("Модуль документа");
+    case ModuleKind::Description: return cp1251::FromUtf8("Описание");
+    case ModuleKind::GroupForm: return cp1251::FromUtf8("Модуль формы гр.");
+    case ModuleKind::Report: return cp1251::FromUtf8("Модуль отчета");
+    case ModuleKind::Global: break;
+    }
+    return {};
+}
+
+ModuleKind KindOf(ModuleAddress::Kind kind) {
+    switch (kind) {
+    case ModuleAddress::Kind::Form: return ModuleKind::Form;
+    case ModuleAddress::Kind::Document: return ModuleKind::Object;
+    case ModuleAddress::Kind::Description: return ModuleKind::Description;
+    case ModuleAddress::Kind::GroupForm: return ModuleKind::GroupForm;
+    case ModuleAddress::Kind::Global: break;
+    }
+    return ModuleKind::Global;
+}
+
+// "Справочник Товары.ФормаСписка": the category's noun, then the names of the
+// objects from the outermost down. Objects have numbers for keys; the
+// records between them ("Form", "Params") are categories.
+std::string ObjectName(const MDObj& leaf) {
+    std::vector<const MDObj*> chain;
+    for (const MDObj* r = leaf.parent; r && r->parent && chain.size() < 64; r = r->parent) chain.push_back(r);
+    std::string noun, names;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const MDObj& record = **it;
+        if (ReadDecimal(record.Key()) > 0) {
+            if (!names.empty()) names += '.';
+            names += record.Name();
+        } else if (names.empty() && noun.empty()) {
+            noun = NounOf(record.Key());
+        }
+    }
+    if (noun.empty()) return names;
+    return names.empty() ? noun : noun + ' ' + names;
+}
+
+// Reads of the one compound file in turn; also remembers whether a read
+// failed and the buffer it last filled.
+class CheckedStream : public storage::Stream {
+public:
+    CheckedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
+    uint64_t Size() const override { return stream_.Size(); }
+    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        std::lock_guard lock(mutex_);
+        lastBuffer = buffer;
+        const bool ok = stream_.Read(buffer, count, bytesRead);
+        failed = failed || !ok;
+        return ok;
+    }
+    bool failed = false;
+    const char* lastBuffer = nullptr;
+
+private:
+    storage::Stream& stream_;
+    std::mutex& mutex_;
+};
+
+void ReadModule(MDNod* node, IndexedModule& module, std::mutex& readMutex) {
+    if (!node || node->type != storage::kTypeStream || !node->stream) {
+        module.problem = ModuleProblem::NoStream;
+        return;
+    }
+    module.streamSize = node->size;
+    try {
+        CheckedStream stream(*node->stream, readMutex);
+        const bool takeRaw = !node->isModuleStream;
+        const mdextract extract(&stream, node->size, takeRaw);
+        module.bytesRead = extract.bytesRead;
+        if (stream.failed) {
+            module.problem = ModuleProblem::ReadFailed;
+            return;
+        }
+        if (extract.bytesRead < node->size) {
+            module.problem = ModuleProblem::ShortRead;
+        } else if (!takeRaw && module.kind != ModuleKind::Description && extract.length != 0 &&
+                   extract.text.get() == stream.lastBuffer) {
+            // The extractor keeps the very buffer it read into only when the
+            // bytes did not inflate. Descriptions are often stored as plain
+            // text, so for them this is no damage.
+            module.problem = ModuleProblem::NotInflated;
+        }
+        const char* text = extract.text.get();
+        const void* zero = std::memchr(text, 0, extract.length);
+        module.text.assign(text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text)
+                                      : extract.length);
+        module.Scan();
+    } catch (const std::bad_alloc&) {
+        module.text = std::string();
+        module.lineStarts.assign(1, 0);
+        module.procedures.clear();
+        module.problem = ModuleProblem::OutOfMemory;
+    }
+}
+
+unsigned ThreadCount(unsigned threads, size_t jobs) {
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(std::clamp<size_t>(jobs / 8, 1, threads));
+}
+
+} // namespace
+
+std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const IndexBuildOptions& options) {
+    auto index = std::make_unique<ConfigIndex>();
+    std::vector<MDNod*> nodes;
+    std::vector<IndexedModule>& modules = index->modules_;
+
+    const ModuleSlots* globalSlot = tree.slots.Find(MDObTree::kGlobalModuleNumber);
+    if (globalSlot && globalSlot->moduleText) {
+        IndexedModule global;
+        global.kind = ModuleKind::Global;
+        global.address = "global";
+        global.object = cp1251::FromUtf8("Глобальный модуль");
+        modules.push_back(std::move(global));
+        nodes.push_back(globalSlot->moduleText);
+        index->global_ = 0;
+    }
+    for (const MDObj* leaf : tree.leaves) {
+        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *leaf);
+        if (!address) continue;
+        IndexedModule module;
+        module.kind = KindOf(address->kind);
+        module.address = address->ToString();
+        module.object = ObjectName(*leaf);
+        module.caption = CaptionOf(module.kind);
+        modules.push_back(std::move(module));
+        nodes.push_back(leaf->stream);
+    }
+
+    std::mutex readMutex, progressMutex;
+    std::atomic<size_t> next{0};
+    size_t done = 0;
+    const size_t total = modules.size();
+    auto work = [&] {
+        for (size_t i; !options.stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
+            ReadModule(nodes[i], modules[i], readMutex);
+            if (options.progress) {
+                std::lock_guard lock(progressMutex);
+                options.progress(++done, total);
+            }
+        }
+    };
+    const unsigned threads = ThreadCount(options.threads, total);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (options.stop.stop_requested()) return nullptr;
+    return index;
+}
+
+std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, std::string_view text) {
+    auto index = std::make_unique<ConfigIndex>();
+    IndexedModule module;
+    module.kind = ModuleKind::Report;
+    module.address = "report";
+    module.object = cp1251::FromUtf8("Внешний отчет " + name);
+    module.caption = CaptionOf(ModuleKind::Report);
+    module.text.assign(text.substr(0, text.find('\0')));
+    module.streamSize = module.bytesRead = text.size();
+    module.Scan();
+    index->modules_.push_back(std::move(module));
+    return index;
+}
+
+int ConfigIndex::FindModule(std::string_view address) const {
+    for (size_t i = 0; i < modules_.size(); ++i)
+        if (modules_[i].address == address) return static_cast<int>(i);
+    return -1;
+}
+
+size_t ConfigIndex::TextBytes() const {
+    size_t bytes = 0;
+    for (const IndexedModule& m : modules_) bytes += m.text.size();
+    return bytes;
+}
+
+size_t ConfigIndex::MemoryBytes() const {
+    size_t bytes = sizeof *this + modules_.capacity() * sizeof(IndexedModule);
+    for (const IndexedModule& m : modules_) bytes += m.MemoryBytes() - sizeof m;
+    return bytes;
+}
+
+std::shared_ptr<const ModuleSchema> ConfigIndex::SchemaOf(size_t module, int gapWidth) const {
+    if (module >= modules_.size()) return nullptr;
+    {
+        std::lock_guard lock(cacheMutex_);
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            if (it->module == module && it->gap == gapWidth) {
+                cache_.splice(cache_.begin(), cache_, it);
+                return cache_.front().schema;
+            }
+        }
+    }
+    // Made outside the lock: other modules' schemas are made meanwhile.
+    auto schema = std::make_shared<const ModuleSchema>(modules_[module], gapWidth);
+    std::lock_guard lock(cacheMutex_);
+    cache_.push_front({module, gapWidth, schema});
+    cacheBytes_ += schema->MemoryBytes();
+    while (cacheBytes_ > kSchemaCacheBytes && cache_.size() > 1) {
+        cacheBytes_ -= cache_.back().schema->MemoryBytes();
+        cache_.pop_back();
+    }
+    return schema;
+}
+
+std::string ConfigIndex::LabelsAt(size_t module, uint32_t offset) const {
+    const std::shared_ptr<const ModuleSchema> schema = SchemaOf(module);
+    if (!schema) return {};
+    return std::string(schema->PlaceOf(modules_[module], offset).labels);
+}
+
+std::vector<Definition> ConfigIndex::FindDefinitions(size_t from, std::string_view name) const {
+    std::vector<Definition> found;
+    if (name.empty() || from >= modules_.size()) return found;
+    auto collect = [&](size_t module, bool exportedOnly) {
+        const auto& procedures = modules_[module].procedures;
+        for (size_t p = 0; p < procedures.size(); ++p)
+            if ((!exportedOnly || procedures[p].exported) && EqualNoCase(procedures[p].name, name))
+                found.push_back({module, p});
+    };
+    collect(from, false);
+    if (found.empty() && global_ >= 0 && static_cast<size_t>(global_) != from)
+        collect(static_cast<size_t>(global_), true);
+    return found;
+}
+
+std::vector<Definition> ConfigIndex::AllDefinitions(std::string_view name) const {
+    std::vector<Definition> found;
+    for (size_t m = 0; m < modules_.size(); ++m) {
+        const auto& procedures = modules_[m].procedures;
+        for (size_t p = 0; p < procedures.size(); ++p)
+            if (EqualNoCase(procedures[p].name, name)) found.push_back({m, p});
+    }
+    return found;
+}
+
+std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
+    if (d.module >= modules_.size()) return {};
+    const ProcedureInfo& procedure = Procedure(d);
+    if (static_cast<int>(d.module) != global_ || !procedure.exported) return {d.module};
+    std::vector<size_t> modules;
+    for (size_t m = 0; m < modules_.size(); ++m) {
+        if (m != d.module) {
+            const auto& own = modules_[m].procedures;
+            if (std::any_of(own.begin(), own.end(),
+                            [&](const ProcedureInfo& p) { return EqualNoCase(p.name, procedure.name); }))
+                continue;
+        }
+        modules.push_back(m);
+    }
+    return modules;
+}
+
+} // namespace kesta
