@@ -14,6 +14,9 @@ int RunSchema(const Args& args);
 int RunTree(const Args& args);
 int RunModule(const Args& args);
 int RunExport(const Args& args);
+int RunSearch(const Args& args);
+int RunProcs(const Args& args);
+int RunUsages(const Args& args);
 
 // Exit codes.
 enum : int { kOk = 0, kFailure = 1, kUsage = 2 };

@@ -61,6 +61,17 @@ const Command kCommands[] = {
     {"export", RunExport,
      "export ФАЙЛ.md ПАПКА\n"
      "      все модули текстовыми файлами UTF-8 в папках по дереву метаданных"},
+    {"search", RunSearch,
+     "search [--word] [--case] [--regex] [--scope ОБЛАСТЬ] [--json] ФАЙЛ ОБРАЗЕЦ\n"
+     "      поиск во всех текстах: АДРЕС:СТРОКА: МЕТКИ ТЕКСТ на каждое вхождение.\n"
+     "      ОБЛАСТЬ: all, global, forms, objects, descriptions (через запятую).\n"
+     "      Код возврата: 0 найдено, 1 не найдено, 2 ошибка"},
+    {"procs", RunProcs,
+     "procs [--json] ФАЙЛ [АДРЕС]\n"
+     "      процедуры и функции модулей: АДРЕС:СТРОКА: вид, имя, Экспорт"},
+    {"usages", RunUsages,
+     "usages [--json] ФАЙЛ ИМЯ\n"
+     "      вызовы процедуры или функции вне комментариев и строк (коды как у search)"},
 };
 
 void Usage(std::ostream& out) {
