@@ -4,8 +4,10 @@
 // labels; unreadable modules; definitions and usages; progress and stopping.
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
+#include "config/mdextract.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
+#include "index/ModuleReader.h"
 #include "index/ModuleScan.h"
 #include "index/SearchPattern.h"
 #include "platform/Cp1251.h"
@@ -93,6 +95,50 @@ TEST(ModuleScan, PlaceOfAByteInItsLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(cp1251::ToUtf8(*c.line) + " @" + std::to_string(c.column));
         EXPECT_EQ(PlaceInLine(*c.line, c.column), c.place);
+    }
+}
+
+// The index reads modules its own faster way; the views read them through
+// the extractor. Both must give the same text.
+TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
+    const std::string text = Cp("А\r\r\rБ\r\nВ\r") + std::string(40, 'x') + "\r\n\r\n" +
+                             std::string("y\0z\r\n", 5);
+    std::string packed = testing::DeflateRaw(text);
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += Cp("Строка ") + std::to_string(i) + (i % 3 ? "\r\n" : "\r\r\n");
+    const std::string repetitive(200000, 'a'); // inflates past 128 times its packed size
+    struct {
+        const char* name;
+        std::string bytes;
+        bool takeRaw;
+        bool failRead;
+        uint64_t declared; // 0: the bytes' size
+    } cases[] = {
+        {"module", packed, false, false, 0},
+        {"large module", testing::DeflateRaw(big), false, false, 0},
+        {"cut at the last factor", testing::DeflateRaw(repetitive, 9), false, false, 0},
+        {"truncated deflate data", packed.substr(0, packed.size() / 2), false, false, 0},
+        {"not deflate data", text, false, false, 0},
+        {"raw stream", text, true, false, 0},
+        {"empty", "", false, false, 0},
+        {"read fails", packed, false, true, 0},
+        {"shorter than declared", packed, false, false, packed.size() + 100},
+    };
+    ModuleReader reader; // one reader for all: its buffers carry over
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t declared = c.declared ? c.declared : c.bytes.size();
+        testing::MemoryStream forExtractor(c.bytes, c.failRead), forReader(c.bytes, c.failRead);
+        const mdextract extracted(&forExtractor, static_cast<uint32_t>(declared), c.takeRaw);
+        std::string expected(extracted.text.get(), extracted.length);
+        expected = expected.substr(0, expected.find('\0'));
+        std::string actual;
+        std::vector<uint32_t> lines;
+        const ModuleReader::Result r = reader.Read(forReader, declared, c.takeRaw, actual, lines);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(lines, ScanLineStarts(expected));
+        EXPECT_EQ(r.bytesRead, extracted.bytesRead);
+        EXPECT_EQ(r.readFailed, c.failRead);
     }
 }
 

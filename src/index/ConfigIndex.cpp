@@ -2,6 +2,7 @@
 
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
+#include "index/ModuleReader.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -80,56 +81,45 @@ std::string ObjectName(const MDObj& leaf) {
     return names.empty() ? noun : noun + ' ' + names;
 }
 
-// Reads of the one compound file in turn; also remembers whether a read
-// failed and the buffer it last filled.
-class CheckedStream : public storage::Stream {
+// Reads of the one compound file in turn; inflating and scanning run in
+// parallel.
+class LockedStream : public storage::Stream {
 public:
-    CheckedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
+    LockedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
     uint64_t Size() const override { return stream_.Size(); }
     bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
         std::lock_guard lock(mutex_);
-        lastBuffer = buffer;
-        const bool ok = stream_.Read(buffer, count, bytesRead);
-        failed = failed || !ok;
-        return ok;
+        return stream_.Read(buffer, count, bytesRead);
     }
-    bool failed = false;
-    const char* lastBuffer = nullptr;
 
 private:
     storage::Stream& stream_;
     std::mutex& mutex_;
 };
 
-void ReadModule(MDNod* node, IndexedModule& module, std::mutex& readMutex) {
+void ReadModule(MDNod* node, IndexedModule& module, ModuleReader& reader, std::mutex& readMutex) {
     if (!node || node->type != storage::kTypeStream || !node->stream) {
         module.problem = ModuleProblem::NoStream;
         return;
     }
     module.streamSize = node->size;
     try {
-        CheckedStream stream(*node->stream, readMutex);
+        LockedStream stream(*node->stream, readMutex);
         const bool takeRaw = !node->isModuleStream;
-        const mdextract extract(&stream, node->size, takeRaw);
-        module.bytesRead = extract.bytesRead;
-        if (stream.failed) {
+        const ModuleReader::Result read = reader.Read(stream, node->size, takeRaw, module.text, module.lineStarts);
+        module.bytesRead = read.bytesRead;
+        if (read.readFailed) {
             module.problem = ModuleProblem::ReadFailed;
             return;
         }
-        if (extract.bytesRead < node->size) {
+        if (read.bytesRead < node->size)
             module.problem = ModuleProblem::ShortRead;
-        } else if (!takeRaw && module.kind != ModuleKind::Description && extract.length != 0 &&
-                   extract.text.get() == stream.lastBuffer) {
-            // The extractor keeps the very buffer it read into only when the
-            // bytes did not inflate. Descriptions are often stored as plain
-            // text, so for them this is no damage.
+        // Descriptions are often kept as plain text: for them that is no damage.
+        else if (!takeRaw && !read.inflated && read.bytesRead != 0 && module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;
-        }
-        const char* text = extract.text.get();
-        const void* zero = std::memchr(text, 0, extract.length);
-        module.text.assign(text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text)
-                                      : extract.length);
-        module.Scan();
+        module.lineStarts.shrink_to_fit();
+        module.procedures = ScanProcedures(module.text, module.lineStarts);
+        module.procedures.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         module.text = std::string();
         module.lineStarts.assign(1, 0);
@@ -177,8 +167,9 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     size_t done = 0;
     const size_t total = modules.size();
     auto work = [&] {
+        ModuleReader reader; // its buffers serve every module of this thread
         for (size_t i; !options.stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
-            ReadModule(nodes[i], modules[i], readMutex);
+            ReadModule(nodes[i], modules[i], reader, readMutex);
             if (options.progress) {
                 std::lock_guard lock(progressMutex);
                 options.progress(++done, total);

@@ -10,7 +10,14 @@ namespace kesta {
 
 namespace {
 
-bool IsWord(char c) { return cp1251::IsWordChar(static_cast<unsigned char>(c)); }
+// The code page's word characters, as a table this file can inline.
+const std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = cp1251::IsWordChar(static_cast<unsigned char>(c));
+    return t;
+}();
+
+bool IsWord(char c) { return kWordBytes[static_cast<unsigned char>(c)]; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n'; }
 
 // Keywords in code page 1251, lower case.
@@ -33,7 +40,10 @@ constexpr auto kFirstBytes = [] {
 }();
 
 Word Classify(std::string_view word) {
-    if (word.size() < 7 || word.size() > 14) return Word::None;
+    // функция 7, function 8, процедура and procedure 9, endfunction 11,
+    // конецфункции and endprocedure 12, конецпроцедуры 14.
+    constexpr unsigned kLengths = (1u << 7) | (1u << 8) | (1u << 9) | (1u << 11) | (1u << 12) | (1u << 14);
+    if (word.size() > 14 || !(kLengths & (1u << word.size()))) return Word::None;
     char lower[14];
     for (size_t k = 0; k < word.size(); ++k)
         lower[k] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(word[k])));
@@ -136,7 +146,9 @@ std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
         while (i < limit && IsBlank(p[i])) ++i;
         if (i >= limit || !kFirstBytes[static_cast<unsigned char>(p[i])]) continue;
         size_t end = i;
-        while (end < limit && IsWord(p[end])) ++end;
+        const size_t wordLimit = std::min(limit, i + 15);
+        while (end < wordLimit && IsWord(p[end])) ++end;
+        if (end == wordLimit && end < limit && IsWord(p[end])) continue;
         const Word word = Classify(text.substr(i, end - i));
         if (word == Word::None) continue;
         const uint32_t lineNumber = static_cast<uint32_t>(index + 1);

@@ -1,0 +1,115 @@
+#include "index/ModuleReader.h"
+
+#include "config/mdextract.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kesta {
+
+namespace {
+
+void Grow(std::unique_ptr<char[]>& buffer, size_t& capacity, size_t needed) {
+    if (capacity >= needed) return;
+    buffer.reset();
+    buffer.reset(new char[needed]);
+    capacity = needed;
+}
+
+// zlib's raw inflate into `out` of `capacity` bytes; the produced length, or
+// -1 when the data is not deflate data (any error other than running out of
+// input or output).
+int64_t Inflate(const char* in, uint64_t length, char* out, uint64_t capacity) {
+    z_stream zs{};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    zs.avail_in = static_cast<uInt>(length);
+    zs.next_out = reinterpret_cast<Bytef*>(out);
+    zs.avail_out = static_cast<uInt>(capacity);
+    if (inflateInit2(&zs, -15) != Z_OK) return -1;
+    const int rc = inflate(&zs, Z_FINISH);
+    const int64_t produced = static_cast<int64_t>(zs.total_out);
+    const int end = inflateEnd(&zs);
+    if (rc == Z_STREAM_END) return end == Z_OK ? produced : -1;
+    return rc == Z_OK || rc == Z_BUF_ERROR ? produced : -1;
+}
+
+} // namespace
+
+void ModuleReader::Finish(const char* in, size_t length, std::string& text,
+                          std::vector<uint32_t>& lineStarts) {
+    const void* zero = std::memchr(in, 0, length);
+    const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - in) : length;
+    text.resize(n);
+    char* out = text.data();
+    lineStarts.clear();
+    lineStarts.reserve(n / 24 + 1);
+    lineStarts.push_back(0);
+    // A CR followed by a CR is blanked; any other CR ends a line, and the
+    // byte after it is taken for its LF.
+    auto carriageReturn = [&](size_t p) {
+        if (p + 1 < n && in[p + 1] == '\r')
+            out[p] = ' ';
+        else
+            lineStarts.push_back(static_cast<uint32_t>(std::min(p + 2, n)));
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        while (mask) {
+            carriageReturn(i + static_cast<size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = in[i];
+        if (in[i] == '\r') carriageReturn(i);
+    }
+}
+
+ModuleReader::Result ModuleReader::Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw,
+                                        std::string& text, std::vector<uint32_t>& lineStarts) {
+    Result result;
+    uint64_t got = 0;
+    bool ok = true;
+    for (uint64_t attempt = std::min<uint64_t>(declaredSize, mdextract::kFirstReadSize);;) {
+        Grow(input_, inputCapacity_, static_cast<size_t>(attempt) + 1);
+        got = 0;
+        ok = stream.Read(input_.get(), attempt, got);
+        if (!ok || attempt == declaredSize || got < attempt) break;
+        attempt = std::min<uint64_t>(declaredSize, attempt * 4);
+    }
+    result.bytesRead = std::min(got, declaredSize);
+    if (!ok) {
+        result.readFailed = true;
+        text.clear();
+        lineStarts.assign(1, 0);
+        return result;
+    }
+    const char* bytes = input_.get();
+    uint64_t length = result.bytesRead;
+    if (!takeRaw) {
+        constexpr uint64_t kLastFactor = std::end(mdextract::kFactors)[-1];
+        const uint64_t capacity = std::min(result.bytesRead * kLastFactor, mdextract::kMaxInflatedSize);
+        Grow(output_, outputCapacity_, static_cast<size_t>(capacity) + 1);
+        const int64_t produced = Inflate(input_.get(), result.bytesRead, output_.get(), capacity);
+        if (produced >= 0) {
+            bytes = output_.get();
+            length = static_cast<uint64_t>(produced);
+            result.inflated = true;
+        }
+    }
+    Finish(bytes, static_cast<size_t>(length), text, lineStarts);
+    return result;
+}
+
+} // namespace kesta
