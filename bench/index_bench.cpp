@@ -2,7 +2,8 @@
 // modules, some 55 MB of text), against floors measured in the same run with
 // the same threads:
 // - building the index (read, inflate, scan for lines and procedures) against
-//   inflating the same module streams from memory;
+//   inflating the same module streams from memory into memory kept as the
+//   index keeps its texts;
 // - a whole-word search, letter case ignored, of a word with 10,000 hits,
 //   results ready to show (line and procedure of each hit), against a plain
 //   search (memmem) of the same word's bytes in the same texts;
@@ -41,7 +42,7 @@ struct Data {
     kesta::CaptionTree captions;
     std::unique_ptr<kesta::ConfigIndex> index;
     std::vector<std::string> packed; // every module stream, for the inflate floor
-    size_t largestText = 0;
+    std::vector<size_t> textSizes;   // and the size it inflates to
 };
 
 Data& D() {
@@ -69,18 +70,21 @@ template <class Run> double Milliseconds(Run run) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Inflating every module stream from memory into a buffer kept per thread.
+// Inflating every module stream from memory, each into memory of its own
+// kept until all are done (as the index keeps its texts), exactly as large
+// as its text: the least that reading the texts can cost.
 size_t InflateAll() {
+    std::vector<std::unique_ptr<char[]>> texts(D().packed.size());
     std::atomic<size_t> total{0};
     Parallel(D().packed.size(), [&](size_t i) {
-        thread_local std::vector<char> out;
-        if (out.size() < D().largestText + 1) out.resize(D().largestText + 1);
         const std::string& packed = D().packed[i];
+        const size_t size = D().textSizes[i];
+        texts[i].reset(new char[size + 1]);
         z_stream zs{};
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
         zs.avail_in = static_cast<uInt>(packed.size());
-        zs.next_out = reinterpret_cast<Bytef*>(out.data());
-        zs.avail_out = static_cast<uInt>(out.size());
+        zs.next_out = reinterpret_cast<Bytef*>(texts[i].get());
+        zs.avail_out = static_cast<uInt>(size + 1);
         inflateInit2(&zs, -15);
         inflate(&zs, Z_FINISH);
         total += zs.total_out;
@@ -180,10 +184,11 @@ int main(int argc, char** argv) {
         std::string packed(node->size, '\0');
         uint64_t got = 0;
         node->stream->Read(packed.data(), node->size, got);
+        const kesta::mdextract text(node->stream.get(), node->size, false);
+        d.textSizes.push_back(text.length);
         d.packed.push_back(std::move(packed));
     }
     d.index = kesta::ConfigIndex::Build(*d.tree);
-    for (const auto& m : d.index->Modules()) d.largestText = std::max(d.largestText, m.text.size());
     const double text = static_cast<double>(d.index->TextBytes());
     const double held = static_cast<double>(d.index->MemoryBytes());
     std::printf("configuration: %zu modules, %.1f MB of module text, %u threads\n",

@@ -117,7 +117,6 @@ void ReadModule(MDNod* node, IndexedModule& module, ModuleReader& reader, std::m
         // Descriptions are often kept as plain text: for them that is no damage.
         else if (!takeRaw && !read.inflated && read.bytesRead != 0 && module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;
-        module.lineStarts.shrink_to_fit();
         module.procedures = ScanProcedures(module.text, module.lineStarts);
         module.procedures.shrink_to_fit();
     } catch (const std::bad_alloc&) {

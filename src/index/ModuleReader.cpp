@@ -44,10 +44,9 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
                           std::vector<uint32_t>& lineStarts) {
     const void* zero = std::memchr(in, 0, length);
     const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - in) : length;
-    text.resize(n);
+    text.assign(in, n);
     char* out = text.data();
     lineStarts.clear();
-    lineStarts.reserve(n / 24 + 1);
     lineStarts.push_back(0);
     // A CR followed by a CR is blanked; any other CR ends a line, and the
     // byte after it is taken for its LF.
@@ -62,7 +61,6 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
     const __m128i cr = _mm_set1_epi8('\r');
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
         while (mask) {
             carriageReturn(i + static_cast<size_t>(__builtin_ctz(mask)));
@@ -70,10 +68,8 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
         }
     }
 #endif
-    for (; i < n; ++i) {
-        out[i] = in[i];
+    for (; i < n; ++i)
         if (in[i] == '\r') carriageReturn(i);
-    }
 }
 
 ModuleReader::Result ModuleReader::Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw,
@@ -108,7 +104,8 @@ ModuleReader::Result ModuleReader::Read(storage::Stream& stream, uint64_t declar
             result.inflated = true;
         }
     }
-    Finish(bytes, static_cast<size_t>(length), text, lineStarts);
+    Finish(bytes, static_cast<size_t>(length), text, lines_);
+    lineStarts.assign(lines_.begin(), lines_.end());
     return result;
 }
 

@@ -38,12 +38,14 @@ public:
                 std::vector<uint32_t>& lineStarts);
 
     // The last steps alone, for text already in memory: CR runs blanked, cut
-    // at the first zero byte, line starts found.
+    // at the first zero byte, line starts found (`lineStarts` grows; a caller
+    // that keeps it copies it out at its size).
     static void Finish(const char* bytes, size_t length, std::string& text,
                        std::vector<uint32_t>& lineStarts);
 
 private:
     std::unique_ptr<char[]> input_, output_;
+    std::vector<uint32_t> lines_; // line starts before they are copied out
     size_t inputCapacity_ = 0, outputCapacity_ = 0;
 };
 

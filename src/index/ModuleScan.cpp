@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <span>
 
 namespace kesta {
 
@@ -31,6 +35,26 @@ constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";                   
 
 enum class Word { None, Procedure, Function, End };
 
+// The first position in [i, limit) that is not a blank; `limit` when none.
+// Lines are indented with runs of tabs: sixteen bytes are looked at a time.
+size_t SkipBlanks(const char* p, size_t i, size_t limit) {
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), space = _mm_set1_epi8(' ');
+    while (i + 16 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned blank = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, space))));
+        if (blank != 0xFFFF) {
+            i += static_cast<size_t>(__builtin_ctz(~blank));
+            break;
+        }
+        i += 16;
+    }
+#endif
+    while (i < limit && IsBlank(p[i])) ++i;
+    return i;
+}
+
 // Bytes that may begin one of the words above, in either letter case.
 constexpr auto kFirstBytes = [] {
     std::array<bool, 256> t{};
@@ -39,19 +63,46 @@ constexpr auto kFirstBytes = [] {
     return t;
 }();
 
-Word Classify(std::string_view word) {
-    // функция 7, function 8, процедура and procedure 9, endfunction 11,
-    // конецфункции and endprocedure 12, конецпроцедуры 14.
-    constexpr unsigned kLengths = (1u << 7) | (1u << 8) | (1u << 9) | (1u << 11) | (1u << 12) | (1u << 14);
-    if (word.size() > 14 || !(kLengths & (1u << word.size()))) return Word::None;
-    char lower[14];
-    for (size_t k = 0; k < word.size(); ++k)
-        lower[k] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(word[k])));
-    const std::string_view w(lower, word.size());
-    if (w == kProcedure || w == "procedure") return Word::Procedure;
-    if (w == kFunction || w == "function") return Word::Function;
-    if (w == kEndProcedure || w == kEndFunction || w == "endprocedure" || w == "endfunction")
-        return Word::End;
+// Letter-case-blind comparison with a lower-case keyword of the same length.
+bool SameWord(const char* p, std::string_view lower) {
+    for (size_t k = 0; k < lower.size(); ++k)
+        if (cp1251::kLower[static_cast<unsigned char>(p[k])] != static_cast<unsigned char>(lower[k]))
+            return false;
+    return true;
+}
+
+// The keyword at `p` (at most `avail` bytes) standing as a whole word, and
+// its length. Dispatched on the first letter, each candidate compared byte by
+// byte, so that the common lines (КонецЕсли, Пока, Перем ...) are turned
+// away after a byte or two.
+Word MatchKeyword(const char* p, size_t avail, size_t& length) {
+    struct Candidate {
+        std::string_view word;
+        Word kind;
+    };
+    static constexpr Candidate kProcedureFirst[] = {{kProcedure, Word::Procedure}};
+    static constexpr Candidate kFunctionFirst[] = {{kFunction, Word::Function}};
+    static constexpr Candidate kEndFirst[] = {{kEndProcedure, Word::End}, {kEndFunction, Word::End}};
+    static constexpr Candidate kLatinP[] = {{"procedure", Word::Procedure}};
+    static constexpr Candidate kLatinF[] = {{"function", Word::Function}};
+    static constexpr Candidate kLatinE[] = {{"endprocedure", Word::End}, {"endfunction", Word::End}};
+    std::span<const Candidate> candidates;
+    switch (cp1251::kLower[static_cast<unsigned char>(p[0])]) {
+    case 0xEF: candidates = kProcedureFirst; break; // п
+    case 0xF4: candidates = kFunctionFirst; break;  // ф
+    case 0xEA: candidates = kEndFirst; break;       // к
+    case 'p': candidates = kLatinP; break;
+    case 'f': candidates = kLatinF; break;
+    case 'e': candidates = kLatinE; break;
+    default: return Word::None;
+    }
+    for (const Candidate& c : candidates) {
+        const size_t n = c.word.size();
+        if (n > avail || !SameWord(p, c.word)) continue;
+        if (n < avail && IsWord(p[n])) continue;
+        length = n;
+        return c.kind;
+    }
     return Word::None;
 }
 
@@ -143,13 +194,11 @@ std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
     for (size_t index = 0; index < count; ++index) {
         size_t i = lineStarts[index];
         const size_t limit = index + 1 < count ? lineStarts[index + 1] : text.size();
-        while (i < limit && IsBlank(p[i])) ++i;
+        i = SkipBlanks(p, i, limit);
         if (i >= limit || !kFirstBytes[static_cast<unsigned char>(p[i])]) continue;
-        size_t end = i;
-        const size_t wordLimit = std::min(limit, i + 15);
-        while (end < wordLimit && IsWord(p[end])) ++end;
-        if (end == wordLimit && end < limit && IsWord(p[end])) continue;
-        const Word word = Classify(text.substr(i, end - i));
+        size_t length = 0;
+        const Word word = MatchKeyword(p + i, limit - i, length);
+        const size_t end = i + length;
         if (word == Word::None) continue;
         const uint32_t lineNumber = static_cast<uint32_t>(index + 1);
         if (word == Word::End) {
