@@ -1,5 +1,6 @@
 // kesta-cli search, procs and usages on a generated configuration and an
 // external report: outputs, grep's exit codes, a module that cannot be read.
+#include "index/ConfigIndex.h"
 #include "platform/Cp1251.h"
 
 #include "CompoundWriter.h"
@@ -174,6 +175,37 @@ TEST(IndexCli, ProceduresAndUsages) {
     EXPECT_EQ(r.exitCode, 0);
 
     EXPECT_EQ(testing::ReadBytes(file), before);
+}
+
+// The window's way in: the file opened by the index itself.
+TEST(IndexCli, OpeningAFileForTheIndex) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = WriteConfiguration(dir, true);
+    testing::CompoundWriter report;
+    report.AddStream("MD Programm text", testing::DeflateRaw(testing::Cp1251WithCrLf(kForm)));
+    ASSERT_TRUE(report.Write(dir + "/r.ert"));
+    testing::CompoundWriter neither;
+    neither.AddStream("Other", "x");
+    ASSERT_TRUE(neither.Write(dir + "/other.md"));
+    testing::WriteBytes(dir + "/text.md", "not a compound file");
+
+    IndexOpening opened = ConfigIndex::OpenAndBuild(file);
+    ASSERT_TRUE(opened.index);
+    EXPECT_EQ(opened.index->Modules().size(), 5u);
+    EXPECT_TRUE(opened.index->Modules()[4].Unread());
+    opened = ConfigIndex::OpenAndBuild(dir + "/r.ert");
+    ASSERT_TRUE(opened.index);
+    EXPECT_EQ(cp1251::ToUtf8(opened.index->Modules()[0].Title()), "Внешний отчет r.ert — Модуль отчета");
+    EXPECT_EQ(opened.index->Modules()[0].procedures.size(), 1u);
+    EXPECT_EQ(ConfigIndex::OpenAndBuild(dir + "/other.md").failure, IndexOpening::Failure::NoModules);
+    opened = ConfigIndex::OpenAndBuild(dir + "/text.md");
+    EXPECT_EQ(opened.failure, IndexOpening::Failure::NotOpened);
+    EXPECT_EQ(opened.detail, "Is not compound file");
+    std::stop_source stop;
+    stop.request_stop();
+    IndexBuildOptions options;
+    options.stop = stop.get_token();
+    EXPECT_EQ(ConfigIndex::OpenAndBuild(file, options).failure, IndexOpening::Failure::Stopped);
 }
 
 } // namespace

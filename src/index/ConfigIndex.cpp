@@ -1,5 +1,7 @@
 #include "index/ConfigIndex.h"
 
+#include "config/CaptionTree.h"
+#include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
 #include "index/ModuleReader.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace kesta {
@@ -196,6 +199,44 @@ std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, st
     module.Scan();
     index->modules_.push_back(std::move(module));
     return index;
+}
+
+IndexOpening ConfigIndex::OpenAndBuild(const std::string& path, const IndexBuildOptions& options) {
+    IndexOpening opening;
+    MDObTree tree;
+    CaptionTree captions;
+    tree.Open(path, &captions);
+    if (tree.rootError) {
+        opening.failure = IndexOpening::Failure::NotOpened;
+        opening.detail = tree.rootError->what();
+        return opening;
+    }
+    // A configuration keeps its metadata in a storage; an external report
+    // right in the root, beside its module.
+    const MDNod* metadata = tree.metadataNode;
+    if (metadata && metadata->Parent() && metadata->Parent()->Parent()) {
+        opening.index = Build(tree, options);
+    } else {
+        const bool hasModule = std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const MDNod* n) {
+            return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
+        });
+        if (!hasModule) {
+            opening.failure = IndexOpening::Failure::NoModules;
+            return opening;
+        }
+        std::optional<std::string> text;
+        try {
+            text = ReadExternalReportModule(path);
+        } catch (const KestaError& e) {
+            opening.failure = IndexOpening::Failure::NotOpened;
+            opening.detail = e.what();
+            return opening;
+        }
+        if (!options.stop.stop_requested())
+            opening.index = FromReport(std::filesystem::path(path).filename().string(), text.value_or(""));
+    }
+    if (!opening.index) opening.failure = IndexOpening::Failure::Stopped;
+    return opening;
 }
 
 int ConfigIndex::FindModule(std::string_view address) const {

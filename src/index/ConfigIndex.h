@@ -46,8 +46,29 @@ struct Definition {
     bool operator==(const Definition&) const = default;
 };
 
+class ConfigIndex;
+
+// What opening a file for the index gave.
+struct IndexOpening {
+    enum class Failure {
+        None,
+        NotOpened,    // the file does not open as a compound file: `detail` says why
+        NoModules,    // neither a configuration nor an external report
+        Stopped,
+    };
+    std::unique_ptr<ConfigIndex> index;
+    Failure failure = Failure::None;
+    std::string detail; // the storage layer's text ("Is not compound file" ...)
+};
+
 class ConfigIndex {
 public:
+    // Opens `path` read-only on its own (a handle of its own, so that a
+    // window's open configuration is never touched from another thread) and
+    // builds the index of the configuration or of the external report in it.
+    // Meant to run on a background thread; the file is released on return.
+    static IndexOpening OpenAndBuild(const std::string& path, const IndexBuildOptions& options = {});
+
     // Every module of an open configuration, whose tree has been filled
     // (MDObTree::Open with a TreeSink): the global module first, then the
     // modules in the order of the metadata tree. Only reads the tree's
