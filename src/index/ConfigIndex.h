@@ -11,6 +11,20 @@
 // Schemas are made only when asked for (SchemaOf) and a bounded number of
 // them is kept. Once built, the index is read-only and may be used from any
 // number of threads; SchemaOf is safe to call concurrently.
+//
+// How a window uses it:
+// - on opening a file, a background thread runs OpenAndBuild with a stop
+//   token (opening another file requests the stop) and a progress callback
+//   that posts to the window;
+// - "Поиск" compiles a SearchPattern (Error() and ErrorPosition() for a bad
+//   expression) and runs SearchIndex on another thread with a SearchSink
+//   that posts each module's hits to the list as they come; a stop token
+//   ends it; rows ask LabelsAt when they are shown;
+// - opening a hit: SchemaOf(module, gap) and ModuleSchema::PlaceOf give the
+//   schema text and the position of the hit;
+// - F12: WordAt on the text (or on the schema text, with OffsetOf for the
+//   place) and FindDefinitions; several candidates make a pick list;
+// - Shift+F12: FindUsages of the definitions, into the same results list.
 #pragma once
 
 #include "index/IndexedModule.h"

@@ -220,9 +220,18 @@ int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, un
     return summary.hits > 0 ? kFound : kNothing;
 }
 
-} // namespace
+// grep's habit: any error, memory included, is exit code 2.
+template <class Body> int GrepStyle(Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return Fail(kError, "недостаточно памяти");
+    } catch (const std::exception& e) {
+        return Fail(kError, e.what());
+    }
+}
 
-int RunSearch(const Args& args) {
+int Search(const Args& args) {
     Options o;
     std::string error;
     if (!ParseOptions(args, {"--word", "--case", "--regex", "--scope", "--json"}, o, error))
@@ -242,7 +251,7 @@ int RunSearch(const Args& args) {
     return Finish(*index, summary, o.json, o.scope);
 }
 
-int RunUsages(const Args& args) {
+int Usages(const Args& args) {
     Options o;
     std::string error;
     if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kError, error);
@@ -272,6 +281,16 @@ int RunUsages(const Args& args) {
     HitPrinter printer(*index, o.json);
     const SearchSummary summary = FindUsages(*index, definitions, printer);
     return Finish(*index, summary, o.json, kScopeAll);
+}
+
+} // namespace
+
+int RunSearch(const Args& args) {
+    return GrepStyle([&] { return Search(args); });
+}
+
+int RunUsages(const Args& args) {
+    return GrepStyle([&] { return Usages(args); });
 }
 
 int RunProcs(const Args& args) {
