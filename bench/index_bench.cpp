@@ -50,7 +50,14 @@ Data& D() {
     return data;
 }
 
-unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned& ThreadsOverride() {
+    static unsigned threads = 0;
+    return threads;
+}
+
+unsigned Threads() {
+    return ThreadsOverride() ? ThreadsOverride() : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 // Runs work(i) for i in [0, count) on Threads() threads.
 template <class Work> void Parallel(size_t count, Work work) {
@@ -100,13 +107,29 @@ void Floor_InflateParallel(benchmark::State& state) {
 }
 
 void BuildIndex(benchmark::State& state) {
+    kesta::IndexBuildOptions options;
+    options.threads = Threads();
     size_t modules = 0;
-    state.counters["cold_ms"] = Milliseconds([&] { modules = kesta::ConfigIndex::Build(*D().tree)->Modules().size(); });
+    state.counters["cold_ms"] =
+        Milliseconds([&] { modules = kesta::ConfigIndex::Build(*D().tree, options)->Modules().size(); });
     for (auto _ : state) {
-        auto index = kesta::ConfigIndex::Build(*D().tree);
+        auto index = kesta::ConfigIndex::Build(*D().tree, options);
         benchmark::DoNotOptimize(index.get());
     }
     state.counters["modules"] = static_cast<double>(modules);
+}
+
+// The same two on one thread: steadier on a machine that others share.
+void Floor_InflateOneThread(benchmark::State& state) {
+    ThreadsOverride() = 1;
+    Floor_InflateParallel(state);
+    ThreadsOverride() = 0;
+}
+
+void BuildIndex_OneThread(benchmark::State& state) {
+    ThreadsOverride() = 1;
+    BuildIndex(state);
+    ThreadsOverride() = 0;
 }
 
 size_t PlainScan(const std::string& word) {
@@ -160,6 +183,8 @@ void SearchRegex(benchmark::State& state) {
 
 BENCHMARK(Floor_InflateParallel)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(Floor_InflateOneThread)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(BuildIndex_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(Floor_PlainScan)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(SearchWord)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(SearchRegex)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
@@ -222,6 +247,7 @@ int main(int argc, char** argv) {
 
     const int rc = kesta::bench::RunWithRatios(argc, argv,
                                                {{"BuildIndex", "Floor_InflateParallel", 1.3},
+                                                {"BuildIndex_OneThread", "Floor_InflateOneThread", 0},
                                                 {"SearchWord", "Floor_PlainScan", 2.0},
                                                 {"SearchRegex", "Floor_PlainScan", 0}});
     std::printf("ratio index memory / module text: %.2f (goal <= 2.00)%s\n", held / text,

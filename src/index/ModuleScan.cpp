@@ -55,13 +55,7 @@ size_t SkipBlanks(const char* p, size_t i, size_t limit) {
     return i;
 }
 
-// Bytes that may begin one of the words above, in either letter case.
-constexpr auto kFirstBytes = [] {
-    std::array<bool, 256> t{};
-    for (int c : {0xEF, 0xCF, 0xF4, 0xD4, 0xEA, 0xCA, int{'p'}, int{'P'}, int{'f'}, int{'F'}, int{'e'}, int{'E'}})
-        t[static_cast<size_t>(c)] = true;
-    return t;
-}();
+
 
 // Letter-case-blind comparison with a lower-case keyword of the same length.
 bool SameWord(const char* p, std::string_view lower) {
@@ -69,6 +63,30 @@ bool SameWord(const char* p, std::string_view lower) {
         if (cp1251::kLower[static_cast<unsigned char>(p[k])] != static_cast<unsigned char>(lower[k]))
             return false;
     return true;
+}
+
+// A quick sieve: whether the four bytes at `p` may begin a keyword. Setting
+// bit 5 turns the capitals of both alphabets (and of the main Cyrillic
+// block) into small letters; bytes it maps together by mistake are told
+// apart by MatchKeyword.
+bool MayBeKeyword(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    w |= 0x20202020u;
+    auto prefix = [](const char* four) {
+        uint32_t v;
+        std::memcpy(&v, four, 4);
+        return v;
+    };
+    static const uint32_t kPrefixes[] = {
+        prefix("\xEF\xF0\xEE\xF6"), // проц
+        prefix("\xF4\xF3\xED\xEA"), // функ
+        prefix("\xEA\xEE\xED\xE5"), // коне
+        prefix("proc"), prefix("func"), prefix("endp"), prefix("endf"),
+    };
+    bool any = false;
+    for (uint32_t k : kPrefixes) any |= w == k;
+    return any;
 }
 
 // The keyword at `p` (at most `avail` bytes) standing as a whole word, and
@@ -195,7 +213,7 @@ std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
         size_t i = lineStarts[index];
         const size_t limit = index + 1 < count ? lineStarts[index + 1] : text.size();
         i = SkipBlanks(p, i, limit);
-        if (i >= limit || !kFirstBytes[static_cast<unsigned char>(p[i])]) continue;
+        if (i + 4 > limit || !MayBeKeyword(p + i)) continue;
         size_t length = 0;
         const Word word = MatchKeyword(p + i, limit - i, length);
         const size_t end = i + length;
