@@ -519,6 +519,29 @@ TEST(ConfigIndex, UsagesAreCallsOutsideCommentsAndStrings) {
     EXPECT_EQ(usages(0, "Внутренняя"), Rows{});
 }
 
+// A long line cut into many pieces, each with a call: every hit found, its
+// place in the schema found, each without walking the line again.
+TEST(ConfigIndex, ALongLineOfManyCalls) {
+    constexpr int kCalls = 200000;
+    std::string text = Cp("Процедура Ф()\r\nКонецПроцедуры\r\nЕсли 1 Тогда ");
+    for (int i = 0; i < kCalls; ++i) text += Cp("Ф(); ");
+    text += Cp("// Ф();\r\nКонецЕсли;\r\n");
+    auto index = ConfigIndex::FromReport("long.ert", text);
+    SearchResults results;
+    const SearchSummary summary = FindUsages(*index, index->FindDefinitions(0, Cp("ф")), results);
+    EXPECT_EQ(summary.hits, static_cast<size_t>(kCalls));
+    const IndexedModule& module = index->Modules()[0];
+    const auto schema = index->SchemaOf(0, 3);
+    const std::vector<SearchHit>& hits = results.modules.at(0).second;
+    for (const SearchHit& hit : hits) {
+        ASSERT_EQ(hit.line, 3u);
+        const ModuleSchema::Place place = schema->PlaceOf(module, hit.offset);
+        // The first call shares its piece with the condition's opening.
+        ASSERT_EQ(place.labels, &hit == &hits.front() ? "" : "1i_");
+        ASSERT_EQ(schema->Get().text[static_cast<size_t>(place.position)], Cp("Ф")[0]);
+    }
+}
+
 TEST(ConfigIndex, ResultsComeInIndexOrderAndAStopEndsThem) {
     // Many modules, so that the threads really share the work.
     FakeElement root;

@@ -97,12 +97,11 @@ bool IsProcedureWord(std::string_view word) {
            std::end(kProcedureWords);
 }
 
-// Whether the name at [offset, offset + length) of its line is a call.
-bool IsCall(const IndexedModule& module, uint32_t line, uint32_t offset, uint32_t length) {
-    const std::string_view text = module.Line(line);
-    const size_t column = offset - module.lineStarts[line - 1];
+// Whether the name at `column` of `text` (its line), `length` bytes, stands
+// in code as a call.
+bool IsCall(std::string_view text, size_t column, uint32_t length, LineWalker& walker) {
     if (column + length > text.size()) return false;
-    if (PlaceInLine(text, column) != TextPlace::Code) return false;
+    if (walker.At(column) != TextPlace::Code) return false;
     size_t after = column + length;
     while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
     if (after >= text.size() || text[after] != '(') return false;
@@ -185,8 +184,19 @@ SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>
             for (const auto& pattern : patterns) pattern->FindAll(module.text, matches);
             std::sort(matches.begin(), matches.end(),
                       [](const TextMatch& a, const TextMatch& b) { return a.offset < b.offset; });
+            // Hits come in text order: one walker per line reads it once.
             std::vector<SearchHit> hits = Locate(module, matches);
-            std::erase_if(hits, [&](const SearchHit& h) { return !IsCall(module, h.line, h.offset, h.length); });
+            std::optional<LineWalker> walker;
+            std::string_view text;
+            uint32_t walkerLine = 0;
+            std::erase_if(hits, [&](const SearchHit& h) {
+                if (h.line != walkerLine) {
+                    text = module.Line(h.line);
+                    walker.emplace(text);
+                    walkerLine = h.line;
+                }
+                return !IsCall(text, h.offset - module.lineStarts[h.line - 1], h.length, *walker);
+            });
             outcome.hits = std::move(hits);
             return outcome;
         },

@@ -244,32 +244,35 @@ std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
     return procedures;
 }
 
-TextPlace PlaceInLine(std::string_view line, size_t column) {
-    size_t i = 0;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (column < i) return TextPlace::Code;
-    bool inString = false;
-    if (i < line.size() && line[i] == '|') {
-        if (column == i) return TextPlace::String;
-        inString = true;
-        ++i;
-    }
-    for (; i < line.size(); ++i) {
-        const char c = line[i];
-        if (inString) {
-            if (i == column) return TextPlace::String;
-            inString = c != '"';
-            continue;
+TextPlace PlaceInLine(std::string_view line, size_t column) { return LineWalker(line).At(column); }
+
+LineWalker::LineWalker(std::string_view line) : line_(line) {
+    while (first_ < line_.size() && IsBlank(line_[first_])) ++first_;
+    pipe_ = first_ < line_.size() && line_[first_] == '|';
+    inString_ = pipe_;
+    next_ = pipe_ ? first_ + 1 : first_;
+}
+
+TextPlace LineWalker::At(size_t column) {
+    if (column < first_) return TextPlace::Code;
+    if (pipe_ && column == first_) return TextPlace::String;
+    if (comment_) return TextPlace::Comment;
+    for (; next_ < column && next_ < line_.size(); ++next_) {
+        const char c = line_[next_];
+        if (inString_) {
+            inString_ = c != '"';
+        } else if (c == '"') {
+            inString_ = true;
+        } else if (c == '/' && next_ + 1 < line_.size() && line_[next_ + 1] == '/') {
+            comment_ = true;
+            return TextPlace::Comment;
         }
-        if (c == '"') {
-            if (i == column) return TextPlace::String;
-            inString = true;
-            continue;
-        }
-        if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') return TextPlace::Comment;
-        if (i == column) return TextPlace::Code;
     }
-    return inString ? TextPlace::String : TextPlace::Code;
+    if (column >= line_.size()) return inString_ ? TextPlace::String : TextPlace::Code;
+    const char c = line_[column];
+    if (inString_ || c == '"') return TextPlace::String;
+    if (c == '/' && column + 1 < line_.size() && line_[column + 1] == '/') return TextPlace::Comment;
+    return TextPlace::Code;
 }
 
 std::string_view WordAt(std::string_view text, size_t offset, size_t* start) {

@@ -46,6 +46,21 @@ enum class TextPlace { Code, String, Comment };
 // The quotes of a literal count as String; "//" and what follows as Comment.
 TextPlace PlaceInLine(std::string_view line, size_t column);
 
+// The same for rising columns of one line, each byte read once: many places
+// of a very long line cost one walk over it.
+class LineWalker {
+public:
+    explicit LineWalker(std::string_view line);
+    // Columns must not fall from one call to the next.
+    TextPlace At(size_t column);
+
+private:
+    std::string_view line_;
+    size_t first_ = 0; // the first non-blank byte
+    size_t next_ = 0;  // the next byte to read
+    bool pipe_ = false, inString_ = false, comment_ = false;
+};
+
 // The word (Latin and Cyrillic letters, digits, '_') that contains `offset`
 // or ends right before it; empty when there is none.
 std::string_view WordAt(std::string_view text, size_t offset, size_t* start = nullptr);

@@ -17,6 +17,24 @@ ModuleSchema::ModuleSchema(const IndexedModule& module, int gapWidth)
         if (cr == std::string::npos) break;
         i = cr + 2;
     }
+    // Where each schema line's code stands in the module: the pieces of a
+    // source line follow one another, each with its leading blanks trimmed.
+    const auto& map = schema_.lineMap;
+    pieceStarts_.resize(lineStarts_.size());
+    uint32_t line = 0;
+    size_t pos = 0, lineEnd = 0;
+    for (size_t s = 0; s < lineStarts_.size(); ++s) {
+        const uint32_t source = s + 1 < map.size() ? static_cast<uint32_t>(map[s + 1]) : line;
+        if (source != line && source >= 1 && source <= module.LineCount()) {
+            line = source;
+            pos = module.lineStarts[line - 1];
+            lineEnd = pos + module.Line(line).size();
+        }
+        while (pos < lineEnd && CodCursor::IsWhite(static_cast<unsigned char>(module.text[pos]))) ++pos;
+        pieceStarts_[s] = static_cast<uint32_t>(pos);
+        const std::string_view schemaLine = LineText(static_cast<int>(s));
+        pos += schemaLine.size() - CodeStart(schemaLine);
+    }
 }
 
 std::pair<int, int> ModuleSchema::LinesOf(uint32_t line) const {
@@ -53,57 +71,40 @@ ModuleSchema::Place ModuleSchema::PlaceOf(const IndexedModule& module, uint32_t 
     const uint32_t line = module.LineOf(offset);
     const auto [first, last] = LinesOf(line);
     if (first >= last) return place;
-    const std::string_view text = module.text;
-    const size_t lineEnd = module.lineStarts[line - 1] + module.Line(line).size();
-    size_t pos = module.lineStarts[line - 1];
-    for (int s = first; s < last; ++s) {
-        const std::string_view schemaLine = LineText(s);
-        const size_t code = CodeStart(schemaLine);
-        while (pos < lineEnd && CodCursor::IsWhite(static_cast<unsigned char>(text[pos]))) ++pos;
-        const size_t pieceEnd = pos + (schemaLine.size() - code);
-        if (offset < pieceEnd || s + 1 == last) {
-            place.line = s;
-            const size_t column = offset > pos ? offset - pos : 0;
-            place.position = lineStarts_[static_cast<size_t>(s)] +
-                             static_cast<int>(std::min(code + column, schemaLine.size()));
-            place.labels = schemaLine.substr(0, schemaLine.find(' '));
-            return place;
-        }
-        pos = pieceEnd;
-    }
+    // The last piece of the line that starts at or before the offset; an
+    // offset in the leading blanks belongs to the first piece.
+    const auto begin = pieceStarts_.begin() + first, end = pieceStarts_.begin() + last;
+    const auto after = std::upper_bound(begin, end, offset);
+    const int s = after == begin ? first : static_cast<int>(after - pieceStarts_.begin()) - 1;
+    const std::string_view schemaLine = LineText(s);
+    const size_t code = CodeStart(schemaLine);
+    const uint32_t start = pieceStarts_[static_cast<size_t>(s)];
+    const size_t column = offset > start ? offset - start : 0;
+    place.line = s;
+    place.position = lineStarts_[static_cast<size_t>(s)] + static_cast<int>(std::min(code + column, schemaLine.size()));
+    place.labels = schemaLine.substr(0, schemaLine.find(' '));
     return place;
 }
 
 std::optional<uint32_t> ModuleSchema::OffsetOf(const IndexedModule& module, int position) const {
     if (position < 0 || lineStarts_.empty() || static_cast<size_t>(position) > schema_.text.size())
         return std::nullopt;
-    const int target = static_cast<int>(
+    const size_t s = static_cast<size_t>(
         std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position) - lineStarts_.begin() - 1);
-    if (static_cast<size_t>(target) + 1 >= schema_.lineMap.size()) return std::nullopt;
-    const uint32_t line = static_cast<uint32_t>(schema_.lineMap[static_cast<size_t>(target) + 1]);
+    if (s + 1 >= schema_.lineMap.size()) return std::nullopt;
+    const uint32_t line = static_cast<uint32_t>(schema_.lineMap[s + 1]);
     if (line == 0 || line > module.LineCount()) return std::nullopt;
-    const auto [first, last] = LinesOf(line);
-    const std::string_view text = module.text;
-    const size_t lineEnd = module.lineStarts[line - 1] + module.Line(line).size();
-    size_t pos = module.lineStarts[line - 1];
-    for (int s = first; s < last && s <= target; ++s) {
-        const std::string_view schemaLine = LineText(s);
-        const size_t code = CodeStart(schemaLine);
-        while (pos < lineEnd && CodCursor::IsWhite(static_cast<unsigned char>(text[pos]))) ++pos;
-        const size_t length = schemaLine.size() - code;
-        if (s == target) {
-            const int column = position - lineStarts_[static_cast<size_t>(s)] - static_cast<int>(code);
-            return static_cast<uint32_t>(pos + std::min<size_t>(static_cast<size_t>(std::max(column, 0)), length));
-        }
-        pos += length;
-    }
-    return std::nullopt;
+    const std::string_view schemaLine = LineText(static_cast<int>(s));
+    const size_t code = CodeStart(schemaLine);
+    const int column = position - lineStarts_[s] - static_cast<int>(code);
+    const size_t length = schemaLine.size() - code;
+    return static_cast<uint32_t>(pieceStarts_[s] + std::min<size_t>(static_cast<size_t>(std::max(column, 0)), length));
 }
 
 size_t ModuleSchema::MemoryBytes() const {
     return sizeof *this + schema_.text.capacity() + schema_.runs.capacity() * sizeof(ColorPos) +
            schema_.procedures.capacity() * sizeof(BkMk) + schema_.lineMap.capacity() * sizeof(int) +
-           lineStarts_.capacity() * sizeof(int);
+           lineStarts_.capacity() * sizeof(int) + pieceStarts_.capacity() * sizeof(uint32_t);
 }
 
 } // namespace kesta

@@ -19,7 +19,8 @@ namespace kesta {
 
 class ModuleSchema {
 public:
-    // Marks the module's text up with the given gap.
+    // Marks the module's text up with the given gap. Every place is then
+    // found by binary search, however many pieces a line was cut into.
     ModuleSchema(const IndexedModule& module, int gapWidth);
 
     const Schema& Get() const { return schema_; }
@@ -46,7 +47,8 @@ private:
 
     Schema schema_;
     int gapWidth_;
-    std::vector<int> lineStarts_; // of schema lines
+    std::vector<int> lineStarts_;       // of schema lines
+    std::vector<uint32_t> pieceStarts_; // module offset of each schema line's code
 };
 
 } // namespace kesta

@@ -117,12 +117,31 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
+// Lines longer than this are shown as an excerpt around the hit, so that
+// the output grows with the hits and not with the lines' length.
+constexpr size_t kLongLine = 400;
+constexpr size_t kContext = 150;
+
+// The part of a line shown with a hit at `column`: the whole line, or an
+// excerpt marked with "..." at the cut ends.
+std::string_view Shown(std::string_view line, size_t column, size_t length, bool& cutBefore, bool& cutAfter) {
+    cutBefore = cutAfter = false;
+    if (line.size() <= kLongLine) return line;
+    const size_t from = column > kContext ? column - kContext : 0;
+    const size_t to = std::min(line.size(), column + std::min<size_t>(length, kContext) + kContext);
+    cutBefore = from > 0;
+    cutAfter = to < line.size();
+    return line.substr(from, to - from);
+}
+
 // A source line for the terminal: leading blanks dropped, control bytes
 // blanked, so that one hit stays one output line.
-std::string ShownLine(std::string_view line) {
+std::string ShownLine(std::string_view whole, size_t column, size_t length) {
+    bool cutBefore = false, cutAfter = false;
+    const std::string_view line = Shown(whole, column, length, cutBefore, cutAfter);
     size_t first = 0;
     while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-    std::string out(line.substr(first));
+    std::string out = std::string(cutBefore ? "..." : "") + std::string(line.substr(first)) + (cutAfter ? "..." : "");
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
     return Utf8(out);
@@ -138,17 +157,22 @@ public:
         std::string out;
         for (const SearchHit& hit : hits) {
             const std::string labels = index_.LabelsAt(m, hit.offset);
-            const std::string_view line = module.Line(hit.line);
+            if (hit.line != lineNumber_ || m != lineModule_) {
+                line_ = module.Line(hit.line);
+                lineNumber_ = hit.line;
+                lineModule_ = m;
+            }
+            const std::string_view line = line_;
+            const uint32_t column = hit.offset - module.lineStarts[hit.line - 1];
             if (!json_) {
                 out += module.address + ":" + std::to_string(hit.line) + ": ";
                 if (!labels.empty()) out += Utf8(labels) + " ";
-                out += ShownLine(line);
+                out += ShownLine(line, column, hit.length);
                 out += '\n';
                 continue;
             }
             out += first_ ? "\n    " : ",\n    ";
             first_ = false;
-            const uint32_t column = hit.offset - module.lineStarts[hit.line - 1];
             out += "{\"address\": ";
             AppendJsonString(out, module.address);
             out += ", \"module\": ";
@@ -162,8 +186,14 @@ public:
                 out += "null";
             out += ", \"labels\": ";
             AppendJsonString(out, Utf8(labels));
+            bool cutBefore = false, cutAfter = false;
+            const std::string_view shown = Shown(line, column, hit.length, cutBefore, cutAfter);
             out += ", \"text\": ";
-            AppendJsonString(out, Utf8(line));
+            AppendJsonString(out, Utf8(shown));
+            if (cutBefore || cutAfter)
+                out += ", \"text_from_column\": " + std::to_string(line.size() > kLongLine && column > kContext
+                                                                      ? column - kContext + 1
+                                                                      : 1);
             out += "}";
         }
         std::cout << out;
@@ -173,6 +203,10 @@ private:
     const ConfigIndex& index_;
     bool json_;
     bool first_ = true;
+    // The line of the last hit: a long line with many hits is looked up once.
+    std::string_view line_;
+    uint32_t lineNumber_ = 0;
+    size_t lineModule_ = static_cast<size_t>(-1);
 };
 
 // Modules left out (and damaged ones that were read all the same) go to
