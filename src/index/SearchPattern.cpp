@@ -86,6 +86,12 @@ void ToUtf8(std::string_view in, std::string& out) {
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
+// A thread keeps its conversion buffer for the next text, unless a very
+// large module made it large.
+void ReleaseIfLarge(std::string& buffer) {
+    if (buffer.capacity() > (size_t{16} << 20)) std::string().swap(buffer);
+}
+
 std::string PcreMessage(int code) {
     PCRE2_UCHAR buffer[256];
     if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
@@ -288,6 +294,7 @@ bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out
         if (rc == PCRE2_ERROR_NOMATCH) break;
         if (rc < 0) {
             if (error) *error = "регулярное выражение не досчитано: " + PcreMessage(rc);
+            ReleaseIfLarge(utf8);
             return false;
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
@@ -298,6 +305,7 @@ bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out
         out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
         start = end;
     }
+    ReleaseIfLarge(utf8);
     return true;
 }
 
