@@ -35,19 +35,40 @@ constexpr NounRow kNouns[] = {
     {"GenJrnlFldDe", "Общий реквизит"},
 };
 
+// The nouns and captions in code page 1251, converted once.
+struct Words {
+    std::vector<std::pair<std::string_view, std::string>> nouns;
+    std::string form, object, description, groupForm, report, global;
+    Words() {
+        for (const NounRow& row : kNouns) nouns.emplace_back(row.key, cp1251::FromUtf8(row.noun));
+        form = cp1251::FromUtf8("Модуль формы");
+        object = cp1251::FromUtf8("Модуль документа");
+        description = cp1251::FromUtf8("Описание");
+        groupForm = cp1251::FromUtf8("Модуль формы гр.");
+        report = cp1251::FromUtf8("Модуль отчета");
+        global = cp1251::FromUtf8("Глобальный модуль");
+    }
+};
+
+const Words& GetWords() {
+    static const Words words;
+    return words;
+}
+
 std::string NounOf(std::string_view key) {
-    for (const NounRow& row : kNouns)
-        if (key == row.key) return cp1251::FromUtf8(row.noun);
+    for (const auto& [k, noun] : GetWords().nouns)
+        if (key == k) return noun;
     return {};
 }
 
 std::string CaptionOf(ModuleKind kind) {
+    const Words& w = GetWords();
     switch (kind) {
-    case ModuleKind::Form: return cp1251::FromUtf8("Модуль формы");
-    case ModuleKind::Object: return cp1251::FromUtf8("Модуль документа");
-    case ModuleKind::Description: return cp1251::FromUtf8("Описание");
-    case ModuleKind::GroupForm: return cp1251::FromUtf8("Модуль формы гр.");
-    case ModuleKind::Report: return cp1251::FromUtf8("Модуль отчета");
+    case ModuleKind::Form: return w.form;
+    case ModuleKind::Object: return w.object;
+    case ModuleKind::Description: return w.description;
+    case ModuleKind::GroupForm: return w.groupForm;
+    case ModuleKind::Report: return w.report;
     case ModuleKind::Global: break;
     }
     return {};
@@ -84,32 +105,22 @@ std::string ObjectName(const MDObj& leaf) {
     return names.empty() ? noun : noun + ' ' + names;
 }
 
-// Reads of the one compound file in turn; inflating and scanning run in
-// parallel.
-class LockedStream : public storage::Stream {
-public:
-    LockedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
-    uint64_t Size() const override { return stream_.Size(); }
-    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
-        std::lock_guard lock(mutex_);
-        return stream_.Read(buffer, count, bytesRead);
-    }
+// The stream of a module node; null when the node is no stream.
+storage::Stream* StreamOf(const MDNod* node) {
+    return node && node->type == storage::kTypeStream && node->stream ? node->stream.get() : nullptr;
+}
 
-private:
-    storage::Stream& stream_;
-    std::mutex& mutex_;
-};
-
-void ReadModule(MDNod* node, IndexedModule& module, ModuleReader& reader, std::mutex& readMutex) {
-    if (!node || node->type != storage::kTypeStream || !node->stream) {
-        module.problem = ModuleProblem::NoStream;
+// Inflates and scans a module whose stream was read into `packed`.
+void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, IndexedModule& module,
+                   ModuleReader& reader) {
+    if (!packed) {
+        module.problem = StreamOf(node) ? ModuleProblem::OutOfMemory : ModuleProblem::NoStream;
         return;
     }
     module.streamSize = node->size;
     try {
-        LockedStream stream(*node->stream, readMutex);
         const bool takeRaw = !node->isModuleStream;
-        const ModuleReader::Result read = reader.Read(stream, node->size, takeRaw, module.text, module.lineStarts);
+        const ModuleReader::Result read = reader.Extract(*packed, takeRaw, module.text, module.lineStarts);
         module.bytesRead = read.bytesRead;
         if (read.readFailed) {
             module.problem = ModuleProblem::ReadFailed;
@@ -147,7 +158,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
         IndexedModule global;
         global.kind = ModuleKind::Global;
         global.address = "global";
-        global.object = cp1251::FromUtf8("Глобальный модуль");
+        global.object = GetWords().global;
         modules.push_back(std::move(global));
         nodes.push_back(globalSlot->moduleText);
         index->global_ = 0;
@@ -164,17 +175,40 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
         nodes.push_back(leaf->stream);
     }
 
+    // Reads of the one file are made in turn, a few modules under one lock
+    // (a lock taken for each module keeps threads waking each other);
+    // inflating and scanning run in parallel.
+    constexpr size_t kBatch = 8;
     std::mutex readMutex, progressMutex;
     std::atomic<size_t> next{0};
     size_t done = 0;
     const size_t total = modules.size();
     auto work = [&] {
         ModuleReader reader; // its buffers serve every module of this thread
-        for (size_t i; !options.stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
-            ReadModule(nodes[i], modules[i], reader, readMutex);
-            if (options.progress) {
-                std::lock_guard lock(progressMutex);
-                options.progress(++done, total);
+        ModuleReader::Packed packed[kBatch];
+        bool read[kBatch];
+        for (size_t first; !options.stop.stop_requested() && (first = next.fetch_add(kBatch)) < total;) {
+            const size_t count = std::min(kBatch, total - first);
+            {
+                std::lock_guard lock(readMutex);
+                for (size_t k = 0; k < count; ++k) {
+                    read[k] = false;
+                    storage::Stream* stream = StreamOf(nodes[first + k]);
+                    if (!stream) continue;
+                    try {
+                        ModuleReader::ReadPacked(*stream, nodes[first + k]->size, packed[k]);
+                        read[k] = true;
+                    } catch (const std::bad_alloc&) {
+                        packed[k] = ModuleReader::Packed();
+                    }
+                }
+            }
+            for (size_t k = 0; k < count; ++k) {
+                ExtractModule(nodes[first + k], read[k] ? &packed[k] : nullptr, modules[first + k], reader);
+                if (options.progress) {
+                    std::lock_guard lock(progressMutex);
+                    options.progress(++done, total);
+                }
             }
         }
     };

@@ -72,32 +72,42 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
         if (in[i] == '\r') carriageReturn(i);
 }
 
-ModuleReader::Result ModuleReader::Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw,
-                                        std::string& text, std::vector<uint32_t>& lineStarts) {
-    Result result;
-    uint64_t got = 0;
-    bool ok = true;
+void ModuleReader::ReadPacked(storage::Stream& stream, uint64_t declaredSize, Packed& packed) {
+    packed.declaredSize = declaredSize;
+    packed.got = 0;
+    packed.ok = true;
     for (uint64_t attempt = std::min<uint64_t>(declaredSize, mdextract::kFirstReadSize);;) {
-        Grow(input_, inputCapacity_, static_cast<size_t>(attempt) + 1);
-        got = 0;
-        ok = stream.Read(input_.get(), attempt, got);
-        if (!ok || attempt == declaredSize || got < attempt) break;
+        Grow(packed.bytes, packed.capacity, static_cast<size_t>(attempt) + 1);
+        packed.got = 0;
+        packed.ok = stream.Read(packed.bytes.get(), attempt, packed.got);
+        if (!packed.ok || attempt == declaredSize || packed.got < attempt) break;
         attempt = std::min<uint64_t>(declaredSize, attempt * 4);
     }
-    result.bytesRead = std::min(got, declaredSize);
-    if (!ok) {
+}
+
+ModuleReader::Result ModuleReader::Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw,
+                                        std::string& text, std::vector<uint32_t>& lineStarts) {
+    ReadPacked(stream, declaredSize, input_);
+    return Extract(input_, takeRaw, text, lineStarts);
+}
+
+ModuleReader::Result ModuleReader::Extract(const Packed& packed, bool takeRaw, std::string& text,
+                                           std::vector<uint32_t>& lineStarts) {
+    Result result;
+    result.bytesRead = std::min(packed.got, packed.declaredSize);
+    if (!packed.ok) {
         result.readFailed = true;
         text.clear();
         lineStarts.assign(1, 0);
         return result;
     }
-    const char* bytes = input_.get();
+    const char* bytes = packed.bytes.get();
     uint64_t length = result.bytesRead;
     if (!takeRaw) {
         constexpr uint64_t kLastFactor = std::end(mdextract::kFactors)[-1];
         const uint64_t capacity = std::min(result.bytesRead * kLastFactor, mdextract::kMaxInflatedSize);
         Grow(output_, outputCapacity_, static_cast<size_t>(capacity) + 1);
-        const int64_t produced = Inflate(input_.get(), result.bytesRead, output_.get(), capacity);
+        const int64_t produced = Inflate(bytes, result.bytesRead, output_.get(), capacity);
         if (produced >= 0) {
             bytes = output_.get();
             length = static_cast<uint64_t>(produced);

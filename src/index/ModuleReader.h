@@ -37,6 +37,18 @@ public:
     Result Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw, std::string& text,
                 std::vector<uint32_t>& lineStarts);
 
+    // The same in two halves, so that reads of one file can be done several
+    // at a time under one lock, and the rest outside it.
+    struct Packed {
+        std::unique_ptr<char[]> bytes;
+        size_t capacity = 0;
+        uint64_t declaredSize = 0;
+        uint64_t got = 0;
+        bool ok = false;
+    };
+    static void ReadPacked(storage::Stream& stream, uint64_t declaredSize, Packed& packed);
+    Result Extract(const Packed& packed, bool takeRaw, std::string& text, std::vector<uint32_t>& lineStarts);
+
     // The last steps alone, for text already in memory: CR runs blanked, cut
     // at the first zero byte, line starts found (`lineStarts` grows; a caller
     // that keeps it copies it out at its size).
@@ -44,9 +56,10 @@ public:
                        std::vector<uint32_t>& lineStarts);
 
 private:
-    std::unique_ptr<char[]> input_, output_;
+    Packed input_;
+    std::unique_ptr<char[]> output_;
+    size_t outputCapacity_ = 0;
     std::vector<uint32_t> lines_; // line starts before they are copied out
-    size_t inputCapacity_ = 0, outputCapacity_ = 0;
 };
 
 } // namespace kesta
