@@ -152,6 +152,8 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     auto index = std::make_unique<ConfigIndex>();
     std::vector<MDNod*> nodes;
     std::vector<IndexedModule>& modules = index->modules_;
+    modules.reserve(tree.leaves.size() + 1);
+    nodes.reserve(tree.leaves.size() + 1);
 
     const ModuleSlots* globalSlot = tree.slots.Find(MDObTree::kGlobalModuleNumber);
     if (globalSlot && globalSlot->moduleText) {
