@@ -177,6 +177,22 @@ TEST(IndexCli, ProceduresAndUsages) {
     EXPECT_EQ(testing::ReadBytes(file), before);
 }
 
+// A hit in a very long line comes with an excerpt around it, not the line.
+TEST(IndexCli, AVeryLongLineIsShownAroundTheHit) {
+    const std::string dir = testing::MakeTempDir();
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += "A = 1; ";
+    line += "Target(); ";
+    for (int i = 0; i < 300; ++i) line += "B = 2; ";
+    testing::CompoundWriter writer;
+    writer.AddStream("MD Programm text", testing::DeflateRaw(line + "\r\n"));
+    ASSERT_TRUE(writer.Write(dir + "/long.ert"));
+    const ProcessResult r = Cli({"search", dir + "/long.ert", "Target"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const size_t hit = 300 * 7;
+    EXPECT_EQ(r.out, "report:1: ..." + line.substr(hit - 150, 150 + 6 + 150) + "...\n");
+}
+
 // The window's way in: the file opened by the index itself.
 TEST(IndexCli, OpeningAFileForTheIndex) {
     const std::string dir = testing::MakeTempDir();
