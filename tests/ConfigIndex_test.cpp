@@ -328,7 +328,7 @@ FakeElement FakeConfiguration() {
     module("SubFolder/SubFolder_Number35/WorkBook", "// Группа: сумма\n");
     module("Subconto/Subconto_Number36/WorkBook", kListForm);
     module("TypedText/Transact_Number40", kDocument);
-    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text", Cp("Справка: сумма документа."));
+    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text", Cp("Справка: сумма(документа)."));
     module("Report/Report_Number50/WorkBook", "Сумма = 1;\n");
     AddFakeStream(root, "Report/Report_Number51/WorkBook/MD Programm text", Cp("Сумма = 2;\r\n"));
     return root;

@@ -353,6 +353,7 @@ std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
     if (static_cast<int>(d.module) != global_ || !procedure.exported) return {d.module};
     std::vector<size_t> modules;
     for (size_t m = 0; m < modules_.size(); ++m) {
+        if (modules_[m].kind == ModuleKind::Description) continue; // help text, not code
         if (m != d.module) {
             const auto& own = modules_[m].procedures;
             if (std::any_of(own.begin(), own.end(),

@@ -122,7 +122,8 @@ public:
     std::vector<Definition> AllDefinitions(std::string_view name) const;
     // The modules whose calls of `name` reach the definition: its own module
     // for a local procedure; for an exported one of the global module, every
-    // module that has no procedure of that name of its own.
+    // module that has no procedure of that name of its own (descriptions,
+    // which hold no code, never).
     std::vector<size_t> ModulesCalling(const Definition& definition) const;
 
     const ProcedureInfo& Procedure(const Definition& d) const {
