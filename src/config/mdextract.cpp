@@ -113,8 +113,8 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
     }
 }
 
-// A module stored without compression: nothing but text characters (a zero
-// byte may end it). Deflate data of any length is almost never all text.
+} // namespace
+
 bool LooksLikeText(const char* bytes, size_t length) {
     if (length != 0 && bytes[length - 1] == '\0') --length;
     for (size_t i = 0; i < length; ++i) {
@@ -123,8 +123,6 @@ bool LooksLikeText(const char* bytes, size_t length) {
     }
     return true;
 }
-
-} // namespace
 
 int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength) {
     uint32_t produced = 0;

@@ -30,6 +30,10 @@ namespace kesta {
 // the output did not fit or the input ended early, else zlib's own error.
 int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength);
 
+// A module stored without compression: nothing but text characters (a zero
+// byte may end it). Deflate data of any length is almost never all text.
+bool LooksLikeText(const char* bytes, size_t length);
+
 class mdextract {
 public:
     // The output of a module stream starts at this many times the packed size

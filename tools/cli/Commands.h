@@ -16,6 +16,9 @@ int RunSchema(const Args& args);
 int RunTree(const Args& args);
 int RunModule(const Args& args);
 int RunExport(const Args& args);
+int RunSearch(const Args& args);
+int RunProcs(const Args& args);
+int RunUsages(const Args& args);
 
 // Exit codes. kPartial: the output is what could be read of a damaged file;
 // the list of what could not is on stderr.

@@ -1,0 +1,368 @@
+#include "index/ConfigIndex.h"
+
+#include "config/CaptionTree.h"
+#include "config/ExternalReport.h"
+#include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
+#include "index/ModuleReader.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace kesta {
+
+namespace {
+
+// What one object of each category is called, by the category's key.
+struct NounRow {
+    const char* key;
+    const char* noun;
+};
+
+constexpr NounRow kNouns[] = {
+    {"SbCnts", "Справочник"},      {"Documents", "Документ"},
+    {"ReportList", "Отчет"},       {"CalcVars", "Обработка"},
+    {"Journalister", "Журнал"},    {"Registers", "Регистр"},
+    {"EnumList", "Перечисление"},  {"Consts", "Константа"},
+    {"CJ", "Журнал расчетов"},     {"Calendars", "Календарь"},
+    {"Algorithms", "Вид расчета"}, {"RecalcRules", "Правило перерасчета"},
+    {"Groups", "Группа расчетов"}, {"Plans", "План счетов"},
+    {"SbKind", "Вид субконто"},    {"Document Str", "Последовательность"},
+    {"DocNumDef", "Нумератор"},    {"DocSelRefObj", "Графа отбора"},
+    {"GenJrnlFldDe", "Общий реквизит"},
+};
+
+// The nouns and captions in code page 1251, converted once.
+struct Words {
+    std::vector<std::pair<std::string_view, std::string>> nouns;
+    std::string form, object, description, groupForm, report, global;
+    Words() {
+        for (const NounRow& row : kNouns) nouns.emplace_back(row.key, cp1251::FromUtf8(row.noun));
+        form = cp1251::FromUtf8("Модуль формы");
+        object = cp1251::FromUtf8("Модуль документа");
+        description = cp1251::FromUtf8("Описание");
+        groupForm = cp1251::FromUtf8("Модуль формы гр.");
+        report = cp1251::FromUtf8("Модуль отчета");
+        global = cp1251::FromUtf8("Глобальный модуль");
+    }
+};
+
+const Words& GetWords() {
+    static const Words words;
+    return words;
+}
+
+std::string NounOf(std::string_view key) {
+    for (const auto& [k, noun] : GetWords().nouns)
+        if (key == k) return noun;
+    return {};
+}
+
+std::string CaptionOf(ModuleKind kind) {
+    const Words& w = GetWords();
+    switch (kind) {
+    case ModuleKind::Form: return w.form;
+    case ModuleKind::Object: return w.object;
+    case ModuleKind::Description: return w.description;
+    case ModuleKind::GroupForm: return w.groupForm;
+    case ModuleKind::Report: return w.report;
+    case ModuleKind::Global: break;
+    }
+    return {};
+}
+
+ModuleKind KindOf(ModuleAddress::Kind kind) {
+    switch (kind) {
+    case ModuleAddress::Kind::Form: return ModuleKind::Form;
+    case ModuleAddress::Kind::Document: return ModuleKind::Object;
+    case ModuleAddress::Kind::Description: return ModuleKind::Description;
+    case ModuleAddress::Kind::GroupForm: return ModuleKind::GroupForm;
+    case ModuleAddress::Kind::Global: break;
+    }
+    return ModuleKind::Global;
+}
+
+// "Справочник Товары.ФормаСписка": the category's noun, then the names of the
+// objects from the outermost down. Objects have numbers for keys; the
+// records between them ("Form", "Params") are categories.
+std::string ObjectName(const MDObj& leaf) {
+    std::vector<const MDObj*> chain;
+    for (const MDObj* r = leaf.parent; r && r->parent && chain.size() < 64; r = r->parent) chain.push_back(r);
+    std::string noun, names;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const MDObj& record = **it;
+        if (ReadDecimal(record.Key()) > 0) {
+            if (!names.empty()) names += '.';
+            names += record.Name();
+        } else if (names.empty() && noun.empty()) {
+            noun = NounOf(record.Key());
+        }
+    }
+    if (noun.empty()) return names;
+    return names.empty() ? noun : noun + ' ' + names;
+}
+
+// The stream of a module node; null when the node is no stream.
+storage::Stream* StreamOf(const MDNod* node) {
+    return node && node->type == storage::kTypeStream && node->stream ? node->stream.get() : nullptr;
+}
+
+// Inflates and scans a module whose stream was read into `packed`.
+void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, IndexedModule& module,
+                   ModuleReader& reader) {
+    if (!packed) {
+        module.problem = StreamOf(node) ? ModuleProblem::OutOfMemory : ModuleProblem::NoStream;
+        return;
+    }
+    module.streamSize = node->size;
+    try {
+        const bool takeRaw = !node->isModuleStream;
+        const ModuleReader::Result read = reader.Extract(*packed, takeRaw, module.text, module.lineStarts);
+        module.bytesRead = read.bytesRead;
+        if (read.readFailed) {
+            module.problem = ModuleProblem::ReadFailed;
+            return;
+        }
+        if (read.bytesRead < node->size)
+            module.problem = ModuleProblem::ShortRead;
+        // Descriptions are often kept as plain text: for them that is no damage.
+        else if (!takeRaw && !read.inflated && read.bytesRead != 0 && module.kind != ModuleKind::Description)
+            module.problem = ModuleProblem::NotInflated;
+        module.procedures = ScanProcedures(module.text, module.lineStarts);
+        module.procedures.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        module.text = std::string();
+        module.lineStarts.assign(1, 0);
+        module.procedures.clear();
+        module.problem = ModuleProblem::OutOfMemory;
+    }
+}
+
+unsigned ThreadCount(unsigned threads, size_t jobs) {
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(std::clamp<size_t>(jobs / 8, 1, threads));
+}
+
+} // namespace
+
+std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const IndexBuildOptions& options) {
+    auto index = std::make_unique<ConfigIndex>();
+    std::vector<MDNod*> nodes;
+    std::vector<IndexedModule>& modules = index->modules_;
+    modules.reserve(tree.leaves.size() + 1);
+    nodes.reserve(tree.leaves.size() + 1);
+
+    const ModuleSlots* globalSlot = tree.slots.Find(MDObTree::kGlobalModuleNumber);
+    if (globalSlot && globalSlot->moduleText) {
+        IndexedModule global;
+        global.kind = ModuleKind::Global;
+        global.address = "global";
+        global.object = GetWords().global;
+        modules.push_back(std::move(global));
+        nodes.push_back(globalSlot->moduleText);
+        index->global_ = 0;
+    }
+    for (const MDObj* leaf : tree.leaves) {
+        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *leaf);
+        if (!address) continue;
+        IndexedModule module;
+        module.kind = KindOf(address->kind);
+        module.address = address->ToString();
+        module.object = ObjectName(*leaf);
+        module.caption = CaptionOf(module.kind);
+        modules.push_back(std::move(module));
+        nodes.push_back(leaf->stream);
+    }
+
+    // Reads of the one file are made in turn, a few modules under one lock
+    // (a lock taken for each module keeps threads waking each other);
+    // inflating and scanning run in parallel.
+    constexpr size_t kBatch = 8;
+    std::mutex readMutex, progressMutex;
+    std::atomic<size_t> next{0};
+    size_t done = 0;
+    const size_t total = modules.size();
+    auto work = [&] {
+        ModuleReader reader; // its buffers serve every module of this thread
+        ModuleReader::Packed packed[kBatch];
+        bool read[kBatch];
+        for (size_t first; !options.stop.stop_requested() && (first = next.fetch_add(kBatch)) < total;) {
+            const size_t count = std::min(kBatch, total - first);
+            {
+                std::lock_guard lock(readMutex);
+                for (size_t k = 0; k < count; ++k) {
+                    read[k] = false;
+                    storage::Stream* stream = StreamOf(nodes[first + k]);
+                    if (!stream) continue;
+                    try {
+                        ModuleReader::ReadPacked(*stream, nodes[first + k]->size, packed[k]);
+                        read[k] = true;
+                    } catch (const std::bad_alloc&) {
+                        packed[k] = ModuleReader::Packed();
+                    }
+                }
+            }
+            for (size_t k = 0; k < count; ++k) {
+                ExtractModule(nodes[first + k], read[k] ? &packed[k] : nullptr, modules[first + k], reader);
+                if (options.progress) {
+                    std::lock_guard lock(progressMutex);
+                    options.progress(++done, total);
+                }
+            }
+        }
+    };
+    const unsigned threads = ThreadCount(options.threads, total);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (options.stop.stop_requested()) return nullptr;
+    return index;
+}
+
+std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, std::string_view text) {
+    auto index = std::make_unique<ConfigIndex>();
+    IndexedModule module;
+    module.kind = ModuleKind::Report;
+    module.address = "report";
+    module.object = cp1251::FromUtf8("Внешний отчет " + name);
+    module.caption = CaptionOf(ModuleKind::Report);
+    module.text.assign(text.substr(0, text.find('\0')));
+    module.streamSize = module.bytesRead = text.size();
+    module.Scan();
+    index->modules_.push_back(std::move(module));
+    return index;
+}
+
+IndexOpening ConfigIndex::OpenAndBuild(const std::string& path, const IndexBuildOptions& options) {
+    IndexOpening opening;
+    MDObTree tree;
+    CaptionTree captions;
+    tree.Open(path, &captions);
+    if (tree.rootError) {
+        opening.failure = IndexOpening::Failure::NotOpened;
+        opening.detail = tree.rootError->what();
+        return opening;
+    }
+    // A configuration keeps its metadata in a storage; an external report
+    // right in the root, beside its module.
+    const MDNod* metadata = tree.metadataNode;
+    if (metadata && metadata->Parent() && metadata->Parent()->Parent()) {
+        opening.index = Build(tree, options);
+    } else {
+        const bool hasModule = std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const MDNod* n) {
+            return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
+        });
+        if (!hasModule) {
+            opening.failure = IndexOpening::Failure::NoModules;
+            return opening;
+        }
+        std::optional<std::string> text;
+        try {
+            text = ReadExternalReportModule(path);
+        } catch (const KestaError& e) {
+            opening.failure = IndexOpening::Failure::NotOpened;
+            opening.detail = e.what();
+            return opening;
+        }
+        if (!options.stop.stop_requested())
+            opening.index = FromReport(std::filesystem::path(path).filename().string(), text.value_or(""));
+    }
+    if (!opening.index) opening.failure = IndexOpening::Failure::Stopped;
+    return opening;
+}
+
+int ConfigIndex::FindModule(std::string_view address) const {
+    for (size_t i = 0; i < modules_.size(); ++i)
+        if (modules_[i].address == address) return static_cast<int>(i);
+    return -1;
+}
+
+size_t ConfigIndex::TextBytes() const {
+    size_t bytes = 0;
+    for (const IndexedModule& m : modules_) bytes += m.text.size();
+    return bytes;
+}
+
+size_t ConfigIndex::MemoryBytes() const {
+    size_t bytes = sizeof *this + modules_.capacity() * sizeof(IndexedModule);
+    for (const IndexedModule& m : modules_) bytes += m.MemoryBytes() - sizeof m;
+    return bytes;
+}
+
+std::shared_ptr<const ModuleSchema> ConfigIndex::SchemaOf(size_t module, int gapWidth) const {
+    if (module >= modules_.size()) return nullptr;
+    {
+        std::lock_guard lock(cacheMutex_);
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            if (it->module == module && it->gap == gapWidth) {
+                cache_.splice(cache_.begin(), cache_, it);
+                return cache_.front().schema;
+            }
+        }
+    }
+    // Made outside the lock: other modules' schemas are made meanwhile.
+    auto schema = std::make_shared<const ModuleSchema>(modules_[module], gapWidth);
+    std::lock_guard lock(cacheMutex_);
+    cache_.push_front({module, gapWidth, schema});
+    cacheBytes_ += schema->MemoryBytes();
+    while (cacheBytes_ > kSchemaCacheBytes && cache_.size() > 1) {
+        cacheBytes_ -= cache_.back().schema->MemoryBytes();
+        cache_.pop_back();
+    }
+    return schema;
+}
+
+std::string ConfigIndex::LabelsAt(size_t module, uint32_t offset) const {
+    const std::shared_ptr<const ModuleSchema> schema = SchemaOf(module);
+    if (!schema) return {};
+    return std::string(schema->PlaceOf(modules_[module], offset).labels);
+}
+
+std::vector<Definition> ConfigIndex::FindDefinitions(size_t from, std::string_view name) const {
+    std::vector<Definition> found;
+    if (name.empty() || from >= modules_.size()) return found;
+    auto collect = [&](size_t module, bool exportedOnly) {
+        const auto& procedures = modules_[module].procedures;
+        for (size_t p = 0; p < procedures.size(); ++p)
+            if ((!exportedOnly || procedures[p].exported) && EqualNoCase(procedures[p].name, name))
+                found.push_back({module, p});
+    };
+    collect(from, false);
+    if (found.empty() && global_ >= 0 && static_cast<size_t>(global_) != from)
+        collect(static_cast<size_t>(global_), true);
+    return found;
+}
+
+std::vector<Definition> ConfigIndex::AllDefinitions(std::string_view name) const {
+    std::vector<Definition> found;
+    for (size_t m = 0; m < modules_.size(); ++m) {
+        const auto& procedures = modules_[m].procedures;
+        for (size_t p = 0; p < procedures.size(); ++p)
+            if (EqualNoCase(procedures[p].name, name)) found.push_back({m, p});
+    }
+    return found;
+}
+
+std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
+    if (d.module >= modules_.size()) return {};
+    const ProcedureInfo& procedure = Procedure(d);
+    if (static_cast<int>(d.module) != global_ || !procedure.exported) return {d.module};
+    std::vector<size_t> modules;
+    for (size_t m = 0; m < modules_.size(); ++m) {
+        if (modules_[m].kind == ModuleKind::Description) continue; // help text, not code
+        if (m != d.module) {
+            const auto& own = modules_[m].procedures;
+            if (std::any_of(own.begin(), own.end(),
+                            [&](const ProcedureInfo& p) { return EqualNoCase(p.name, procedure.name); }))
+                continue;
+        }
+        modules.push_back(m);
+    }
+    return modules;
+}
+
+} // namespace kesta

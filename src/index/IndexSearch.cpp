@@ -1,0 +1,206 @@
+#include "index/IndexSearch.h"
+
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+namespace kesta {
+
+namespace {
+
+constexpr std::string_view kProcedureWords[] = {
+    "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0", // процедура
+    "\xF4\xF3\xED\xEA\xF6\xE8\xFF",         // функция
+    "procedure", "function"};
+
+// Matches of one module, or why it was left out.
+struct ModuleOutcome {
+    std::vector<SearchHit> hits;
+    std::optional<std::string> skipped;
+};
+
+// Runs `match` over `modules` on up to `threads` threads and hands the
+// results to `sink` in the order of `modules`, as soon as all before are in.
+template <class Match>
+SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, SearchSink& sink,
+                             std::stop_token stop, unsigned threads) {
+    SearchSummary summary;
+    const size_t total = modules.size();
+    std::vector<std::optional<ModuleOutcome>> outcomes(total);
+    std::mutex mutex;
+    size_t delivered = 0; // modules[0, delivered) are handed over
+    std::atomic<size_t> next{0};
+
+    auto deliver = [&] { // under `mutex`
+        for (; delivered < total && outcomes[delivered]; ++delivered) {
+            ModuleOutcome& o = *outcomes[delivered];
+            const size_t module = modules[delivered];
+            if (o.skipped) {
+                summary.skipped.emplace_back(module, std::move(*o.skipped));
+            } else {
+                ++summary.modulesSearched;
+                if (!o.hits.empty()) {
+                    ++summary.modulesWithHits;
+                    summary.hits += o.hits.size();
+                    sink.ModuleHits(module, std::move(o.hits));
+                }
+            }
+            outcomes[delivered].reset();
+            sink.Progress(delivered + 1, total);
+        }
+    };
+    auto work = [&] {
+        for (size_t i; !stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
+            ModuleOutcome outcome = match(modules[i]);
+            std::lock_guard lock(mutex);
+            outcomes[i] = std::move(outcome);
+            deliver();
+        }
+    };
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    threads = static_cast<unsigned>(std::clamp<size_t>(total / 4, 1, threads));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    summary.stopped = stop.stop_requested() && delivered < total;
+    return summary;
+}
+
+// Line and procedure of each match.
+std::vector<SearchHit> Locate(const IndexedModule& module, const std::vector<TextMatch>& matches) {
+    std::vector<SearchHit> hits;
+    hits.reserve(matches.size());
+    uint32_t line = 1;
+    int procedure = -1;
+    uint32_t procedureLine = 0; // the line `procedure` was found for
+    for (const TextMatch& m : matches) {
+        // Matches come in text order: the line only moves forward.
+        if (line < module.LineCount() && m.offset >= module.lineStarts[line]) line = module.LineOf(m.offset);
+        if (line != procedureLine) {
+            procedure = module.ProcedureAt(line);
+            procedureLine = line;
+        }
+        hits.push_back({m.offset, m.length, line, procedure});
+    }
+    return hits;
+}
+
+bool IsProcedureWord(std::string_view word) {
+    const std::string lower = LowerCp1251(word);
+    return std::find(std::begin(kProcedureWords), std::end(kProcedureWords), lower) !=
+           std::end(kProcedureWords);
+}
+
+// Whether the name at `column` of `text` (its line), `length` bytes, stands
+// in code as a call.
+bool IsCall(std::string_view text, size_t column, uint32_t length, LineWalker& walker) {
+    if (column + length > text.size()) return false;
+    if (walker.At(column) != TextPlace::Code) return false;
+    size_t after = column + length;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+    if (after >= text.size() || text[after] != '(') return false;
+    size_t before = column;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+    if (before > 0 && text[before - 1] == '.') return false;
+    const std::string_view previous = WordAt(text.substr(0, before), before);
+    return previous.empty() || !IsProcedureWord(previous);
+}
+
+} // namespace
+
+bool InScope(const IndexedModule& module, unsigned scope) {
+    switch (module.kind) {
+    case ModuleKind::Global: return scope & kScopeGlobal;
+    case ModuleKind::Form:
+    case ModuleKind::GroupForm:
+    case ModuleKind::Report: return scope & kScopeForms;
+    case ModuleKind::Object: return scope & kScopeObjects;
+    case ModuleKind::Description: return scope & kScopeDescriptions;
+    }
+    return false;
+}
+
+SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern, unsigned scope,
+                          SearchSink& sink, std::stop_token stop, unsigned threads) {
+    if (!pattern.Valid() || pattern.Empty()) return {};
+    std::vector<size_t> modules;
+    const auto& all = index.Modules();
+    for (size_t m = 0; m < all.size(); ++m)
+        if (InScope(all[m], scope)) modules.push_back(m);
+    return RunOverModules(
+        modules,
+        [&](size_t m) {
+            ModuleOutcome outcome;
+            const IndexedModule& module = all[m];
+            if (module.Unread()) {
+                outcome.skipped = DescribeProblem(module);
+                return outcome;
+            }
+            thread_local std::vector<TextMatch> matches;
+            matches.clear();
+            std::string error;
+            if (!pattern.FindAll(module.text, matches, &error)) outcome.skipped = error;
+            else outcome.hits = Locate(module, matches);
+            return outcome;
+        },
+        sink, stop, threads);
+}
+
+SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
+                         SearchSink& sink, std::stop_token stop, unsigned threads) {
+    // The modules that reach any of the definitions, each with the names it calls.
+    std::set<size_t> reached;
+    std::vector<std::string> names;
+    for (const Definition& d : definitions) {
+        if (d.module >= index.Modules().size() ||
+            d.procedure >= index.Modules()[d.module].procedures.size())
+            continue;
+        for (size_t m : index.ModulesCalling(d)) reached.insert(m);
+        const std::string& name = index.Procedure(d).name;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return EqualNoCase(n, name); }))
+            names.push_back(name);
+    }
+    std::vector<std::unique_ptr<SearchPattern>> patterns;
+    for (const std::string& name : names)
+        patterns.push_back(std::make_unique<SearchPattern>(name, SearchOptions{true, false, false}));
+    const std::vector<size_t> modules(reached.begin(), reached.end());
+    const auto& all = index.Modules();
+    return RunOverModules(
+        modules,
+        [&](size_t m) {
+            ModuleOutcome outcome;
+            const IndexedModule& module = all[m];
+            if (module.Unread()) {
+                outcome.skipped = DescribeProblem(module);
+                return outcome;
+            }
+            std::vector<TextMatch> matches;
+            for (const auto& pattern : patterns) pattern->FindAll(module.text, matches);
+            std::sort(matches.begin(), matches.end(),
+                      [](const TextMatch& a, const TextMatch& b) { return a.offset < b.offset; });
+            // Hits come in text order: one walker per line reads it once.
+            std::vector<SearchHit> hits = Locate(module, matches);
+            std::optional<LineWalker> walker;
+            std::string_view text;
+            uint32_t walkerLine = 0;
+            std::erase_if(hits, [&](const SearchHit& h) {
+                if (h.line != walkerLine) {
+                    text = module.Line(h.line);
+                    walker.emplace(text);
+                    walkerLine = h.line;
+                }
+                return !IsCall(text, h.offset - module.lineStarts[h.line - 1], h.length, *walker);
+            });
+            outcome.hits = std::move(hits);
+            return outcome;
+        },
+        sink, stop, threads);
+}
+
+} // namespace kesta

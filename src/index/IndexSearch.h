@@ -1,0 +1,81 @@
+// Search in all texts and usages of a procedure over a configuration index:
+// modules searched in parallel, hits handed over module by module, in the
+// order of the index, while the search goes on; a stop request ends it.
+//
+// A hit carries everything a results list shows at once: its place, its line
+// and the procedure it is in. The labels around it come from the module's
+// schema, made on demand (ConfigIndex::LabelsAt), so that a search never
+// marks up modules whose hits nobody looks at.
+#pragma once
+
+#include "index/ConfigIndex.h"
+#include "index/SearchPattern.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kesta {
+
+// Which modules a search reads.
+enum SearchScope : unsigned {
+    kScopeGlobal = 1,       // the global module
+    kScopeForms = 2,        // form modules, group form modules, an external report's module
+    kScopeObjects = 4,      // object (document) modules
+    kScopeDescriptions = 8, // descriptions
+    kScopeAll = 15,
+};
+
+bool InScope(const IndexedModule& module, unsigned scope);
+
+struct SearchHit {
+    uint32_t offset = 0; // bytes of the module text
+    uint32_t length = 0;
+    uint32_t line = 0;   // 1-based
+    int32_t procedure = -1; // into the module's procedures; -1 outside them
+};
+
+class SearchSink {
+public:
+    virtual ~SearchSink() = default;
+    // The hits of one module (never none), in text order. Called from the
+    // search's threads, one call at a time, modules in index order.
+    virtual void ModuleHits(size_t module, std::vector<SearchHit> hits) = 0;
+    // How many of the modules in scope are done; same threads and rules.
+    virtual void Progress(size_t /*done*/, size_t /*total*/) {}
+};
+
+// A sink that keeps everything.
+class SearchResults : public SearchSink {
+public:
+    void ModuleHits(size_t module, std::vector<SearchHit> hits) override {
+        modules.emplace_back(module, std::move(hits));
+    }
+    std::vector<std::pair<size_t, std::vector<SearchHit>>> modules;
+};
+
+struct SearchSummary {
+    size_t hits = 0;
+    size_t modulesWithHits = 0;
+    size_t modulesSearched = 0;
+    bool stopped = false;
+    // Modules left out: unread ones in scope, and those the expression engine
+    // gave up on (with its message, UTF-8).
+    std::vector<std::pair<size_t, std::string>> skipped;
+};
+
+// Every hit of `pattern` in the modules of `scope`. An invalid or empty
+// pattern finds nothing. `threads` as for building the index.
+SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern, unsigned scope,
+                          SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0);
+
+// Every call of the procedures `definitions` (usually one), outside comments
+// and strings, in the modules that reach them (ConfigIndex::ModulesCalling):
+// the name as a whole word in any letter case, followed by '(' and not by a
+// '.' before it; headers and forward declarations are not calls.
+SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
+                         SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0);
+
+} // namespace kesta

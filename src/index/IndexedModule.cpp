@@ -1,0 +1,68 @@
+#include "index/IndexedModule.h"
+
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kesta {
+
+void IndexedModule::Scan() {
+    lineStarts = ScanLineStarts(text);
+    lineStarts.shrink_to_fit();
+    procedures = ScanProcedures(text, lineStarts);
+    procedures.shrink_to_fit();
+}
+
+uint32_t IndexedModule::LineOf(uint32_t offset) const {
+    const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+    return static_cast<uint32_t>(std::max<ptrdiff_t>(1, it - lineStarts.begin()));
+}
+
+std::string_view IndexedModule::Line(uint32_t line) const {
+    if (line == 0 || line > lineStarts.size()) return {};
+    const size_t begin = lineStarts[line - 1];
+    const size_t limit = line < lineStarts.size() ? lineStarts[line] : text.size();
+    const void* cr = std::memchr(text.data() + begin, '\r', limit - begin);
+    const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : limit;
+    return std::string_view(text).substr(begin, end - begin);
+}
+
+int IndexedModule::ProcedureAt(uint32_t line) const {
+    const auto it = std::upper_bound(procedures.begin(), procedures.end(), line,
+                                     [](uint32_t l, const ProcedureInfo& p) { return l < p.line; });
+    if (it == procedures.begin()) return -1;
+    const ProcedureInfo& p = *(it - 1);
+    return line <= p.endLine ? static_cast<int>(it - 1 - procedures.begin()) : -1;
+}
+
+std::string IndexedModule::Title() const {
+    if (caption.empty()) return object;
+    return object + cp1251::FromUtf8(" — ") + caption;
+}
+
+size_t IndexedModule::MemoryBytes() const {
+    size_t bytes = sizeof *this + text.capacity() + address.capacity() + object.capacity() +
+                   caption.capacity() + lineStarts.capacity() * sizeof(uint32_t) +
+                   procedures.capacity() * sizeof(ProcedureInfo);
+    for (const ProcedureInfo& p : procedures)
+        if (p.name.capacity() > 15) bytes += p.name.capacity();
+    return bytes;
+}
+
+std::string DescribeProblem(const IndexedModule& module) {
+    switch (module.problem) {
+    case ModuleProblem::None: return {};
+    case ModuleProblem::NoStream: return "на месте потока модуля стоит хранилище: текста нет";
+    case ModuleProblem::ReadFailed: return "поток модуля не читается (файл поврежден): текста нет";
+    case ModuleProblem::ShortRead:
+        return "поток модуля прочитан не весь (" + std::to_string(module.bytesRead) + " байт из " +
+               std::to_string(module.streamSize) + "): текст неполон";
+    case ModuleProblem::NotInflated:
+        return "поток модуля не распаковывается: текст взят как есть";
+    case ModuleProblem::OutOfMemory: return "недостаточно памяти для текста модуля";
+    }
+    return {};
+}
+
+} // namespace kesta

@@ -1,0 +1,331 @@
+#include "index/SearchPattern.h"
+
+#include "platform/Cp1251.h"
+
+#if KESTA_HAVE_PCRE2
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kesta {
+
+namespace {
+
+bool IsWord(unsigned char c) { return cp1251::IsWordChar(c); }
+
+// The byte whose lower case is a given lower-case byte, other than itself;
+// itself when there is none.
+constexpr std::array<unsigned char, 256> MakeUpper() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+    return t;
+}
+
+const std::array<unsigned char, 256>& UpperOf() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t = MakeUpper();
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char lower = cp1251::Lower(static_cast<unsigned char>(c));
+            if (lower != c) t[lower] = static_cast<unsigned char>(c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<unsigned char, 256>& Identity() {
+    static const std::array<unsigned char, 256> table = MakeUpper();
+    return table;
+}
+
+#if KESTA_HAVE_PCRE2
+// UTF-8 of every code page byte (at most three bytes).
+struct Utf8Table {
+    unsigned char size[256];
+    char bytes[256][4];
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = cp1251::ToUtf8(std::string(1, static_cast<char>(b)));
+            size[b] = static_cast<unsigned char>(utf8.size());
+            std::memset(bytes[b], 0, sizeof bytes[b]);
+            std::memcpy(bytes[b], utf8.data(), utf8.size());
+        }
+    }
+};
+
+const Utf8Table& Utf8Of() {
+    static const Utf8Table table;
+    return table;
+}
+
+// Converts into `out` (resized as needed); runs of ASCII eight bytes at a time.
+void ToUtf8(std::string_view in, std::string& out) {
+    const Utf8Table& table = Utf8Of();
+    if (out.size() < in.size() * 3 + 8) out.resize(in.size() * 3 + 8);
+    char* o = out.data();
+    size_t i = 0;
+    while (i < in.size()) {
+        if (i + 8 <= in.size()) {
+            uint64_t w;
+            std::memcpy(&w, in.data() + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(in[i++]);
+        std::memcpy(o, table.bytes[c], 4);
+        o += table.size[c];
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
+// A thread keeps its conversion buffer for the next text, unless a very
+// large module made it large.
+void ReleaseIfLarge(std::string& buffer) {
+    if (buffer.capacity() > (size_t{16} << 20)) std::string().swap(buffer);
+}
+
+std::string PcreMessage(int code) {
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
+    return reinterpret_cast<const char*>(buffer);
+}
+
+// Characters (code points) in the first `bytes` bytes of UTF-8 text.
+size_t CodePoints(std::string_view utf8, size_t bytes) {
+    size_t n = 0;
+    for (size_t i = 0; i < bytes && i < utf8.size(); ++i)
+        n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+} // namespace
+
+struct SearchPattern::Regex {
+    pcre2_code* code = nullptr;
+    ~Regex() { pcre2_code_free(code); }
+};
+
+namespace {
+
+// One thread's matching state: it may not be shared between threads.
+struct RegexScratch {
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* stack = nullptr;
+    pcre2_match_data* data = nullptr;
+    std::string utf8;
+    RegexScratch() {
+        context = pcre2_match_context_create(nullptr);
+        stack = pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr);
+        data = pcre2_match_data_create(1, nullptr);
+        if (context) {
+            pcre2_set_match_limit(context, SearchPattern::kMatchLimit);
+            pcre2_set_heap_limit(context, SearchPattern::kHeapLimitKiB);
+            if (stack) pcre2_jit_stack_assign(context, nullptr, stack);
+        }
+    }
+    ~RegexScratch() {
+        pcre2_match_data_free(data);
+        pcre2_jit_stack_free(stack);
+        pcre2_match_context_free(context);
+    }
+    RegexScratch(const RegexScratch&) = delete;
+    RegexScratch& operator=(const RegexScratch&) = delete;
+};
+
+pcre2_code* Compile(const std::string& utf8, bool caseless, int& errorCode, size_t& errorOffset) {
+    pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    if (!context) throw std::bad_alloc();
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE;
+    if (caseless) flags |= PCRE2_CASELESS;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), flags,
+                                     &errorCode, &offset, context);
+    pcre2_compile_context_free(context);
+    errorOffset = offset;
+    return code;
+}
+
+#endif
+
+} // namespace
+
+SearchPattern::SearchPattern(std::string_view pattern, SearchOptions options) : options_(options) {
+    pattern_.assign(pattern);
+    if (pattern_.empty()) return;
+    if (!options_.regex) {
+        if (!options_.matchCase)
+            for (char& c : pattern_) c = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(c)));
+        wordAtStart_ = IsWord(static_cast<unsigned char>(pattern_.front()));
+        wordAtEnd_ = IsWord(static_cast<unsigned char>(pattern_.back()));
+        return;
+    }
+#if !KESTA_HAVE_PCRE2
+    error_ = "регулярные выражения в этой сборке программы недоступны";
+    errorPosition_ = 0;
+#else
+    std::string utf8;
+    ToUtf8(pattern_, utf8);
+    int code = 0;
+    size_t offset = 0;
+    regex_ = std::make_unique<Regex>();
+    regex_->code = Compile(utf8, !options_.matchCase, code, offset);
+    if (!regex_->code) {
+        errorPosition_ = static_cast<int>(CodePoints(utf8, offset));
+        error_ = "ошибка в регулярном выражении в позиции " + std::to_string(errorPosition_ + 1) +
+                 ": " + PcreMessage(code);
+        regex_.reset();
+        return;
+    }
+    if (options_.wholeWord) {
+        // A word character at either edge may not meet one right outside.
+        const std::string edge = "(?:(?<!\\w)|(?!\\w))";
+        pcre2_code_free(regex_->code);
+        regex_->code = Compile(edge + "(?:" + utf8 + ")" + "(?:(?<!\\w)|(?!\\w))", !options_.matchCase,
+                               code, offset);
+        if (!regex_->code) {
+            errorPosition_ = 0;
+            error_ = "регулярное выражение нельзя искать целыми словами: " + PcreMessage(code);
+            regex_.reset();
+            return;
+        }
+    }
+    // Without the JIT (a platform that lacks it) the interpreter does the same.
+    pcre2_jit_compile(regex_->code, PCRE2_JIT_COMPLETE);
+#endif
+}
+
+SearchPattern::~SearchPattern() = default;
+
+bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out,
+                            std::string* error) const {
+    if (!Valid() || Empty() || text.empty()) return Valid();
+    if (options_.regex) return FindRegex(text, out, error);
+    FindPlain(text, out);
+    return true;
+}
+
+bool SearchPattern::WholeAt(std::string_view text, size_t at, size_t length) const {
+    if (wordAtStart_ && at > 0 && IsWord(static_cast<unsigned char>(text[at - 1]))) return false;
+    if (wordAtEnd_ && at + length < text.size() &&
+        IsWord(static_cast<unsigned char>(text[at + length])))
+        return false;
+    return true;
+}
+
+void SearchPattern::FindPlain(std::string_view text, std::vector<TextMatch>& out) const {
+    const size_t n = pattern_.size();
+    if (n > text.size()) return;
+    const auto& fold = options_.matchCase ? Identity() : cp1251::kLower;
+    const auto& upper = options_.matchCase ? Identity() : UpperOf();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* w = reinterpret_cast<const unsigned char*>(pattern_.data());
+    const size_t last = text.size() - n; // the last possible start
+    const size_t b = n - 1;              // the second anchor: the last byte
+
+    auto verify = [&](size_t at) {
+        for (size_t k = 0; k < n; ++k)
+            if (fold[p[at + k]] != w[k]) return false;
+        return true;
+    };
+    size_t i = 0;
+    auto accept = [&](size_t at) {
+        if (!verify(at) || (options_.wholeWord && !WholeAt(text, at, n))) return false;
+        out.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(n)});
+        return true;
+    };
+
+#if defined(__SSE2__)
+    // Candidates are where both the first and the last byte of the pattern
+    // stand, in either letter case; only they are compared whole.
+    const __m128i a1 = _mm_set1_epi8(static_cast<char>(w[0]));
+    const __m128i a2 = _mm_set1_epi8(static_cast<char>(upper[w[0]]));
+    const __m128i b1 = _mm_set1_epi8(static_cast<char>(w[b]));
+    const __m128i b2 = _mm_set1_epi8(static_cast<char>(upper[w[b]]));
+    while (i + 16 <= last + 1) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + b));
+        const __m128i hit = _mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(first, a1), _mm_cmpeq_epi8(first, a2)),
+            _mm_or_si128(_mm_cmpeq_epi8(end, b1), _mm_cmpeq_epi8(end, b2)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        size_t next = i + 16;
+        while (mask) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            if (accept(at)) {
+                // The next search starts behind this hit.
+                next = at + n;
+                break;
+            }
+        }
+        i = next;
+    }
+#else
+    (void)upper;
+#endif
+    while (i <= last) {
+        if (accept(i))
+            i += n;
+        else
+            ++i;
+    }
+}
+
+#if !KESTA_HAVE_PCRE2
+struct SearchPattern::Regex {};
+
+bool SearchPattern::FindRegex(std::string_view, std::vector<TextMatch>&, std::string* error) const {
+    if (error) *error = "регулярные выражения в этой сборке программы недоступны";
+    return false;
+}
+#else
+bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out,
+                              std::string* error) const {
+    thread_local RegexScratch scratch;
+    if (!scratch.context || !scratch.data) throw std::bad_alloc();
+    std::string& utf8 = scratch.utf8;
+    ToUtf8(text, utf8);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(utf8.data());
+    // Byte offsets of the text follow the UTF-8 offsets forward: count the
+    // characters between the last place mapped and the next.
+    size_t mappedUtf8 = 0, mappedByte = 0;
+    auto toByte = [&](size_t at) {
+        for (; mappedUtf8 < at; ++mappedUtf8)
+            mappedByte += (static_cast<unsigned char>(utf8[mappedUtf8]) & 0xC0) != 0x80;
+        return mappedByte;
+    };
+    for (size_t start = 0; start < utf8.size();) {
+        const int rc = pcre2_match(regex_->code, subject, utf8.size(), start,
+                                   PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, scratch.data, scratch.context);
+        if (rc == PCRE2_ERROR_NOMATCH) break;
+        if (rc < 0) {
+            if (error) *error = "регулярное выражение не досчитано: " + PcreMessage(rc);
+            ReleaseIfLarge(utf8);
+            return false;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
+        const size_t begin = ovector[0], end = ovector[1];
+        if (end <= begin) break; // cannot happen with NOTEMPTY; never loop
+        const size_t from = toByte(begin);
+        const size_t to = toByte(end);
+        out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
+        start = end;
+    }
+    ReleaseIfLarge(utf8);
+    return true;
+}
+#endif
+
+} // namespace kesta
