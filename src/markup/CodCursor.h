@@ -49,6 +49,24 @@ struct BkMk {
     std::string name;     // the header from the name to the end of the line
 };
 
+// What one schema line did to the block stack, as MarkUp reports it to a
+// BlockObserver once the line is in the schema.
+struct LineBlocks {
+    int sourceLine = 1;    // the module line the schema line starts on, from 1
+    int depth = 0;         // blocks open after the line
+    char opened = 0;       // 'i' or '\xF1' when the line opened a block, else 0
+    bool closed = false;   // the line closed a block (one line may open and close one)
+    bool branch = false;   // the line holds Иначе, ИначеЕсли, Else or ElsIf
+    bool header = false;   // a procedure or function header (an entry of `procedures`)
+    std::string_view code; // the line's trimmed code; valid during the call only
+};
+
+class BlockObserver {
+public:
+    virtual ~BlockObserver() = default;
+    virtual void Line(const LineBlocks& line) = 0;
+};
+
 // A colour as the platform stores it: 0x00BBGGRR.
 constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
@@ -85,6 +103,7 @@ public:
     std::vector<BkMk> procedures;
     std::vector<int> lineMap;
     bool complete = true; // false when the schema reached kMaxSchemaSize
+    BlockObserver* observer = nullptr; // when set, told of every schema line (not owned)
 
     // Exposed for tests of the line rules.
     static bool IsWhite(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
