@@ -14,6 +14,8 @@ int RunSchema(const Args& args);
 int RunTree(const Args& args);
 int RunModule(const Args& args);
 int RunExport(const Args& args);
+int RunMetrics(const Args& args);
+int RunDiff(const Args& args);
 
 // Exit codes.
 enum : int { kOk = 0, kFailure = 1, kUsage = 2 };
