@@ -117,7 +117,18 @@ std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree&
     std::unordered_map<std::string, int> repeats;
     for (const MDObj* record : tree.objects) {
         MetadataRecord r;
-        const std::string_view key = record->Key();
+        // The record's fields keep only their first bytes: the header has the
+        // key and the name whole.
+        std::string_view key = record->Key();
+        r.name = record->Name();
+        const std::string_view header = record->header;
+        if (header.size() > 1 && header[0] == '"') {
+            const size_t keyEnd = header.find('"', 1);
+            if (keyEnd != std::string_view::npos) key = header.substr(1, keyEnd - 1);
+            const size_t nameBegin = keyEnd == std::string_view::npos ? keyEnd : header.find('"', keyEnd + 1);
+            const size_t nameEnd = nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
+            if (nameEnd != std::string_view::npos) r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
+        }
         std::string part = key.empty() ? std::string("?") : std::string(key);
         if (record->parent) {
             auto parent = indexOf.find(record->parent);
@@ -128,15 +139,6 @@ std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree&
             identity = part + "#" + std::to_string(++n + 1);
         r.identity = std::move(identity);
         r.isObject = record->parent && IsNumber(key);
-        r.name = record->Name();
-        // The name field keeps only its first bytes: the header has it whole.
-        const std::string_view header = record->header;
-        if (header.size() > 1 && header[0] == '"') {
-            const size_t keyEnd = header.find('"', 1);
-            const size_t nameBegin = keyEnd == std::string_view::npos ? keyEnd : header.find('"', keyEnd + 1);
-            const size_t nameEnd = nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
-            if (nameEnd != std::string_view::npos) r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
-        }
         r.properties = PropertiesOf(header);
         auto path = paths.find(record);
         if (path != paths.end()) r.path = path->second;
