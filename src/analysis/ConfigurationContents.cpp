@@ -30,21 +30,44 @@ private:
     std::mutex& mutex_;
 };
 
-// Paths of every tree item, by the record it shows.
-std::unordered_map<const MDObj*, std::string> PathsOf(const CaptionTree& captions) {
-    std::unordered_map<const MDObj*, std::string> paths;
-    std::vector<std::string> stack; // the path of each level being walked
+// Tree paths of the records (by their index in tree.objects) and of the
+// module leaves (in the tree's order), each computed once from its parent's.
+struct TreePaths {
+    std::unordered_map<const MDObj*, uint32_t> index; // a record's index in tree.objects, when needed
+    std::vector<std::string> records;
+    std::vector<std::pair<const CaptionTree::Item*, std::string>> leaves;
+};
+
+TreePaths PathsOf(const MDObTree& tree, const CaptionTree& captions) {
+    TreePaths paths;
+    paths.records.resize(tree.objects.size());
+    // The tree shows the records in the order of tree.objects (each record's
+    // module leaves right after it); the index is built only if it does not.
+    size_t next = 0;
+    std::vector<std::string> stack; // the paths of the items being walked, by level
     captions.ForEach([&](const CaptionTree::Item& item, int level) {
-        if (level == 0) {
-            stack.assign(1, std::string());
-            if (item.data) paths.emplace(item.data, std::string());
+        const size_t depth = static_cast<size_t>(level);
+        stack.resize(std::min(stack.size(), depth));
+        while (stack.size() < depth) stack.emplace_back(); // a level without its parent (never from FillTree)
+        std::string path;
+        if (level > 0) path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
+        if (item.data && item.data->stream) {
+            paths.leaves.emplace_back(&item, std::move(path));
+            stack.emplace_back();
             return;
         }
-        const size_t depth = static_cast<size_t>(level);
-        if (stack.size() < depth) stack.resize(depth); // a level with no top (never from FillTree)
-        stack.resize(depth);
-        std::string path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
-        if (item.data) paths.emplace(item.data, path);
+        if (item.data) {
+            if (next < tree.objects.size() && tree.objects[next] == item.data) {
+                paths.records[next++] = path;
+            } else {
+                if (paths.index.empty())
+                    for (size_t i = 0; i < tree.objects.size(); ++i)
+                        paths.index.emplace(tree.objects[i], static_cast<uint32_t>(i));
+                auto found = paths.index.find(item.data);
+                if (found != paths.index.end() && paths.records[found->second].empty())
+                    paths.records[found->second] = path;
+            }
+        }
         stack.push_back(std::move(path));
     });
     return paths;
@@ -86,7 +109,9 @@ void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_
     for (std::thread& t : pool) t.join();
 }
 
-std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& captions) {
+namespace {
+
+std::vector<ModuleSource> ListModules(const MDObTree& tree, const TreePaths& paths) {
     std::vector<ModuleSource> sources;
     std::unordered_set<std::string> seen;
     const ModuleAddress global{ModuleAddress::Kind::Global, MDObTree::kGlobalModuleNumber};
@@ -94,28 +119,25 @@ std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& c
         sources.push_back({global.ToString(), GlobalModulePath(), global.kind, node});
         seen.insert(sources.back().address);
     }
-    const std::unordered_map<const MDObj*, std::string> paths = PathsOf(captions);
-    captions.ForEach([&](const CaptionTree::Item& item, int) {
-        if (!item.data || !item.data->stream) return;
-        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *item.data);
-        if (!address) return;
+    for (const auto& [item, path] : paths.leaves) {
+        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *item->data);
+        if (!address) continue;
         std::string text = address->ToString();
-        if (!seen.insert(text).second) return;
-        auto path = paths.find(item.data);
-        sources.push_back({std::move(text), path != paths.end() ? path->second : item.caption,
-                           address->kind, item.data->stream});
-    });
+        if (!seen.insert(text).second) continue;
+        sources.push_back({std::move(text), path, address->kind, item->data->stream});
+    }
     return sources;
 }
 
-std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree& captions) {
-    const std::unordered_map<const MDObj*, std::string> paths = PathsOf(captions);
+std::vector<MetadataRecord> ListRecords(const MDObTree& tree, TreePaths& paths) {
     std::vector<MetadataRecord> records;
-    records.reserve(tree.objects.size());
-    std::unordered_map<const MDObj*, size_t> indexOf;
-    std::unordered_set<std::string> taken;
+    records.reserve(tree.objects.size()); // never reallocated: `taken` views their identities
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(tree.objects.size());
     std::unordered_map<std::string, int> repeats;
-    for (const MDObj* record : tree.objects) {
+    std::vector<size_t> open; // indices of the records enclosing the current one
+    for (size_t i = 0; i < tree.objects.size(); ++i) {
+        const MDObj* record = tree.objects[i];
         MetadataRecord r;
         // The record's fields keep only their first bytes: the header has the
         // key and the name whole.
@@ -129,66 +151,127 @@ std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree&
             const size_t nameEnd = nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
             if (nameEnd != std::string_view::npos) r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
         }
-        std::string part = key.empty() ? std::string("?") : std::string(key);
-        if (record->parent) {
-            auto parent = indexOf.find(record->parent);
-            if (parent != indexOf.end()) part = records[parent->second].identity + "/" + part;
+        // The records come in the order of their "{": a record's parent is
+        // the nearest earlier record still open.
+        while (!open.empty() && tree.objects[open.back()] != record->parent) open.pop_back();
+        std::string part;
+        if (record->parent && !open.empty()) part = records[open.back()].identity + "/";
+        open.push_back(i);
+        part += key.empty() ? std::string_view("?") : key;
+        r.identity = part;
+        if (taken.count(r.identity)) {
+            int& n = repeats[part]; // repeated keys number on from where they stopped
+            do r.identity = part + "#" + std::to_string(++n + 1);
+            while (taken.count(r.identity));
         }
-        std::string identity = part;
-        for (int& n = repeats[part]; !taken.insert(identity).second;)
-            identity = part + "#" + std::to_string(++n + 1);
-        r.identity = std::move(identity);
         r.isObject = record->parent && IsNumber(key);
         r.properties = PropertiesOf(header);
-        auto path = paths.find(record);
-        if (path != paths.end()) r.path = path->second;
-        indexOf.emplace(record, records.size());
+        r.path = std::move(paths.records[i]);
         records.push_back(std::move(r));
+        taken.insert(records.back().identity);
     }
     return records;
+}
+
+} // namespace
+
+std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& captions) {
+    return ListModules(tree, PathsOf(tree, captions));
+}
+
+std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree& captions) {
+    TreePaths paths = PathsOf(tree, captions);
+    return ListRecords(tree, paths);
+}
+
+namespace {
+
+// Room for module texts, handed out in slices of large shared chunks so that
+// thousands of texts cost a few allocations. Slices are claimed under a lock
+// and filled outside it.
+class TextArena {
+public:
+    static constexpr size_t kChunk = size_t{4} << 20;
+
+    std::shared_ptr<char[]> Claim(size_t size) {
+        if (size > kChunk / 4) return std::shared_ptr<char[]>(new char[size]);
+        std::lock_guard lock(mutex_);
+        if (!chunk_ || kChunk - used_ < size) {
+            chunk_.reset(new char[kChunk]);
+            used_ = 0;
+        }
+        std::shared_ptr<char[]> slice(chunk_, chunk_.get() + used_);
+        used_ += size;
+        return slice;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<char[]> chunk_;
+    size_t used_ = 0;
+};
+
+ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, TextArena* arena) {
+    ModuleEntry m;
+    m.address = source.address;
+    m.path = source.path;
+    m.kind = source.kind;
+    MDNod* node = source.node;
+    if (!node || node->type != storage::kTypeStream || !node->stream) {
+        m.readable = false;
+        m.error = "на месте модуля в файле не поток";
+        return m;
+    }
+    // The extractor's buffer is sized for the worst case of inflating: the
+    // text is kept in a copy of its own size.
+    auto take = [&](const mdextract& text) {
+        if (text.bytesRead < node->size) {
+            m.readable = false;
+            m.error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) +
+                      " байт из " + std::to_string(node->size);
+            return;
+        }
+        std::shared_ptr<char[]> copy =
+            arena ? arena->Claim(text.length + 1) : std::shared_ptr<char[]>(new char[text.length + 1]);
+        text.GetText(copy.get(), nullptr);
+        m.text = std::string_view(copy.get(), text.length);
+        m.owner = std::move(copy);
+    };
+    if (node->extractor) { // read when the configuration opened (the global module)
+        take(*node->extractor);
+        return m;
+    }
+    LockedStream stream(*node->stream, readMutex);
+    take(mdextract(&stream, node->size, !node->isModuleStream));
+    return m;
+}
+
+} // namespace
+
+ModuleEntry ReadModule(const ModuleSource& source, std::mutex& readMutex) {
+    return ReadModuleInto(source, readMutex, nullptr);
 }
 
 void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads,
                  const ModuleVisitor& visit) {
     std::mutex readMutex;
     RunOnThreads(sources.size(), threads, [&](size_t i) {
-        MDNod* node = sources[i].node;
-        if (!node || node->type != storage::kTypeStream || !node->stream) {
-            visit(i, {}, "на месте модуля в файле не поток");
-            return;
-        }
-        auto judge = [&](const mdextract& text) {
-            std::string error;
-            if (text.bytesRead < node->size)
-                error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) +
-                        " байт из " + std::to_string(node->size);
-            visit(i, error.empty() ? std::string_view(text.text.get(), text.length) : std::string_view(),
-                  error);
-        };
-        if (node->extractor) { // read when the configuration opened (the global module)
-            judge(*node->extractor);
-            return;
-        }
-        LockedStream stream(*node->stream, readMutex);
-        const mdextract text(&stream, node->size, !node->isModuleStream);
-        judge(text);
+        const ModuleEntry m = ReadModule(sources[i], readMutex);
+        visit(i, m.text, m.error);
     });
 }
 
 ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const CaptionTree& captions,
                                                 unsigned threads) {
     ConfigurationContents contents;
-    contents.records = ListRecords(tree, captions);
-    const std::vector<ModuleSource> sources = ListModules(tree, captions);
+    TreePaths paths = PathsOf(tree, captions);
+    const std::vector<ModuleSource> sources = ListModules(tree, paths);
+    contents.records = ListRecords(tree, paths);
     contents.modules.resize(sources.size());
-    ReadModules(sources, threads, [&](size_t i, std::string_view text, const std::string& error) {
-        ModuleEntry& m = contents.modules[i];
-        m.address = sources[i].address;
-        m.path = sources[i].path;
-        m.kind = sources[i].kind;
-        m.text.assign(text);
-        m.readable = error.empty();
-        m.error = error;
+    std::mutex readMutex;
+    TextArena arena;
+    RunOnThreads(sources.size(), threads, [&](size_t i) {
+        contents.modules[i] = ReadModuleInto(sources[i], readMutex, &arena);
     });
     return contents;
 }
@@ -198,7 +281,9 @@ ConfigurationContents ExternalReportContents(std::string moduleText) {
     ModuleEntry m;
     m.path = cp1251::FromUtf8("Модуль внешнего отчета");
     m.kind = ModuleAddress::Kind::Global;
-    m.text = std::move(moduleText);
+    auto owner = std::make_shared<std::string>(std::move(moduleText));
+    m.text = *owner;
+    m.owner = std::shared_ptr<const char[]>(owner, owner->data());
     contents.modules.push_back(std::move(m));
     return contents;
 }

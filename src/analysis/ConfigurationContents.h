@@ -18,6 +18,8 @@
 #include "config/ModuleAddress.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,8 @@ struct ModuleEntry {
     std::string address; // ModuleAddress text; empty for an external report's module
     std::string path;
     ModuleAddress::Kind kind = ModuleAddress::Kind::Global;
-    std::string text;
+    std::string_view text;               // into `owner`'s bytes
+    std::shared_ptr<const char[]> owner; // keeps the text alive (shared by whoever holds it)
     bool readable = true;
     std::string error; // UTF-8, Russian: why the text could not be read
 };
@@ -75,6 +78,10 @@ using ModuleVisitor =
     std::function<void(size_t index, std::string_view text, const std::string& error)>;
 void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads,
                  const ModuleVisitor& visit);
+
+// The text of one source, read as ReadModules reads it; `error` empty when
+// read whole. Safe to call from several threads with one `readMutex` per file.
+ModuleEntry ReadModule(const ModuleSource& source, std::mutex& readMutex);
 
 // Records and every module text of an open configuration.
 ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const CaptionTree& captions,

@@ -8,13 +8,29 @@ namespace kesta {
 
 namespace {
 
-template <class Item, class Key>
-std::unordered_map<std::string_view, const Item*> IndexBy(const std::vector<Item>& items, Key key) {
-    std::unordered_map<std::string_view, const Item*> index;
-    index.reserve(items.size());
-    for (const Item& item : items) index.emplace(key(item), &item); // the first of a repeated key
-    return index;
-}
+// Finds the item of a key, expecting the lists to run mostly in the same
+// order: the item after the last one found is tried first, and a map of all
+// keys is built only when that fails.
+template <class Item, class Key> class Matcher {
+public:
+    Matcher(const std::vector<Item>& items, Key key) : items_(items), key_(key) {}
+
+    const Item* Find(std::string_view k) {
+        if (next_ < items_.size() && key_(items_[next_]) == k) return &items_[next_++];
+        if (index_.empty())
+            for (size_t i = items_.size(); i-- > 0;) index_[key_(items_[i])] = i; // the first of a repeated key
+        auto found = index_.find(k);
+        if (found == index_.end()) return nullptr;
+        next_ = found->second + 1;
+        return &items_[found->second];
+    }
+
+private:
+    const std::vector<Item>& items_;
+    Key key_;
+    size_t next_ = 0;
+    std::unordered_map<std::string_view, size_t> index_;
+};
 
 } // namespace
 
@@ -39,12 +55,12 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
     ConfigurationDiff result;
 
     auto recordKey = [](const MetadataRecord& r) { return std::string_view(r.identity); };
-    const auto recordsA = IndexBy(a.records, recordKey);
-    const auto recordsB = IndexBy(b.records, recordKey);
+    Matcher recordsA(a.records, recordKey);
+    std::vector<bool> matchedA(a.records.size());
     for (const MetadataRecord& rb : b.records) {
+        const MetadataRecord* ra = recordsA.Find(rb.identity);
+        if (ra && rb.isObject) matchedA[static_cast<size_t>(ra - a.records.data())] = true;
         if (!rb.isObject) continue;
-        auto found = recordsA.find(rb.identity);
-        const MetadataRecord* ra = found != recordsA.end() ? found->second : nullptr;
         RecordChange c;
         c.identity = rb.identity;
         c.pathB = rb.path;
@@ -63,10 +79,9 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
         }
         result.records.push_back(std::move(c));
     }
-    for (const MetadataRecord& ra : a.records) {
-        if (!ra.isObject) continue;
-        auto found = recordsB.find(ra.identity);
-        if (found != recordsB.end() && found->second->isObject) continue;
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        const MetadataRecord& ra = a.records[i];
+        if (!ra.isObject || matchedA[i]) continue;
         RecordChange c;
         c.change = Change::Removed;
         c.identity = ra.identity;
@@ -77,8 +92,8 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
     }
 
     auto moduleKey = [](const ModuleEntry& m) { return std::string_view(m.address); };
-    const auto modulesA = IndexBy(a.modules, moduleKey);
-    const auto modulesB = IndexBy(b.modules, moduleKey);
+    Matcher modulesA(a.modules, moduleKey);
+    std::vector<bool> matchedModulesA(a.modules.size());
     auto unreadable = [](const ModuleEntry* ma, const ModuleEntry* mb) {
         ModuleChange c;
         c.change = Change::Unreadable;
@@ -97,8 +112,8 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
     std::unordered_set<std::string_view> done;
     for (const ModuleEntry& mb : b.modules) {
         if (!done.insert(mb.address).second) continue;
-        auto found = modulesA.find(mb.address);
-        const ModuleEntry* ma = found != modulesA.end() ? found->second : nullptr;
+        const ModuleEntry* ma = modulesA.Find(mb.address);
+        if (ma) matchedModulesA[static_cast<size_t>(ma - a.modules.data())] = true;
         if ((ma && !ma->readable) || !mb.readable) {
             result.modules.push_back(unreadable(ma, &mb));
             continue;
@@ -112,11 +127,12 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
         c.address = mb.address;
         c.pathB = mb.path;
         if (ma) c.pathA = ma->path;
-        c.diff = DiffModules(ma ? std::string_view(ma->text) : std::string_view(), mb.text, context);
+        c.diff = DiffModules(ma ? ma->text : std::string_view(), mb.text, context);
         result.modules.push_back(std::move(c));
     }
-    for (const ModuleEntry& ma : a.modules) {
-        if (modulesB.count(ma.address) || !done.insert(ma.address).second) continue;
+    for (size_t i = 0; i < a.modules.size(); ++i) {
+        const ModuleEntry& ma = a.modules[i];
+        if (matchedModulesA[i] || !done.insert(ma.address).second) continue;
         if (!ma.readable) {
             result.modules.push_back(unreadable(&ma, nullptr));
             continue;

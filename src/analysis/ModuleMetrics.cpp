@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesta {
 
@@ -68,25 +71,42 @@ void ReadHeader(std::string_view code, ProcedureMetrics& procedure) {
     procedure.name.assign(code.substr(i, SkipWord(code, i) - i));
 }
 
-// Number of lines as the views show the text (a last line without a break
-// counts; an empty one after the last break does not).
-int CountLines(std::string_view text) {
-    if (text.empty()) return 0;
-    const int breaks = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return breaks + (text.back() != '\n');
-}
+struct Breaks {
+    size_t length = 0;     // up to the first zero byte
+    int lines = 0;         // as the views count them (a last line without a break counts)
+    bool onlyCrLf = true;  // every line break is CR LF, so the engine counts lines as the views do
+};
 
-// Whether every line break is CR LF, so that the engine (which ends lines at
-// CR only) counts lines as the views do.
-bool HasOnlyCrLf(std::string_view text) {
-    size_t pairs = 0;
-    for (const char* p = text.data(), *end = p + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p))));
-         ++p) {
-        if (p + 1 == end || p[1] != '\n') return false;
-        ++pairs;
+// One pass over the text, sixteen bytes at a time where SSE2 is there: a CR
+// must be followed by an LF and an LF preceded by a CR.
+Breaks ScanBreaks(std::string_view text) {
+    Breaks b;
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    size_t lf = 0;
+    bool crBefore = false; // the byte before i is a CR
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) break;
+        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)));
+        if ((((crs << 1) | crBefore) & 0xFFFF) != lfs) b.onlyCrLf = false;
+        crBefore = (crs >> 15) & 1;
+        lf += static_cast<size_t>(__builtin_popcount(lfs));
     }
-    return pairs == static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+#endif
+    for (; i < n && p[i] != '\0'; ++i) {
+        if ((p[i] == '\n') != crBefore) b.onlyCrLf = false;
+        crBefore = p[i] == '\r';
+        lf += p[i] == '\n';
+    }
+    if (crBefore) b.onlyCrLf = false;
+    b.length = i;
+    b.lines = static_cast<int>(lf) + (i != 0 && p[i - 1] != '\n');
+    return b;
 }
 
 class Counter final : public BlockObserver {
@@ -151,14 +171,15 @@ void AddFigures(BlockFigures& sum, const BlockFigures& part) {
 }
 
 ModuleMetrics MeasureModule(std::string_view text) {
-    if (const void* zero = std::memchr(text.data(), '\0', text.size()))
-        text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
+    Breaks breaks = ScanBreaks(text);
+    text = text.substr(0, breaks.length);
     std::string normalised;
-    if (!HasOnlyCrLf(text)) {
+    if (!breaks.onlyCrLf) {
         normalised = ToViewText(text);
         text = normalised;
+        breaks = ScanBreaks(text);
     }
-    const int lines = CountLines(text);
+    const int lines = breaks.lines;
 
     ModuleMetrics metrics;
     Counter counter(metrics);

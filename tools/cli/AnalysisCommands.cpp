@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace kesta::cli {
@@ -322,17 +323,13 @@ int LoadContents(const std::string& path, const std::string& address,
         contents = ExternalReportContents(std::move(*opened.reportText));
         return kOk;
     }
-    if (address.empty()) contents.records = ListRecords(*opened.tree, opened.captions);
-    contents.modules.resize(opened.sources.size());
-    ReadModules(opened.sources, 0, [&](size_t i, std::string_view text, const std::string& why) {
-        ModuleEntry& m = contents.modules[i];
-        m.address = opened.sources[i].address;
-        m.path = opened.sources[i].path;
-        m.kind = opened.sources[i].kind;
-        m.text.assign(text);
-        m.readable = why.empty();
-        m.error = why;
-    });
+    if (address.empty()) {
+        contents = ReadConfigurationContents(*opened.tree, opened.captions);
+        return kOk;
+    }
+    std::mutex readMutex;
+    for (const ModuleSource& source : opened.sources)
+        contents.modules.push_back(ReadModule(source, readMutex));
     return kOk;
 }
 
@@ -573,9 +570,22 @@ int RunDiff(const Args& args) {
         return Fail(kUsage, "diff: нужны два файла и, для одного модуля, его адрес");
     const std::string address = positional.size() == 3 ? positional[2] : "";
 
+    // The two files are read side by side.
     ConfigurationContents a, b;
-    for (auto [path, contents] : {std::pair{&positional[0], &a}, {&positional[1], &b}})
-        if (LoadContents(*path, address, *contents, error) != kOk) return Fail(kUsage, error);
+    std::string errorB;
+    int codeB = kOk;
+    std::thread other([&] {
+        try {
+            codeB = LoadContents(positional[1], address, b, errorB);
+        } catch (const std::bad_alloc&) {
+            codeB = kUsage;
+            errorB = "недостаточно памяти";
+        }
+    });
+    const int codeA = LoadContents(positional[0], address, a, error);
+    other.join();
+    if (codeA != kOk) return Fail(kUsage, error);
+    if (codeB != kOk) return Fail(kUsage, errorB);
     if (!address.empty() && a.modules.empty() && b.modules.empty())
         return Fail(kUsage, "модуля " + address + " нет ни в одном из файлов");
 
