@@ -63,25 +63,34 @@ size_t ReadAndInflate(unsigned threads) {
     return total + inflated;
 }
 
-// As kesta-cli diff does it: the two files are read side by side, each on
-// `threads` threads (one side only on one thread).
+// As kesta-cli diff does it: the two files are opened side by side (one
+// after the other on one thread), then read and compared.
 size_t Compare(unsigned threads) {
     kesta::MDObTree treeA, treeB;
     kesta::CaptionTree captionsA, captionsB;
-    kesta::ConfigurationContents a, b;
-    auto readB = [&] {
-        treeB.Open(Files().fileB, &captionsB);
-        b = kesta::ReadConfigurationContents(treeB, captionsB, threads);
-    };
+    auto openB = [&] { treeB.Open(Files().fileB, &captionsB); };
     std::thread other;
-    if (threads != 1) other = std::thread(readB);
+    if (threads != 1) other = std::thread(openB);
     treeA.Open(Files().fileA, &captionsA);
-    a = kesta::ReadConfigurationContents(treeA, captionsA, threads);
     if (threads == 1)
-        readB();
+        openB();
     else
         other.join();
-    const kesta::ConfigurationDiff diff = kesta::CompareConfigurations(a, b);
+    const kesta::ContentsPair contents =
+        kesta::ReadContentsForComparison(treeA, captionsA, treeB, captionsB, threads);
+    const kesta::ConfigurationDiff diff = kesta::CompareConfigurations(contents.a, contents.b);
+    return diff.modules.size() + diff.records.size();
+}
+
+// The same reading every module of both whole (ReadConfigurationContents).
+size_t CompareTexts(unsigned threads) {
+    kesta::MDObTree treeA, treeB;
+    kesta::CaptionTree captionsA, captionsB;
+    treeA.Open(Files().fileA, &captionsA);
+    treeB.Open(Files().fileB, &captionsB);
+    const kesta::ConfigurationDiff diff =
+        kesta::CompareConfigurations(kesta::ReadConfigurationContents(treeA, captionsA, threads),
+                                     kesta::ReadConfigurationContents(treeB, captionsB, threads));
     return diff.modules.size() + diff.records.size();
 }
 
@@ -95,11 +104,15 @@ void CompareConfigurations(benchmark::State& state) {
     state.counters["changes"] = static_cast<double>(changes);
 }
 void CompareConfigurations_OneThread(benchmark::State& state) { Run(state, [] { return Compare(1); }); }
+void CompareConfigurations_InflatingAll(benchmark::State& state) {
+    Run(state, [] { return CompareTexts(0); });
+}
 
 BENCHMARK(Floor_ReadAndInflateBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CompareConfigurations)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_ReadAndInflateBoth_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CompareConfigurations_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(CompareConfigurations_InflatingAll)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 
@@ -131,7 +144,8 @@ int main(int argc, char** argv) {
     const int rc = kesta::bench::RunWithRatios(
         argc, argv,
         {{"CompareConfigurations", "Floor_ReadAndInflateBoth", 2.0},
-         {"CompareConfigurations_OneThread", "Floor_ReadAndInflateBoth_OneThread", 2.0}});
+         {"CompareConfigurations_OneThread", "Floor_ReadAndInflateBoth_OneThread", 2.0},
+         {"CompareConfigurations_InflatingAll", "Floor_ReadAndInflateBoth", 0}});
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return rc;

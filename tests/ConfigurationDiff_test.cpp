@@ -183,6 +183,30 @@ TEST_F(ConfigurationPair, LibraryMatchesObjectsByIdentityAndModulesByAddress) {
     EXPECT_EQ(same.sameModules, 6u);
 }
 
+TEST_F(ConfigurationPair, StoredBytesShortcutGivesTheSameDiff) {
+    MDObTree treeA, treeB;
+    CaptionTree captionsA, captionsB;
+    treeA.Open(a, &captionsA);
+    treeB.Open(b, &captionsB);
+    const ContentsPair pair = ReadContentsForComparison(treeA, captionsA, treeB, captionsB, 2);
+    size_t shortcut = 0;
+    for (const ModuleEntry& m : pair.b.modules) shortcut += m.sameStoredBytes;
+    EXPECT_EQ(shortcut, 3u);
+
+    const ConfigurationDiff quick = CompareConfigurations(pair.a, pair.b);
+    const ConfigurationDiff full = CompareConfigurations(Read(a), Read(b));
+    EXPECT_EQ(quick.sameModules, full.sameModules);
+    ASSERT_EQ(quick.modules.size(), full.modules.size());
+    for (size_t i = 0; i < full.modules.size(); ++i) {
+        SCOPED_TRACE(full.modules[i].address);
+        EXPECT_EQ(quick.modules[i].address, full.modules[i].address);
+        EXPECT_EQ(quick.modules[i].change, full.modules[i].change);
+        EXPECT_EQ(quick.modules[i].errorB, full.modules[i].errorB);
+        EXPECT_EQ(quick.modules[i].diff.hunks.size(), full.modules[i].diff.hunks.size());
+    }
+    EXPECT_EQ(quick.records.size(), full.records.size());
+}
+
 TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     ProcessResult r = Cli({"diff", a, b});
     EXPECT_EQ(r.exitCode, 2) << "an unreadable module is trouble, as for diff(1)";

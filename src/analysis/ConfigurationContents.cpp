@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -274,6 +275,160 @@ ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const Capt
         contents.modules[i] = ReadModuleInto(sources[i], readMutex, &arena);
     });
     return contents;
+}
+
+namespace {
+
+// A stream over bytes already read; `ok` false repeats a failed read.
+class BytesStream : public storage::Stream {
+public:
+    BytesStream(const char* bytes, uint64_t size, bool ok) : bytes_(bytes), size_(size), ok_(ok) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        bytesRead = std::min(count, size_);
+        std::memcpy(buffer, bytes_, static_cast<size_t>(bytesRead));
+        return ok_;
+    }
+
+private:
+    const char* bytes_;
+    uint64_t size_;
+    bool ok_;
+};
+
+// A module stream's stored bytes, read whole; empty `bytes` when the node is
+// not a plain stream of a sensible size (then it is read the usual way).
+struct Stored {
+    std::unique_ptr<char[]> bytes;
+    uint64_t got = 0;
+    bool ok = false;
+};
+
+Stored ReadStored(const ModuleSource& source, std::mutex& readMutex) {
+    Stored s;
+    const MDNod* node = source.node;
+    if (!node || node->type != storage::kTypeStream || !node->stream || node->extractor ||
+        node->size > mdextract::kFirstReadSize)
+        return s;
+    s.bytes.reset(new char[node->size + 1]);
+    std::lock_guard lock(readMutex);
+    s.ok = node->stream->Read(s.bytes.get(), node->size, s.got);
+    return s;
+}
+
+} // namespace
+
+ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree& captionsA,
+                                       const MDObTree& treeB, const CaptionTree& captionsB,
+                                       unsigned threads) {
+    ContentsPair pair;
+    std::vector<ModuleSource> sourcesA, sourcesB;
+    {
+        TreePaths pathsB;
+        std::thread other([&] {
+            pathsB = PathsOf(treeB, captionsB);
+            sourcesB = ListModules(treeB, pathsB);
+            pair.b.records = ListRecords(treeB, pathsB);
+        });
+        TreePaths pathsA = PathsOf(treeA, captionsA);
+        sourcesA = ListModules(treeA, pathsA);
+        pair.a.records = ListRecords(treeA, pathsA);
+        other.join();
+    }
+    pair.a.modules.resize(sourcesA.size());
+    pair.b.modules.resize(sourcesB.size());
+
+    // The partner in A of every module of B, by address (mostly in the same order).
+    std::vector<size_t> partner(sourcesB.size(), SIZE_MAX);
+    {
+        std::unordered_map<std::string_view, size_t> byAddress;
+        size_t next = 0;
+        for (size_t j = 0; j < sourcesB.size(); ++j) {
+            if (next < sourcesA.size() && sourcesA[next].address == sourcesB[j].address) {
+                partner[j] = next++;
+                continue;
+            }
+            if (byAddress.empty())
+                for (size_t i = 0; i < sourcesA.size(); ++i) byAddress.emplace(sourcesA[i].address, i);
+            auto found = byAddress.find(sourcesB[j].address);
+            if (found != byAddress.end()) {
+                partner[j] = found->second;
+                next = found->second + 1;
+            }
+        }
+    }
+    std::vector<char> pairedA(sourcesA.size());
+    for (size_t i : partner)
+        if (i != SIZE_MAX) pairedA[i] = 1;
+
+    std::mutex mutexA, mutexB;
+    TextArena arenaA, arenaB;
+    auto inflate = [](const ModuleSource& source, const Stored& stored, TextArena& arena) {
+        ModuleEntry m;
+        m.address = source.address;
+        m.path = source.path;
+        m.kind = source.kind;
+        BytesStream bytes(stored.bytes.get(), stored.got, stored.ok);
+        // The stored bytes stand in for the stream: the extractor reads them.
+        const mdextract text(&bytes, source.node->size, !source.node->isModuleStream);
+        if (text.bytesRead < source.node->size) {
+            m.readable = false;
+            m.error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) +
+                      " байт из " + std::to_string(source.node->size);
+            return m;
+        }
+        std::shared_ptr<char[]> copy = arena.Claim(text.length + 1);
+        text.GetText(copy.get(), nullptr);
+        m.text = std::string_view(copy.get(), text.length);
+        m.owner = std::move(copy);
+        return m;
+    };
+    // Stored bytes are compared on this thread (reads of one file take turns
+    // anyway); what differs, and what has no partner, is read in parallel.
+    struct Job {
+        size_t i = SIZE_MAX, j = SIZE_MAX; // A's and B's module, or SIZE_MAX
+        Stored a, b;                       // stored bytes already read, if any
+    };
+    std::vector<Job> jobs;
+    for (size_t j = 0; j < sourcesB.size(); ++j) {
+        const size_t i = partner[j];
+        if (i == SIZE_MAX) {
+            jobs.push_back({SIZE_MAX, j, {}, {}});
+            continue;
+        }
+        Stored storedA = ReadStored(sourcesA[i], mutexA);
+        Stored storedB = ReadStored(sourcesB[j], mutexB);
+        if (storedA.bytes && storedB.bytes && storedA.ok && storedB.ok &&
+            storedA.got == sourcesA[i].node->size && storedB.got == sourcesB[j].node->size &&
+            storedA.got == storedB.got &&
+            sourcesA[i].node->isModuleStream == sourcesB[j].node->isModuleStream &&
+            std::memcmp(storedA.bytes.get(), storedB.bytes.get(), storedA.got) == 0) {
+            for (auto [m, source] : {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
+                m->address = source->address;
+                m->path = source->path;
+                m->kind = source->kind;
+                m->sameStoredBytes = true;
+            }
+            continue;
+        }
+        jobs.push_back({i, j, std::move(storedA), std::move(storedB)});
+    }
+    for (size_t i = 0; i < sourcesA.size(); ++i)
+        if (!pairedA[i]) jobs.push_back({i, SIZE_MAX, {}, {}});
+
+    // A few hundred modules inflate in milliseconds: threads would cost more.
+    RunOnThreads(jobs.size(), jobs.size() < 256 ? 1 : threads, [&](size_t k) {
+        Job& job = jobs[k];
+        if (job.i != SIZE_MAX)
+            pair.a.modules[job.i] = job.a.bytes ? inflate(sourcesA[job.i], job.a, arenaA)
+                                                : ReadModuleInto(sourcesA[job.i], mutexA, &arenaA);
+        if (job.j != SIZE_MAX)
+            pair.b.modules[job.j] = job.b.bytes ? inflate(sourcesB[job.j], job.b, arenaB)
+                                                : ReadModuleInto(sourcesB[job.j], mutexB, &arenaB);
+        job.a = {};
+        job.b = {};
+    });
+    return pair;
 }
 
 ConfigurationContents ExternalReportContents(std::string moduleText) {

@@ -46,6 +46,9 @@ struct ModuleEntry {
     std::shared_ptr<const char[]> owner; // keeps the text alive (shared by whoever holds it)
     bool readable = true;
     std::string error; // UTF-8, Russian: why the text could not be read
+    // Set on both sides by ReadContentsForComparison when the module's stored
+    // bytes are the same in both files: the text is then the same and left unread.
+    bool sameStoredBytes = false;
 };
 
 struct ConfigurationContents {
@@ -86,6 +89,17 @@ ModuleEntry ReadModule(const ModuleSource& source, std::mutex& readMutex);
 // Records and every module text of an open configuration.
 ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const CaptionTree& captions,
                                                 unsigned threads = 0);
+
+// Both configurations' contents, for comparing them: a module whose stored
+// (packed) bytes are the same at its address in both files is known to have
+// the same text without inflating either side (sameStoredBytes, text empty);
+// every other module is read as ReadConfigurationContents reads it.
+struct ContentsPair {
+    ConfigurationContents a, b;
+};
+ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree& captionsA,
+                                       const MDObTree& treeB, const CaptionTree& captionsB,
+                                       unsigned threads = 0);
 
 // The contents of an external report: its one module, no records.
 ConfigurationContents ExternalReportContents(std::string moduleText);

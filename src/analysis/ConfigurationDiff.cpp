@@ -118,7 +118,7 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
             result.modules.push_back(unreadable(ma, &mb));
             continue;
         }
-        if (ma && SameLines(ma->text, mb.text)) {
+        if (ma && ((ma->sameStoredBytes && mb.sameStoredBytes) || SameLines(ma->text, mb.text))) {
             ++result.sameModules;
             continue;
         }

@@ -314,23 +314,16 @@ void WriteMetricsJson(Output& out, const std::vector<Measured>& modules, const B
 
 // ---- diff ------------------------------------------------------------------
 
-int LoadContents(const std::string& path, const std::string& address,
-                 ConfigurationContents& contents, std::string& error) {
-    Opened opened;
-    const int code = OpenFile(path, address, opened, error);
-    if (code != kOk) return code;
-    if (opened.reportText) {
-        contents = ExternalReportContents(std::move(*opened.reportText));
-        return kOk;
-    }
-    if (address.empty()) {
-        contents = ReadConfigurationContents(*opened.tree, opened.captions);
-        return kOk;
-    }
+// The contents of one opened file: an external report's one module, or the
+// configuration's modules (with an address: that one module, no records).
+ConfigurationContents ContentsOf(Opened& opened, const std::string& address) {
+    if (opened.reportText) return ExternalReportContents(std::move(*opened.reportText));
+    if (address.empty()) return ReadConfigurationContents(*opened.tree, opened.captions);
+    ConfigurationContents contents;
     std::mutex readMutex;
     for (const ModuleSource& source : opened.sources)
         contents.modules.push_back(ReadModule(source, readMutex));
-    return kOk;
+    return contents;
 }
 
 std::string ModuleName(const ModuleChange& m) {
@@ -570,22 +563,33 @@ int RunDiff(const Args& args) {
         return Fail(kUsage, "diff: нужны два файла и, для одного модуля, его адрес");
     const std::string address = positional.size() == 3 ? positional[2] : "";
 
-    // The two files are read side by side.
-    ConfigurationContents a, b;
+    // The two files are opened side by side.
+    Opened openedA, openedB;
     std::string errorB;
     int codeB = kOk;
     std::thread other([&] {
         try {
-            codeB = LoadContents(positional[1], address, b, errorB);
+            codeB = OpenFile(positional[1], address, openedB, errorB);
         } catch (const std::bad_alloc&) {
             codeB = kUsage;
             errorB = "недостаточно памяти";
         }
     });
-    const int codeA = LoadContents(positional[0], address, a, error);
+    const int codeA = OpenFile(positional[0], address, openedA, error);
     other.join();
     if (codeA != kOk) return Fail(kUsage, error);
     if (codeB != kOk) return Fail(kUsage, errorB);
+
+    ConfigurationContents a, b;
+    if (openedA.tree && openedB.tree && address.empty()) {
+        ContentsPair pair =
+            ReadContentsForComparison(*openedA.tree, openedA.captions, *openedB.tree, openedB.captions);
+        a = std::move(pair.a);
+        b = std::move(pair.b);
+    } else {
+        a = ContentsOf(openedA, address);
+        b = ContentsOf(openedB, address);
+    }
     if (!address.empty() && a.modules.empty() && b.modules.empty())
         return Fail(kUsage, "модуля " + address + " нет ни в одном из файлов");
 
