@@ -191,7 +191,7 @@ TEST_F(ConfigurationPair, StoredBytesShortcutGivesTheSameDiff) {
     const ContentsPair pair = ReadContentsForComparison(treeA, captionsA, treeB, captionsB, 2);
     size_t shortcut = 0;
     for (const ModuleEntry& m : pair.b.modules) shortcut += m.sameStoredBytes;
-    EXPECT_EQ(shortcut, 3u);
+    EXPECT_EQ(shortcut, 2u); // 20/form and 40/form; the global module's text is read on opening
 
     const ConfigurationDiff quick = CompareConfigurations(pair.a, pair.b);
     const ConfigurationDiff full = CompareConfigurations(Read(a), Read(b));
