@@ -269,6 +269,15 @@ TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     r = Cli({"diff", "--json", a, a});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "{\"same\":true,\"sameModules\":6,\"objects\":[],\"modules\":[]}\n");
+
+    for (const char* sample : {KESTA_SAMPLES "/1cv7.md", KESTA_SAMPLES "/report.ert"}) {
+        r = Cli({"diff", sample, sample});
+        EXPECT_EQ(r.exitCode, 0) << sample << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    r = Cli({"diff", KESTA_SAMPLES "/1cv7.md", KESTA_SAMPLES "/report.ert"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("добавлен: Модуль внешнего отчета"), std::string::npos) << r.out;
 }
 
 TEST_F(ConfigurationPair, DiffAndMetricsErrors) {
