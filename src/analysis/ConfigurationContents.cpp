@@ -279,25 +279,8 @@ ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const Capt
 
 namespace {
 
-// A stream over bytes already read; `ok` false repeats a failed read.
-class BytesStream : public storage::Stream {
-public:
-    BytesStream(const char* bytes, uint64_t size, bool ok) : bytes_(bytes), size_(size), ok_(ok) {}
-    uint64_t Size() const override { return size_; }
-    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
-        bytesRead = std::min(count, size_);
-        std::memcpy(buffer, bytes_, static_cast<size_t>(bytesRead));
-        return ok_;
-    }
-
-private:
-    const char* bytes_;
-    uint64_t size_;
-    bool ok_;
-};
-
 // A module stream's stored bytes, read whole; empty `bytes` when the node is
-// not a plain stream of a sensible size (then it is read the usual way).
+// not a plain stream of a sensible size (then it is only read the usual way).
 struct Stored {
     std::unique_ptr<char[]> bytes;
     uint64_t got = 0;
@@ -363,70 +346,47 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
 
     std::mutex mutexA, mutexB;
     TextArena arenaA, arenaB;
-    auto inflate = [](const ModuleSource& source, const Stored& stored, TextArena& arena) {
-        ModuleEntry m;
-        m.address = source.address;
-        m.path = source.path;
-        m.kind = source.kind;
-        BytesStream bytes(stored.bytes.get(), stored.got, stored.ok);
-        // The stored bytes stand in for the stream: the extractor reads them.
-        const mdextract text(&bytes, source.node->size, !source.node->isModuleStream);
-        if (text.bytesRead < source.node->size) {
-            m.readable = false;
-            m.error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) +
-                      " байт из " + std::to_string(source.node->size);
-            return m;
-        }
-        std::shared_ptr<char[]> copy = arena.Claim(text.length + 1);
-        text.GetText(copy.get(), nullptr);
-        m.text = std::string_view(copy.get(), text.length);
-        m.owner = std::move(copy);
-        return m;
-    };
-    // Stored bytes are compared on this thread (reads of one file take turns
-    // anyway); what differs, and what has no partner, is read in parallel.
+    // Stored bytes are compared first and dropped at once (on a few threads:
+    // reads of one file take turns, so more would only wait); what differs,
+    // and what has no partner, is read again whole afterwards. A damaged file
+    // that declares huge streams thus costs a few buffers at a time.
     struct Job {
         size_t i = SIZE_MAX, j = SIZE_MAX; // A's and B's module, or SIZE_MAX
-        Stored a, b;                       // stored bytes already read, if any
     };
+    std::vector<char> same(sourcesB.size());
+    RunOnThreads(sourcesB.size(), std::min(threads == 0 ? 4u : threads, 4u), [&](size_t j) {
+        const size_t i = partner[j];
+        if (i == SIZE_MAX) return;
+        const Stored storedA = ReadStored(sourcesA[i], mutexA);
+        const Stored storedB = ReadStored(sourcesB[j], mutexB);
+        same[j] = storedA.bytes && storedB.bytes && storedA.ok && storedB.ok &&
+                  storedA.got == sourcesA[i].node->size && storedB.got == sourcesB[j].node->size &&
+                  storedA.got == storedB.got &&
+                  sourcesA[i].node->isModuleStream == sourcesB[j].node->isModuleStream &&
+                  std::memcmp(storedA.bytes.get(), storedB.bytes.get(), storedA.got) == 0;
+    });
     std::vector<Job> jobs;
     for (size_t j = 0; j < sourcesB.size(); ++j) {
         const size_t i = partner[j];
-        if (i == SIZE_MAX) {
-            jobs.push_back({SIZE_MAX, j, {}, {}});
+        if (!same[j]) {
+            jobs.push_back({i, j});
             continue;
         }
-        Stored storedA = ReadStored(sourcesA[i], mutexA);
-        Stored storedB = ReadStored(sourcesB[j], mutexB);
-        if (storedA.bytes && storedB.bytes && storedA.ok && storedB.ok &&
-            storedA.got == sourcesA[i].node->size && storedB.got == sourcesB[j].node->size &&
-            storedA.got == storedB.got &&
-            sourcesA[i].node->isModuleStream == sourcesB[j].node->isModuleStream &&
-            std::memcmp(storedA.bytes.get(), storedB.bytes.get(), storedA.got) == 0) {
-            for (auto [m, source] : {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
-                m->address = source->address;
-                m->path = source->path;
-                m->kind = source->kind;
-                m->sameStoredBytes = true;
-            }
-            continue;
+        for (auto [m, source] : {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
+            m->address = source->address;
+            m->path = source->path;
+            m->kind = source->kind;
+            m->sameStoredBytes = true;
         }
-        jobs.push_back({i, j, std::move(storedA), std::move(storedB)});
     }
     for (size_t i = 0; i < sourcesA.size(); ++i)
-        if (!pairedA[i]) jobs.push_back({i, SIZE_MAX, {}, {}});
+        if (!pairedA[i]) jobs.push_back({i, SIZE_MAX});
 
     // A few hundred modules inflate in milliseconds: threads would cost more.
     RunOnThreads(jobs.size(), jobs.size() < 256 ? 1 : threads, [&](size_t k) {
-        Job& job = jobs[k];
-        if (job.i != SIZE_MAX)
-            pair.a.modules[job.i] = job.a.bytes ? inflate(sourcesA[job.i], job.a, arenaA)
-                                                : ReadModuleInto(sourcesA[job.i], mutexA, &arenaA);
-        if (job.j != SIZE_MAX)
-            pair.b.modules[job.j] = job.b.bytes ? inflate(sourcesB[job.j], job.b, arenaB)
-                                                : ReadModuleInto(sourcesB[job.j], mutexB, &arenaB);
-        job.a = {};
-        job.b = {};
+        const Job& job = jobs[k];
+        if (job.i != SIZE_MAX) pair.a.modules[job.i] = ReadModuleInto(sourcesA[job.i], mutexA, &arenaA);
+        if (job.j != SIZE_MAX) pair.b.modules[job.j] = ReadModuleInto(sourcesB[job.j], mutexB, &arenaB);
     });
     return pair;
 }

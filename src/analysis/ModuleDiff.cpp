@@ -12,6 +12,7 @@ namespace kesta {
 namespace {
 
 std::string_view CutAtZero(std::string_view text) {
+    if (text.empty()) return text;
     if (const void* zero = std::memchr(text.data(), '\0', text.size()))
         return text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
     return text;
