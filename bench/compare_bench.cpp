@@ -4,7 +4,7 @@
 // ones, against the floor of reading both files and inflating every module
 // stream of both on the same number of threads. The first pass of each is
 // printed as its cold figure.
-#include "GeneratedConfiguration.h"
+#include "ConfigurationVersions.h"
 #include "RatioReporter.h"
 
 #include "analysis/ConfigurationContents.h"
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
     Data& d = Files();
     d.fileA = std::string(pattern) + "/a.md";
     d.fileB = std::string(pattern) + "/b.md";
-    kesta::bench::WriteGeneratedConfiguration(d.fileA, {});
-    const kesta::bench::GeneratedFacts facts =
-        kesta::bench::WriteGeneratedConfiguration(d.fileB, {5000, 100, 1000});
+    kesta::bench::WriteConfigurationVersion(d.fileA, {});
+    const kesta::bench::VersionFacts facts =
+        kesta::bench::WriteConfigurationVersion(d.fileB, {5000, 100, 1000});
     for (const std::string& file : {d.fileA, d.fileB}) {
         kesta::MDObTree tree;
         tree.Walk(file);

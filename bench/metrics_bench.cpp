@@ -2,7 +2,7 @@
 // 6,000 modules) against the floor of marking the same texts up, which the
 // metrics cannot do without. One thread each, texts read beforehand; the
 // first pass of each is printed as its cold figure.
-#include "GeneratedConfiguration.h"
+#include "ConfigurationVersions.h"
 #include "RatioReporter.h"
 
 #include "analysis/ConfigurationContents.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/kesta-metrics-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string file = std::string(pattern) + "/1cv7.md";
-    kesta::bench::WriteGeneratedConfiguration(file, {});
+    kesta::bench::WriteConfigurationVersion(file, {});
     {
         kesta::MDObTree tree;
         kesta::CaptionTree captions;

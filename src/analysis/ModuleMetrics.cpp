@@ -1,5 +1,6 @@
 #include "analysis/ModuleMetrics.h"
 
+#include "markup/BlockObserver.h"
 #include "markup/CodCursor.h"
 #include "markup/Schema.h"
 #include "platform/Cp1251.h"

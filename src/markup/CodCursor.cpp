@@ -1,5 +1,7 @@
 #include "CodCursor.h"
 
+#include "markup/BlockObserver.h"
+
 #include "platform/Cp1251.h"
 
 #include <algorithm>

@@ -26,6 +26,8 @@
 
 namespace kesta {
 
+class BlockObserver; // markup/BlockObserver.h
+
 // One open block on the block stack.
 struct blokkk {
     char symbol = 'i';  // 'i' condition, '\xF1' (Cyrillic с) loop
@@ -47,24 +49,6 @@ struct BkMk {
     int position = 0;     // right after the labels of the header line
     int nameLimit = 128;  // the most bytes taken for name
     std::string name;     // the header from the name to the end of the line
-};
-
-// What one schema line did to the block stack, as MarkUp reports it to a
-// BlockObserver once the line is in the schema.
-struct LineBlocks {
-    int sourceLine = 1;    // the module line the schema line starts on, from 1
-    int depth = 0;         // blocks open after the line
-    char opened = 0;       // 'i' or '\xF1' when the line opened a block, else 0
-    bool closed = false;   // the line closed a block (one line may open and close one)
-    bool branch = false;   // the line holds Иначе, ИначеЕсли, Else or ElsIf
-    bool header = false;   // a procedure or function header (an entry of `procedures`)
-    std::string_view code; // the line's trimmed code; valid during the call only
-};
-
-class BlockObserver {
-public:
-    virtual ~BlockObserver() = default;
-    virtual void Line(const LineBlocks& line) = 0;
 };
 
 // A colour as the platform stores it: 0x00BBGGRR.

@@ -1,4 +1,4 @@
-#include "GeneratedConfiguration.h"
+#include "ConfigurationVersions.h"
 
 #include "ModuleGenerator.h"
 
@@ -37,9 +37,9 @@ std::string ChangeOneLine(const std::string& text) {
 
 } // namespace
 
-GeneratedFacts WriteGeneratedConfiguration(const std::string& file, const GeneratedConfiguration& how) {
+VersionFacts WriteConfigurationVersion(const std::string& file, const ConfigurationVersion& how) {
     using cp1251::FromUtf8;
-    GeneratedFacts facts;
+    VersionFacts facts;
     testing::CompoundWriter writer;
     std::mt19937 rng(42);
     std::string metadata = FromUtf8("{\"MainDataContDef\",\"\",\"10009\",\r\n");
