@@ -5,6 +5,7 @@
 
 #include "analysis/ConfigurationDiff.h"
 #include "analysis/ModuleMetrics.h"
+#include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "platform/Cp1251.h"
 
@@ -140,10 +141,13 @@ int OpenFile(const std::string& path, const std::string& address, Opened& opened
             error = "у внешнего отчета один модуль: адрес не нужен";
             return kUsage;
         }
-        std::string text;
-        const int code = LoadModule(path, "", text, error);
-        if (code != kOk) return code;
-        opened.reportText = std::move(text);
+        // No module stream, or an empty one, is an empty module.
+        try {
+            opened.reportText = ReadExternalReportModule(path).value_or(std::string());
+        } catch (const KestaError& e) {
+            error = "не удалось открыть \"" + path + "\" (" + e.what() + ")";
+            return kFailure;
+        }
         return kOk;
     }
     opened.tree = OpenConfiguration(path, &opened.captions, error);
