@@ -1,9 +1,10 @@
 // Comparing two generated configurations of about 6,000 modules that differ in
 // 1 % of their modules (and in the names of a few objects): opening both,
 // reading every module, matching objects and modules and diffing the changed
-// ones, against the floor of reading both files and inflating every module
-// stream of both on the same number of threads. The first pass of each is
-// printed as its cold figure.
+// ones, against two floors on the same number of threads: reading both files
+// whole and inflating every module stream of both from memory, and the same
+// through the compound-file reader (its walk and its stream reads). The first
+// pass of each is printed as its cold figure.
 #include "ConfigurationVersions.h"
 #include "RatioReporter.h"
 
@@ -63,6 +64,33 @@ size_t ReadAndInflate(unsigned threads) {
     return total + inflated;
 }
 
+// Reading both through the compound-file reader: the walk of every element,
+// every module stream's stored bytes, and their inflating on `threads`
+// threads; nothing of the metadata, no text kept.
+size_t WalkReadAndInflate(unsigned threads) {
+    std::atomic<size_t> inflated{0};
+    for (const std::string& file : {Files().fileA, Files().fileB}) {
+        kesta::MDObTree tree;
+        tree.Walk(file);
+        std::vector<std::string> packed;
+        std::vector<uint32_t> sizes;
+        for (const auto& node : tree.nodes) {
+            if (!node->isModuleStream) continue;
+            std::string bytes(node->size, '\0');
+            uint64_t got = 0;
+            node->stream->Read(bytes.data(), node->size, got);
+            packed.push_back(std::move(bytes));
+        }
+        kesta::RunOnThreads(packed.size(), threads, [&](size_t i) {
+            uint32_t length = static_cast<uint32_t>(packed[i].size()) * 16 + 1;
+            std::unique_ptr<char[]> out(new char[length]);
+            kesta::InflateRaw(out.get(), &length, packed[i].data(), static_cast<uint32_t>(packed[i].size()));
+            inflated += length;
+        });
+    }
+    return inflated;
+}
+
 // As kesta-cli diff does it: the two files are opened side by side (one
 // after the other on one thread), then read and compared.
 size_t Compare(unsigned threads) {
@@ -98,6 +126,12 @@ void Floor_ReadAndInflateBoth(benchmark::State& state) { Run(state, [] { return 
 void Floor_ReadAndInflateBoth_OneThread(benchmark::State& state) {
     Run(state, [] { return ReadAndInflate(1); });
 }
+void Floor_WalkReadAndInflateBoth(benchmark::State& state) {
+    Run(state, [] { return WalkReadAndInflate(0); });
+}
+void Floor_WalkReadAndInflateBoth_OneThread(benchmark::State& state) {
+    Run(state, [] { return WalkReadAndInflate(1); });
+}
 void CompareConfigurations(benchmark::State& state) {
     size_t changes = 0;
     Run(state, [&] { return changes = Compare(0); });
@@ -109,8 +143,10 @@ void CompareConfigurations_InflatingAll(benchmark::State& state) {
 }
 
 BENCHMARK(Floor_ReadAndInflateBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_WalkReadAndInflateBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CompareConfigurations)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_ReadAndInflateBoth_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_WalkReadAndInflateBoth_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CompareConfigurations_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(CompareConfigurations_InflatingAll)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -145,6 +181,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"CompareConfigurations", "Floor_ReadAndInflateBoth", 2.0},
          {"CompareConfigurations_OneThread", "Floor_ReadAndInflateBoth_OneThread", 2.0},
+         {"CompareConfigurations", "Floor_WalkReadAndInflateBoth", 2.0},
+         {"CompareConfigurations_OneThread", "Floor_WalkReadAndInflateBoth_OneThread", 2.0},
          {"CompareConfigurations_InflatingAll", "Floor_ReadAndInflateBoth", 0}});
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);

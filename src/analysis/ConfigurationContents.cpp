@@ -346,17 +346,17 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
 
     std::mutex mutexA, mutexB;
     TextArena arenaA, arenaB;
-    // Stored bytes are compared first and dropped at once (on a few threads:
-    // reads of one file take turns, so more would only wait); what differs,
-    // and what has no partner, is read again whole afterwards. A damaged file
-    // that declares huge streams thus costs a few buffers at a time.
+    // Stored bytes are compared first, on this thread (reads of one file take
+    // turns, and threads measured slower here), and dropped at once; what
+    // differs, and what has no partner, is read again whole afterwards. A
+    // damaged file that declares huge streams thus costs one buffer a side.
     struct Job {
         size_t i = SIZE_MAX, j = SIZE_MAX; // A's and B's module, or SIZE_MAX
     };
     std::vector<char> same(sourcesB.size());
-    RunOnThreads(sourcesB.size(), std::min(threads == 0 ? 4u : threads, 4u), [&](size_t j) {
+    for (size_t j = 0; j < sourcesB.size(); ++j) {
         const size_t i = partner[j];
-        if (i == SIZE_MAX) return;
+        if (i == SIZE_MAX) continue;
         const Stored storedA = ReadStored(sourcesA[i], mutexA);
         const Stored storedB = ReadStored(sourcesB[j], mutexB);
         same[j] = storedA.bytes && storedB.bytes && storedA.ok && storedB.ok &&
@@ -364,7 +364,7 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
                   storedA.got == storedB.got &&
                   sourcesA[i].node->isModuleStream == sourcesB[j].node->isModuleStream &&
                   std::memcmp(storedA.bytes.get(), storedB.bytes.get(), storedA.got) == 0;
-    });
+    }
     std::vector<Job> jobs;
     for (size_t j = 0; j < sourcesB.size(); ++j) {
         const size_t i = partner[j];
