@@ -2,7 +2,7 @@
 
 #include "analysis/ModuleMetrics.h"
 
-#include <dtl/dtl.hpp>
+#include <dtl.hpp>
 
 #include <algorithm>
 #include <cstring>
