@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl1-mesa-dev qt6-translations-l10n
-  zlib1g-dev libpcre2-dev
+  zlib1g-dev libpcre2-dev libdtl-dev
   libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev

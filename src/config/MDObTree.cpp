@@ -101,6 +101,7 @@ constexpr int kImageDescription = 4;
 // Reads a record's header [begin, end): the first quoted value is the key,
 // the second the name. Values end at the first quote; nothing is unescaped.
 void ReadHeader(MDObj* record, const char* begin, const char* end) {
+    if (record) record->header = std::string_view(begin, static_cast<size_t>(end - begin));
     if (!record || begin == end || *begin != '"') return;
     auto quote = [end](const char* from) {
         return static_cast<const char*>(std::memchr(from, '"', end - from));

@@ -1,5 +1,7 @@
 #include "CodCursor.h"
 
+#include "markup/BlockObserver.h"
+
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -315,16 +317,19 @@ const std::string& CodCursor::MarkUp() {
         auto has = [words](unsigned a, unsigned b) { return (words & ((1u << a) | (1u << b))) != 0; };
 
         bool opening = false;
+        char opened = 0;
         if (has(kWordIf, kWordIfEn)) {
-            PushBlock(kConditionSymbol);
+            PushBlock(opened = kConditionSymbol);
             opening = true;
         } else if (has(kWordLoop, kWordDo)) {
-            PushBlock(kLoopSymbol);
+            PushBlock(opened = kLoopSymbol);
             opening = true;
         }
+        bool closed = false;
         if (!blocks.empty() && IsBlockEnd(work, trimmedComment)) {
             PopBlock();
             opening = false;
+            closed = true;
         }
 
         const bool shortOne = opening || has(kWordElse, kWordElseIf) || has(kWordElseEn, kWordElsIf);
@@ -362,6 +367,10 @@ const std::string& CodCursor::MarkUp() {
         output += trimmedLine;
         output += "\r\n";
         outputLength += gapWidth + static_cast<int>(trimmedLine.size()) + 2;
+        if (observer)
+            observer->Line({lineMap.back(), static_cast<int>(blocks.size()), opened, closed,
+                            has(kWordElse, kWordElseIf) || has(kWordElseEn, kWordElsIf), k != 0,
+                            trimmedLine});
     }
     return output;
 }

@@ -28,6 +28,8 @@
 
 namespace kesta {
 
+class BlockObserver; // markup/BlockObserver.h
+
 // One open block on the block stack.
 struct blokkk {
     char symbol = 'i';  // 'i' condition, '\xF1' (Cyrillic с) loop
@@ -65,6 +67,7 @@ public:
     std::vector<BkMk> procedures;
     std::vector<int> lineMap;
     bool complete = true; // false when the schema reached kMaxSchemaSize
+    BlockObserver* observer = nullptr; // when set, told of every schema line (not owned)
 
     // Exposed for tests of the line rules.
     static bool IsWhite(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }

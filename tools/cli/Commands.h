@@ -19,6 +19,8 @@ int RunExport(const Args& args);
 int RunSearch(const Args& args);
 int RunProcs(const Args& args);
 int RunUsages(const Args& args);
+int RunMetrics(const Args& args);
+int RunDiff(const Args& args);
 
 // Exit codes. kPartial: the output is what could be read of a damaged file;
 // the list of what could not is on stderr.

@@ -1,0 +1,87 @@
+// Structure metrics of every module of the generated configuration (about
+// 6,000 modules) against the floor of marking the same texts up, which the
+// metrics cannot do without. One thread each, texts read beforehand; the
+// first pass of each is printed as its cold figure.
+#include "ConfigurationVersions.h"
+#include "RatioReporter.h"
+
+#include "analysis/ConfigurationContents.h"
+#include "analysis/ModuleMetrics.h"
+#include "config/CaptionTree.h"
+#include "config/MDObTree.h"
+#include "markup/Schema.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+template <class Pass> void Run(benchmark::State& state, Pass pass) {
+    const auto start = std::chrono::steady_clock::now();
+    size_t result = pass();
+    state.counters["cold_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) result = pass();
+    benchmark::DoNotOptimize(result);
+    size_t bytes = 0;
+    for (const std::string& t : Texts()) bytes += t.size();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["modules"] = static_cast<double>(Texts().size());
+}
+
+void Floor_MarkUp(benchmark::State& state) {
+    Run(state, [] {
+        size_t schemaBytes = 0;
+        for (const std::string& t : Texts())
+            schemaBytes += kesta::MarkUpModule(t, kesta::CodCursor::kMinGap).text.size();
+        return schemaBytes;
+    });
+}
+
+void Metrics(benchmark::State& state) {
+    Run(state, [] {
+        size_t procedures = 0;
+        kesta::BlockFigures total;
+        for (const std::string& t : Texts()) {
+            const kesta::ModuleMetrics m = kesta::MeasureModule(t);
+            procedures += m.procedures.size();
+            kesta::AddFigures(total, m.total);
+        }
+        return procedures + static_cast<size_t>(total.cyclomatic);
+    });
+}
+
+BENCHMARK(Floor_MarkUp)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Metrics)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/kesta-metrics-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string file = std::string(pattern) + "/1cv7.md";
+    kesta::bench::WriteConfigurationVersion(file, {});
+    {
+        kesta::MDObTree tree;
+        kesta::CaptionTree captions;
+        tree.Open(file, &captions);
+        kesta::ConfigurationContents contents = kesta::ReadConfigurationContents(tree, captions);
+        size_t bytes = 0;
+        for (const kesta::ModuleEntry& m : contents.modules) {
+            bytes += m.text.size();
+            Texts().emplace_back(m.text);
+        }
+        std::printf("configuration: %zu modules, %.1f MB of module text\n", Texts().size(),
+                    static_cast<double>(bytes) / 1e6);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    return kesta::bench::RunWithRatios(argc, argv, {{"Metrics", "Floor_MarkUp", 1.2}});
+}

@@ -1,0 +1,81 @@
+// Structure figures of module texts, counted from the markup engine's own
+// account of every block (CodCursor's BlockObserver), so that they agree with
+// the labels of the schema.
+//
+// For each procedure and function, from its header line to its КонецПроцедуры
+// / КонецФункции / EndProcedure / EndFunction line (or, when that is missing,
+// to the line before the next header or the module's last line):
+//   lines       source lines of that span;
+//   depth       the deepest nesting of conditions and loops inside it (a
+//               condition in a loop is 2), counted from the header's level;
+//   conditions  blocks opened by Если / If;
+//   branches    lines holding ИначеЕсли / Иначе / ElsIf / Else;
+//   loops       blocks opened by Цикл / Do;
+//   cyclomatic  1 + conditions + branches + loops.
+// A header followed by Далее / Forward only declares the procedure: it is no
+// procedure of its own. Code outside every procedure (variables, the module's
+// main program) is the module's body.
+//
+// A module's totals add up its procedures and its body: lines are the module's
+// source lines, depth the deepest of all, and the cyclomatic number the sum of
+// its procedures' plus the body's decisions (a module without procedures
+// counts its body as one unit: 1 + its decisions).
+//
+// Line numbers start at 1 and count lines as the views show them (CR LF, a
+// lone CR or a lone LF ends a line); the text ends at its first zero byte.
+// Names are code page 1251. Nothing throws but std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta {
+
+struct BlockFigures {
+    int lines = 0;
+    int depth = 0;
+    int conditions = 0;
+    int branches = 0;
+    int loops = 0;
+    int cyclomatic = 1;
+
+    int Decisions() const { return conditions + branches + loops; }
+    bool operator==(const BlockFigures&) const = default;
+};
+
+struct ProcedureMetrics {
+    std::string name;  // the procedure's name alone, without parameters
+    int line = 0;      // the header's line
+    int endLine = 0;   // the last line of the procedure
+    bool function = false;
+    BlockFigures figures;
+};
+
+struct ModuleMetrics {
+    std::vector<ProcedureMetrics> procedures; // in text order
+    BlockFigures body;                        // code outside every procedure (cyclomatic 1 + its decisions)
+    BlockFigures total;
+    bool complete = true; // false when the markup stopped at its size limit
+
+    // The procedure a line lies in; null for the body.
+    const ProcedureMetrics* ProcedureAt(int line) const;
+};
+
+ModuleMetrics MeasureModule(std::string_view text);
+
+// Whether `a` is more complex than `b`: the higher cyclomatic number, then
+// the deeper nesting, then the more lines.
+bool MoreComplex(const BlockFigures& a, const BlockFigures& b);
+
+// Indices of the `count` most complex procedures, most complex first; equals
+// keep their text order.
+std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures,
+                                    size_t count);
+
+// Adds `part` to `sum` as module totals add up: counts and lines add, depth
+// takes the larger, cyclomatic numbers add.
+void AddFigures(BlockFigures& sum, const BlockFigures& part);
+
+} // namespace kesta

@@ -1,0 +1,199 @@
+// Structure figures of small modules with known answers: nesting, ИначеЕсли
+// chains, English keywords, empty procedures, a module without procedures,
+// one-line blocks, forward declarations and keywords in strings and comments.
+#include "analysis/ModuleMetrics.h"
+
+#include "CompoundWriter.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace kesta {
+namespace {
+
+using testing::Cp;
+
+struct Expected {
+    std::string name; // UTF-8
+    int line, endLine;
+    BlockFigures figures; // lines, depth, conditions, branches, loops, cyclomatic
+};
+
+struct Case {
+    const char* title;
+    const char* text; // UTF-8, LF line ends (written as CR LF)
+    std::vector<Expected> procedures;
+    BlockFigures total;
+};
+
+TEST(ModuleMetrics, FiguresOfSmallModules) {
+    const Case cases[] = {
+        {"loops nested in a condition",
+         "Процедура А()\n"
+         "\tЕсли Х Тогда\n"
+         "\t\tДля И = 1 По 10 Цикл\n"
+         "\t\t\tПока У Цикл\n"
+         "\t\t\t\tЗ();\n"
+         "\t\t\tКонецЦикла;\n"
+         "\t\tКонецЦикла;\n"
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         {{"А", 1, 9, {9, 3, 1, 0, 2, 4}}},
+         {9, 3, 1, 0, 2, 4}},
+        {"an ИначеЕсли chain",
+         "Функция Б(Х) Экспорт\n"
+         "\tЕсли Х = 1 Тогда\n"
+         "\t\tВозврат 1;\n"
+         "\tИначеЕсли Х = 2 Тогда\n"
+         "\t\tВозврат 2;\n"
+         "\tиначеесли Х = 3 Тогда\n"
+         "\t\tВозврат 3;\n"
+         "\tИначе\n"
+         "\t\tВозврат 0;\n"
+         "\tКонецЕсли;\n"
+         "КонецФункции\n",
+         {{"Б", 1, 11, {11, 1, 1, 3, 0, 5}}},
+         {11, 1, 1, 3, 0, 5}},
+        {"English keywords",
+         "Procedure C()\n"
+         "\tIf A Then\n"
+         "\t\tWhile B Do\n"
+         "\t\tEndDo;\n"
+         "\tElsIf D Then\n"
+         "\tElse\n"
+         "\tEndIf;\n"
+         "EndProcedure\n",
+         {{"C", 1, 8, {8, 2, 1, 2, 1, 5}}},
+         {8, 2, 1, 2, 1, 5}},
+        {"empty procedures",
+         "Процедура Д()\nКонецПроцедуры\n\nФункция Е()\nКонецФункции",
+         {{"Д", 1, 2, {2, 0, 0, 0, 0, 1}}, {"Е", 4, 5, {2, 0, 0, 0, 0, 1}}},
+         {5, 0, 0, 0, 0, 2}},
+        {"a module without procedures",
+         "Перем А;\n"
+         "Если Б Тогда\n"
+         "\tПока В Цикл\n"
+         "\tКонецЦикла;\n"
+         "КонецЕсли;\n",
+         {},
+         {5, 2, 1, 0, 1, 3}},
+        {"body code beside procedures adds its decisions",
+         "Перем А;\n"
+         "Процедура Ж()\n"
+         "\tЕсли А Тогда КонецЕсли;\n"
+         "КонецПроцедуры\n"
+         "Если А Тогда\n"
+         "КонецЕсли;\n",
+         {{"Ж", 2, 4, {3, 1, 1, 0, 0, 2}}},
+         {6, 1, 2, 0, 0, 3}},
+        {"blocks opened and closed on one line",
+         "Процедура З() Если А Тогда Б(); КонецЕсли; Для В = 1 По 2 Цикл Г() КонецЦикла; КонецПроцедуры",
+         {{"З", 1, 1, {1, 1, 1, 0, 1, 3}}},
+         {1, 1, 1, 0, 1, 3}},
+        {"a forward declaration and a procedure without its end",
+         "Процедура И() Далее\n"
+         "Процедура К(Парам)\n"
+         "\tЕсли 1 Тогда\n"
+         "\tКонецЕсли;\n"
+         "Функция Л() Forward\n"
+         "Процедура И()\n"
+         "КонецПроцедуры\n",
+         {{"К", 2, 5, {4, 1, 1, 0, 0, 2}}, {"И", 6, 7, {2, 0, 0, 0, 0, 1}}},
+         {7, 1, 1, 0, 0, 3}},
+        {"keywords in strings and comments",
+         "Процедура М()\n"
+         "\tА = \"Если Цикл\"; // Если\n"
+         "\tБ = \"\n"
+         "\t|Иначе Пока Цикл\";\n"
+         "КонецПроцедуры\n",
+         {{"М", 1, 5, {5, 0, 0, 0, 0, 1}}},
+         {5, 0, 0, 0, 0, 1}},
+        {"Иначе Если is a branch and a new condition",
+         "Процедура Н()\n"
+         "\tЕсли А Тогда\n"
+         "\tИначе Если Б Тогда\n"
+         "\t\tКонецЕсли;\n"
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         {{"Н", 1, 6, {6, 2, 2, 1, 0, 4}}},
+         {6, 2, 2, 1, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf(c.text));
+        ASSERT_EQ(m.procedures.size(), c.procedures.size());
+        for (size_t i = 0; i < c.procedures.size(); ++i) {
+            SCOPED_TRACE(c.procedures[i].name);
+            EXPECT_EQ(m.procedures[i].name, Cp(c.procedures[i].name));
+            EXPECT_EQ(m.procedures[i].line, c.procedures[i].line);
+            EXPECT_EQ(m.procedures[i].endLine, c.procedures[i].endLine);
+            EXPECT_EQ(m.procedures[i].figures, c.procedures[i].figures);
+        }
+        EXPECT_EQ(m.total, c.total);
+        EXPECT_TRUE(m.complete);
+    }
+}
+
+TEST(ModuleMetrics, LineBreaksOtherThanCrLfCountAsTheViewsCountThem) {
+    const std::string crlf = Cp("Процедура А()\r\nЕсли Б Тогда\r\nКонецЕсли;\r\nКонецПроцедуры\r\n");
+    for (const std::string& text :
+         {crlf, Cp("Процедура А()\nЕсли Б Тогда\nКонецЕсли;\nКонецПроцедуры\n"),
+          Cp("Процедура А()\rЕсли Б Тогда\rКонецЕсли;\rКонецПроцедуры\r"),
+          crlf + std::string("\0Если", 5)}) {
+        const ModuleMetrics m = MeasureModule(text);
+        ASSERT_EQ(m.procedures.size(), 1u);
+        EXPECT_EQ(m.procedures[0].endLine, 4);
+        EXPECT_EQ(m.total, (BlockFigures{4, 1, 1, 0, 0, 2}));
+    }
+}
+
+TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
+    const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf(
+        "Перем А;\n"
+        "Процедура П1()\n"
+        "\tЕсли А Тогда КонецЕсли;\n"
+        "КонецПроцедуры\n"
+        "\n"
+        "Процедура П2()\n"
+        "\tЕсли А Тогда\n"
+        "\t\tПока А Цикл КонецЦикла;\n"
+        "\tКонецЕсли;\n"
+        "КонецПроцедуры\n"
+        "Процедура П3()\n"
+        "\tЕсли А Тогда КонецЕсли;\n"
+        "КонецПроцедуры\n"));
+    ASSERT_EQ(m.procedures.size(), 3u);
+    for (auto [line, name] : std::vector<std::pair<int, const char*>>{
+             {1, nullptr}, {2, "П1"}, {4, "П1"}, {5, nullptr}, {6, "П2"}, {13, "П3"}, {14, nullptr}}) {
+        SCOPED_TRACE(line);
+        const ProcedureMetrics* p = m.ProcedureAt(line);
+        if (!name)
+            EXPECT_EQ(p, nullptr);
+        else
+            EXPECT_EQ(p ? p->name : "-", Cp(name));
+    }
+    EXPECT_EQ(WorstProcedures(m.procedures, 2), (std::vector<size_t>{1, 0}));
+    EXPECT_EQ(WorstProcedures(m.procedures, 10), (std::vector<size_t>{1, 0, 2}));
+}
+
+TEST(ModuleMetrics, PathologicalInputsKeepTheirShape) {
+    // 3,000 unclosed conditions: the depth is their number.
+    std::string deep = Cp("Процедура А()\r\n");
+    for (int i = 0; i < 3000; ++i) deep += Cp("Если Б Тогда\r\n");
+    const ModuleMetrics d = MeasureModule(deep);
+    ASSERT_EQ(d.procedures.size(), 1u);
+    EXPECT_EQ(d.procedures[0].figures.conditions, 3000);
+    EXPECT_EQ(d.procedures[0].figures.depth, 3000);
+    EXPECT_EQ(d.procedures[0].figures.lines, 3001);
+
+    // A header without a name, an end without a procedure, a 1 MB line.
+    const ModuleMetrics odd = MeasureModule(Cp("КонецПроцедуры\r\nПроцедура\r\n") +
+                                            std::string(1 << 20, 'x'));
+    ASSERT_EQ(odd.procedures.size(), 1u);
+    EXPECT_EQ(odd.procedures[0].name, "");
+    EXPECT_EQ(odd.procedures[0].figures.lines, 2);
+    EXPECT_EQ(MeasureModule("").total, (BlockFigures{0, 0, 0, 0, 0, 1}));
+}
+
+} // namespace
+} // namespace kesta
