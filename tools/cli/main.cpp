@@ -15,6 +15,29 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+namespace {
+
+// Reads the rest of `in` into `bytes`: into memory of the file's size when
+// the size is known (one read, no growing copies), then whatever follows.
+bool ReadAll(std::ifstream& in, std::string& bytes) {
+    bytes.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    in.clear();
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    char more[1 << 16];
+    while (in.read(more, sizeof more) || in.gcount() > 0)
+        bytes.append(more, static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
+} // namespace
+
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -26,13 +49,10 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
         error = "не удалось открыть файл \"" + path + "\": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
+    if (!ReadAll(in, bytes)) {
         error = "не удалось прочитать файл \"" + path + "\"";
         return false;
     }
-    bytes = std::move(buffer).str();
     return true;
 }
 
