@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,6 +108,12 @@ void CountLinesAndCuts(const char* p, size_t n, size_t& crs, size_t& cuts) {
 
 } // namespace
 
+namespace {
+std::atomic<size_t> limitForTests{0};
+} // namespace
+
+void CodCursor::SetSchemaLimitForTests(size_t limit) { limitForTests = limit; }
+
 size_t CodCursor::SchemaLimit(size_t length) {
     if (length > kMaxSchemaSize / kSchemaLimitFactor) return kMaxSchemaSize;
     return std::clamp(length * kSchemaLimitFactor, kMinSchemaLimit, kMaxSchemaSize);
@@ -118,7 +125,8 @@ CodCursor::CodCursor(const char* module, int length, int gap)
     const char* end = module ? static_cast<const char*>(std::memchr(module, 0, length)) : nullptr;
     textLength = module ? (end ? static_cast<int>(end - module) : length) : 0;
     text = module ? module : "";
-    schemaLimit = SchemaLimit(static_cast<size_t>(textLength));
+    const size_t testLimit = limitForTests;
+    schemaLimit = testLimit != 0 ? testLimit : SchemaLimit(static_cast<size_t>(textLength));
     lineMap.push_back(sourceLine);
 }
 

@@ -70,6 +70,10 @@ public:
     static constexpr size_t kMinSchemaLimit = size_t{256} << 20;
     static constexpr size_t kMaxSchemaSize = size_t{1} << 30;
     static size_t SchemaLimit(size_t textLength);
+    // Makes every engine constructed from now on take `limit` in place of
+    // SchemaLimit (0 restores it): lets window tests reach the limit with a
+    // small module.
+    static void SetSchemaLimitForTests(size_t limit);
 
     // `text` is the whole module, read in place (see above); `gapWidth` is
     // clamped to 3..32.

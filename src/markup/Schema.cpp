@@ -27,8 +27,10 @@ std::string LimitMessage(bool complete, int stoppedAt, int lines, size_t limit) 
     if (complete) return {};
     return "схема модуля слишком велика: разметка остановлена на строке " +
            std::to_string(stoppedAt) + " из " + std::to_string(lines) +
-           ", дальше схема превысила бы предел в " + std::to_string(limit >> 20) +
-           " МБ для модуля такого размера";
+           ", дальше схема превысила бы предел в " +
+           (limit >= (size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"
+                                       : std::to_string(limit >> 10) + " КБ") +
+           " для модуля такого размера";
 }
 
 constexpr std::array<bool, 256> kBreaks = [] {
