@@ -36,4 +36,19 @@ size_t FindAny(const char* p, size_t i, size_t end, const char (&set)[N],
     return i;
 }
 
+// The first position at or after `i` and before `end` holding byte `a` or
+// byte `b`; `end` when none.
+inline size_t FindEither(const char* p, size_t i, size_t end, char a, char b) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, wantA), _mm_cmpeq_epi8(v, wantB));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < end && p[i] != a && p[i] != b) ++i;
+    return i;
+}
+
 } // namespace kesta
