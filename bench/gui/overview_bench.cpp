@@ -4,7 +4,7 @@
 // Its floor finds the same hits with the same first-letter prefilter and
 // writes the same captions, and nothing more (no view, no panel). Stepping
 // through all the entries in the panel is measured too, as a figure of its
-// own.
+// own; the cold figure is the first overview of a fresh window.
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
 
@@ -140,6 +140,33 @@ void OverviewAfter(benchmark::State& state) {
     state.counters["entries"] = w.panel->EntryCount();
 }
 
+// The first overview of a window just shown with its schema: a fresh window
+// and panel for every run (built outside the timing).
+void OverviewAfterCold(benchmark::State& state) {
+    kesta::TOKBottomDlg* const kept = kesta::OKBottomDlg;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* form = new kesta::TForm1;
+        form->CheckBox8->setChecked(false);
+        auto* panel = new kesta::TOKBottomDlg(form->panelColour);
+        form->show();
+        form->RichEdit5->SetText(Schema());
+        QApplication::processEvents();
+        const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
+        form->RichEdit5->SetSelection(static_cast<int>(form->RichEdit5->Text().find(fragment)),
+                                      static_cast<int>(fragment.size()));
+        state.ResumeTiming();
+        form->N6Click();
+        benchmark::DoNotOptimize(panel->grab());
+        state.PauseTiming();
+        state.counters["entries"] = panel->EntryCount();
+        delete panel;
+        delete form;
+        kesta::OKBottomDlg = kept;
+        state.ResumeTiming();
+    }
+}
+
 // Choosing every entry in turn, as the arrow keys do: the schema view moves
 // to each place and the labels follow.
 void StepThroughEntries(benchmark::State& state) {
@@ -159,6 +186,7 @@ void StepThroughEntries(benchmark::State& state) {
 
 BENCHMARK(Floor_ScanAndCaptions)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(OverviewAfter)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(OverviewAfterCold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(StepThroughEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
@@ -172,5 +200,6 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     argc = static_cast<int>(args.size());
     argv = args.data();
-    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_ScanAndCaptions", 3.0}});
+    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_ScanAndCaptions", 3.0},
+                                                   {"OverviewAfterCold", "Floor_ScanAndCaptions", 0}});
 }
