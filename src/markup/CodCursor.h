@@ -24,6 +24,8 @@
 // results. Nothing throws except std::bad_alloc.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,8 +80,11 @@ public:
     // `text` is the whole module, read in place (see above); `gapWidth` is
     // clamped to 3..32.
     CodCursor(const char* text, int length, int gapWidth);
+    // A text past 2 GiB is read up to there: the schema limit stops the
+    // markup long before.
     CodCursor(std::string_view text, int gapWidth)
-        : CodCursor(text.data(), static_cast<int>(text.size()), gapWidth) {}
+        : CodCursor(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
+                    gapWidth) {}
     CodCursor(const CodCursor&) = delete;
     CodCursor& operator=(const CodCursor&) = delete;
 
