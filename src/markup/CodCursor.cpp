@@ -272,7 +272,11 @@ unsigned CodCursor::ScanLine(std::string_view line, size_t comment) {
     };
     unsigned ends = 0;
     auto endWordAt = [&ends, line, comment](size_t at) {
+        // Most к and e begin no end word: their next letter tells at once.
+        if (at + 5 > line.size()) return;
         const unsigned char c = cp1251::Lower(static_cast<unsigned char>(line[at]));
+        const unsigned char next = cp1251::Lower(static_cast<unsigned char>(line[at + 1]));
+        if (next != (c == 0xEA ? 0xEE : 'n')) return; // о, n
         const unsigned before = at < comment ? 1u : 0u;
         if (c == 0xEA) { // к
             if (WordAt(line, at, kEndLoop))
