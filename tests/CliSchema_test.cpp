@@ -68,6 +68,26 @@ TEST(CliSchema, ZeroByteEndsTheModule) {
     EXPECT_EQ(r.out, "   a = 1;\r\n");
 }
 
+// A schema cut at its limit is written up to there, and the cut is told.
+TEST(CliSchema, HostileNestingEndsWithTheLimitMessage) {
+    const std::string dir = testing::MakeTempDir();
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += testing::Cp("Если Флаг = Истина Тогда\r\n");
+    testing::WriteBytes(dir + "/nested.txt", text);
+    // The schema's size from wc, the exit code on stderr behind the message.
+    const ProcessResult r =
+        RunProgram("/bin/sh", {"-c", "(\"$0\" schema --cp1251 \"$1\"; echo \"exit $?\" >&2) | wc -c",
+                               KESTA_CLI, dir + "/nested.txt"});
+    EXPECT_NE(r.err.find("kesta-cli: схема модуля слишком велика: разметка остановлена на строке "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" из 100001, дальше схема превысила бы предел в 256 МБ"), std::string::npos);
+    EXPECT_NE(r.err.find("\nexit 1\n"), std::string::npos);
+    EXPECT_LE(std::stoull(r.out), size_t{256} << 20);
+    EXPECT_GT(std::stoull(r.out), size_t{250} << 20);
+    std::remove((dir + "/nested.txt").c_str());
+}
+
 TEST(CliSchema, BadArgumentsAndFilesFailWithAMessage) {
     struct {
         const char* name;

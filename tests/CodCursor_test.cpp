@@ -252,6 +252,81 @@ TEST(CodCursor, DeepNestingKeepsEveryLabel) {
     EXPECT_EQ(schema.text.substr(schema.text.size() - last.size()), last);
 }
 
+TEST(CodCursor, SchemaLimitFollowsTheModuleSize) {
+    constexpr size_t MiB = size_t{1} << 20;
+    const struct {
+        size_t text, limit;
+    } cases[] = {
+        {0, 256 * MiB},         {2600000, 256 * MiB},   {4 * MiB, 256 * MiB},
+        {5 * MiB, 320 * MiB},   {16 * MiB, 1024 * MiB}, {800 * MiB, 1024 * MiB},
+        {~size_t{0} / 2, 1024 * MiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CodCursor::SchemaLimit(c.text), c.limit);
+    }
+}
+
+// The labels of the first `count` blocks of a run of conditions.
+std::string Labels(int count) {
+    std::string labels;
+    for (int i = 1; i <= count; ++i) labels += std::to_string(i) + "i_";
+    return labels;
+}
+
+// Nesting makes the schema grow with the square of the depth: past its limit
+// the markup stops before the line that would pass it, and every figure
+// stays consistent with the text written.
+TEST(CodCursor, SchemaStopsAtItsLimitOnALineBoundary) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "If x Then\r\n";
+    CodCursor engine(text, 3);
+    engine.schemaLimit = 100000;
+    const std::string& schema = engine.MarkUp();
+
+    std::string expected;
+    int lines = 0;
+    for (;; ++lines) {
+        const std::string line = Labels(lines) + "   If x Then\r\n";
+        if (expected.size() + line.size() > 100000) break;
+        expected += line;
+    }
+    EXPECT_FALSE(engine.complete);
+    EXPECT_EQ(schema, expected);
+    EXPECT_EQ(engine.lineMap.size(), static_cast<size_t>(lines) + 1);
+    EXPECT_EQ(engine.lineMap.back(), lines);
+    EXPECT_EQ(engine.stoppedAtLine, lines + 1);
+    EXPECT_EQ(engine.moduleLines, 2001);
+    ASSERT_EQ(engine.colourRuns.size(), 2u * static_cast<size_t>(lines));
+    EXPECT_LT(engine.colourRuns.back().position, static_cast<int>(schema.size()));
+    EXPECT_NE(IncompleteSchemaMessage(engine).find("на строке " + std::to_string(lines + 1) +
+                                                   " из 2001"),
+              std::string::npos);
+    EXPECT_EQ(IncompleteSchemaMessage(MarkUpModule("x", 3)), "");
+}
+
+// 100,000 nested conditions (2.6 MB): the schema stops at the limit of its
+// module's size instead of growing towards gigabytes.
+TEST(CodCursor, HostileNestingStopsAtTheLimitOfItsModule) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += Cp("Если Флаг = Истина Тогда\r\n");
+    ASSERT_EQ(text.size(), 2600000u);
+    const Schema schema = MarkUpModule(text, 15);
+
+    EXPECT_FALSE(schema.complete);
+    EXPECT_EQ(schema.limit, size_t{256} << 20);
+    const int lines = static_cast<int>(schema.lineMap.size()) - 1;
+    EXPECT_EQ(schema.stoppedAtLine, lines + 1);
+    EXPECT_EQ(schema.moduleLines, 100001);
+    const std::string tail = Labels(lines - 1) + std::string(15, ' ') +
+                             Cp("Если Флаг = Истина Тогда\r\n");
+    ASSERT_GE(schema.text.size(), tail.size());
+    EXPECT_EQ(schema.text.compare(schema.text.size() - tail.size(), tail.size(), tail), 0);
+    const size_t next = Labels(lines).size() + 15 + 26;
+    EXPECT_LE(schema.text.size(), schema.limit);
+    EXPECT_GT(schema.text.size() + next, schema.limit);
+}
+
 TEST(CodCursor, KeywordTestNeedsSeparatorsAndStopsAtComments) {
     struct {
         const char* line;
@@ -301,9 +376,34 @@ TEST(Cp1251, EveryByteSurvivesARoundTrip) {
 }
 
 TEST(ToViewText, EveryBreakBecomesCrLfAndZeroEndsTheText) {
-    EXPECT_EQ(ToViewText("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
-    EXPECT_EQ(ToViewText(std::string("a\r\n\0b", 5)), "a\r\n");
-    EXPECT_EQ(ToViewText("\r\r\n"), "\r\n\r\n");
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd"},
+        {std::string("a\r\n\0b\n", 6), "a\r\n"},
+        {"\r\r\n", "\r\n\r\n"},
+        {"\n\r", "\r\n\r\n"},
+        {"\n\n\r\r", "\r\n\r\n\r\n\r\n"},
+        {"x\r", "x\r\n"},
+        {"", ""},
+        {std::string(40, 'y') + "\n" + std::string(40, 'z') + "\r\n", std::string(40, 'y') + "\r\n" + std::string(40, 'z') + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.in));
+        EXPECT_EQ(ToViewText(c.in), c.out);
+        std::string inPlace = c.in;
+        MakeViewText(inPlace);
+        EXPECT_EQ(inPlace, c.out);
+    }
+}
+
+// A text that already has CR LF breaks is taken as it is, not copied.
+TEST(ToViewText, CrLfTextStaysWhereItIs) {
+    std::string text = std::string(100000, 'a') + "\r\n" + std::string(100000, 'b') + '\0' + "c\n";
+    const char* before = text.data();
+    MakeViewText(text);
+    EXPECT_EQ(text.data(), before);
+    EXPECT_EQ(text.size(), 200002u);
 }
 
 } // namespace
@@ -312,26 +412,31 @@ TEST(ToViewText, EveryBreakBecomesCrLfAndZeroEndsTheText) {
 namespace kesta {
 namespace {
 
-// The one-pass keyword scan must agree with the word-by-word test on any line.
-TEST(CodCursor, KeywordScanAgreesWithTheWordTest) {
+// The one-pass line scan must agree with the word-by-word keyword test and
+// with the block end test on any line.
+TEST(CodCursor, LineScanAgreesWithTheWordAndBlockEndTests) {
     const std::string words[] = {Cp("если"), "if", Cp("цикл"), "do", Cp("иначе"),
                                  Cp("иначеесли"), "else", "elsif", Cp("функция"),
                                  "function", Cp("процедура"), "procedure"};
+    const std::string ends[] = {Cp("КонецЦикла"), Cp("конецесли"), "EndDo", "endif",
+                                Cp("Конец"), "end", Cp("к"), "E"};
     const char pieces[][8] = {" ", "(", ")", "\"", "//", "/", "|", "\t", "x", ";", "a b"};
     std::mt19937 rng(7);
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 40000; ++n) {
         std::string line;
-        const int parts = 1 + static_cast<int>(rng() % 8);
+        const int parts = 1 + static_cast<int>(rng() % 10);
         for (int k = 0; k < parts; ++k) {
-            if (rng() % 2)
-                line += words[rng() % 12];
-            else
-                line += pieces[rng() % 11];
+            switch (rng() % 5) {
+            case 0: case 1: line += words[rng() % 12]; break;
+            case 2: line += ends[rng() % 8]; break;
+            default: line += pieces[rng() % 11];
+            }
         }
         unsigned expected = 0;
         for (unsigned w = 0; w < 12; ++w)
             if (CodCursor::IsKeyword(line, words[w]) >= 0) expected |= 1u << w;
-        ASSERT_EQ(CodCursor::ScanKeywords(line), expected) << cp1251::ToUtf8(line);
+        if (CodCursor::IsBlockEnd(line)) expected |= 1u << CodCursor::kBlockEnd;
+        ASSERT_EQ(CodCursor::ScanLine(line, line.find("//")), expected) << cp1251::ToUtf8(line);
     }
 }
 

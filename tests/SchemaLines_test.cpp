@@ -4,11 +4,14 @@
 #include "markup/BlockHeader.h"
 #include "markup/ConditionChain.h"
 #include "markup/FragmentSearch.h"
+#include "platform/Cp1251.h"
 
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,35 @@ TEST(FragmentSearchTest, RangesAreClampedAndEdgesLookOutside) {
     // A range that starts inside a word does not make the word's tail whole.
     EXPECT_EQ(FragmentSearch(B("мма")).FindAll(text, 2, 20), (std::vector<int>{}));
     EXPECT_EQ(FragmentSearch("").FindAll(text, 0, 20), (std::vector<int>{}));
+}
+
+// Long texts, where the search looks sixteen bytes at a time: the same hits
+// as a plain comparison at every place, wherever a range starts and ends.
+TEST(FragmentSearchTest, LongTextsGiveTheHitsOfAPlainComparison) {
+    const std::string pieces[] = {B("Сумма"), B("сУММА"), B("ссумма"), B("С"), B("м"), " ",
+                                  "_", "\r\n", B("Сумма1"), "(", B("ё")};
+    const std::string fragment = B("сумма");
+    const FragmentSearch search(fragment);
+    std::mt19937 rng(11);
+    for (int n = 0; n < 2000; ++n) {
+        std::string text;
+        while (text.size() < static_cast<size_t>(40 + n % 300)) text += pieces[rng() % std::size(pieces)];
+        const int size = static_cast<int>(text.size());
+        const int from = static_cast<int>(rng() % 20), to = size - static_cast<int>(rng() % 20);
+        std::vector<int> expected;
+        for (int i = from; i + 5 <= to; ++i) {
+            bool same = true;
+            for (int k = 0; k < 5; ++k)
+                same = same && cp1251::Lower(static_cast<unsigned char>(text[i + k])) ==
+                                   static_cast<unsigned char>(fragment[k]);
+            if (!same || (i > 0 && cp1251::IsWordChar(static_cast<unsigned char>(text[i - 1]))) ||
+                (i + 5 < size && cp1251::IsWordChar(static_cast<unsigned char>(text[i + 5]))))
+                continue;
+            expected.push_back(i);
+            i += 4;
+        }
+        ASSERT_EQ(search.FindAll(text, from, to), expected) << cp1251::ToUtf8(text);
+    }
 }
 
 } // namespace

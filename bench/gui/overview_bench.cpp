@@ -1,13 +1,16 @@
 // An overview of a fragment with 10,000 hits in a 100,000-line schema,
 // through the real window and overview panel: the search over the schema's
 // bytes and the filling of the panel ("Обзор ДАЛЕЕ" from the first line).
-// Its floor is a plain whole-word, case-insensitive scan of the same text
-// that only counts the hits. Stepping through all the entries in the panel
-// is measured too, as a figure of its own.
+// Its floor finds the same hits with the same first-letter prefilter and
+// writes the same captions, and nothing more (no view, no panel). Stepping
+// through all the entries in the panel is measured too, as a figure of its
+// own; the cold figure is the first overview of a fresh window.
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
 
+#include "markup/ByteSearch.h"
 #include "markup/Schema.h"
+#include "navigation/BookM.h"
 #include "navigation/TOKBottomDlg.h"
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
@@ -20,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,29 +81,53 @@ Window& TheWindow() {
     return *window;
 }
 
-void Floor_WholeWordScan(benchmark::State& state) {
+// The least an overview needs: the hits behind the selection, found with the
+// same first-letter prefilter as the search (sixteen bytes at a time, then a
+// full comparison), and the caption of each hit's entry (its line's index and
+// text), the line counted as the scan goes.
+void Floor_ScanAndCaptions(benchmark::State& state) {
     const std::string& text = TheWindow().form->RichEdit5->Text();
     const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size(), n = fragment.size();
     const size_t from = text.find(fragment) + n; // behind the selection
-    int hits = 0;
+    const char lower = fragment[0];
+    char upper = lower;
+    for (int c = 0; c < 256; ++c)
+        if (c != static_cast<unsigned char>(lower) &&
+            kesta::cp1251::Lower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(lower))
+            upper = static_cast<char>(c);
+    size_t hits = 0;
     for (auto _ : state) {
-        hits = 0;
+        std::vector<QString> captions;
+        int line = 0;
+        size_t counted = 0, lineStart = 0;
         for (size_t i = from; i + n <= size; ++i) {
-            size_t k = 0;
+            i = kesta::FindEither(text.data(), i, size - n + 1, lower, upper);
+            if (i + n > size) break;
+            size_t k = 1;
             while (k < n && kesta::cp1251::Lower(bytes[i + k]) ==
                                 static_cast<unsigned char>(fragment[k]))
                 ++k;
             if (k < n) continue;
             if (i > 0 && kesta::cp1251::IsWordChar(bytes[i - 1])) continue;
             if (i + n < size && kesta::cp1251::IsWordChar(bytes[i + n])) continue;
-            ++hits;
+            while (const void* cr = std::memchr(text.data() + counted, '\r', i - counted)) {
+                ++line;
+                counted = static_cast<size_t>(static_cast<const char*>(cr) - text.data()) + 1;
+                lineStart = counted + 1;
+            }
+            counted = i;
+            const void* cr = std::memchr(text.data() + i, '\r', size - i);
+            const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : size;
+            captions.push_back(kesta::EntryCaption(false, line,
+                                                   std::string_view(text).substr(lineStart, end - lineStart)));
             i += n - 1;
         }
-        benchmark::DoNotOptimize(hits);
+        hits = captions.size();
+        benchmark::DoNotOptimize(captions.data());
     }
-    state.counters["hits"] = hits;
+    state.counters["hits"] = static_cast<double>(hits);
 }
 
 void OverviewAfter(benchmark::State& state) {
@@ -110,6 +138,33 @@ void OverviewAfter(benchmark::State& state) {
         benchmark::DoNotOptimize(w.panel->grab());
     }
     state.counters["entries"] = w.panel->EntryCount();
+}
+
+// The first overview of a window just shown with its schema: a fresh window
+// and panel for every run (built outside the timing).
+void OverviewAfterCold(benchmark::State& state) {
+    kesta::TOKBottomDlg* const kept = kesta::OKBottomDlg;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* form = new kesta::TForm1;
+        form->CheckBox8->setChecked(false);
+        auto* panel = new kesta::TOKBottomDlg(form->panelColour);
+        form->show();
+        form->RichEdit5->SetText(Schema());
+        QApplication::processEvents();
+        const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
+        form->RichEdit5->SetSelection(static_cast<int>(form->RichEdit5->Text().find(fragment)),
+                                      static_cast<int>(fragment.size()));
+        state.ResumeTiming();
+        form->N6Click();
+        benchmark::DoNotOptimize(panel->grab());
+        state.PauseTiming();
+        state.counters["entries"] = panel->EntryCount();
+        delete panel;
+        delete form;
+        kesta::OKBottomDlg = kept;
+        state.ResumeTiming();
+    }
 }
 
 // Choosing every entry in turn, as the arrow keys do: the schema view moves
@@ -129,8 +184,9 @@ void StepThroughEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(Floor_WholeWordScan)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(Floor_ScanAndCaptions)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(OverviewAfter)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(OverviewAfterCold)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(StepThroughEntries)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
@@ -144,5 +200,6 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     argc = static_cast<int>(args.size());
     argv = args.data();
-    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_WholeWordScan", 3.0}});
+    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_ScanAndCaptions", 3.0},
+                                                   {"OverviewAfterCold", "Floor_ScanAndCaptions", 0}});
 }

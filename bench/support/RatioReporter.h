@@ -16,6 +16,7 @@ struct Ratio {
     std::string floor;
     double goal;          // the most the ratio should be; 0 when none
     bool higherIsBetter = false; // ratio = floor time / measured time instead
+    double scale = 1.0;          // the time ratio is divided by this (say, a ratio of line counts)
 };
 
 // Runs everything and prints "ratio <measured>/<floor>: X (goal <= G)" lines.

@@ -9,11 +9,16 @@
 // CR LF counting as two. The module text ends at its first zero byte; only a CR
 // ends a line, and the byte after a CR is taken for its LF.
 //
-// Lines of any length and nesting of any depth are taken whole: the buffers
-// grow, so the schema always covers the whole module. The one limit is the
-// size of the schema text itself (kMaxSchemaSize, far beyond any real module;
-// pathological nesting makes the prefixes grow with the square of the depth):
-// past it the markup ends at a line boundary and `complete` turns false.
+// The engine reads the caller's text in place: it must stay alive and
+// unchanged until MarkUp() returns. Each line is read once to find where it
+// ends and scanned once for its keywords and block ends.
+//
+// Lines of any length and nesting of any depth are taken whole. The one limit
+// is the size of the schema text, tied to the module's size (SchemaLimit: 64
+// times the text, at least 256 MiB, at most 1 GiB; real modules stay below 3
+// times): pathological nesting makes the prefixes grow with the square of the
+// depth, and past the limit the markup ends at a line boundary, `complete`
+// turns false and `stoppedAtLine` names the first module line left out.
 //
 // One object marks up one module: construct, call MarkUp() once, read the
 // results. Nothing throws except std::bad_alloc.
@@ -21,6 +26,8 @@
 
 #include "markup/SchemaTypes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,12 +51,25 @@ public:
     static constexpr int kMinGap = 3;
     static constexpr int kMaxGap = 32;
     static constexpr int kDefaultGap = 15;
+    // The schema limit: kSchemaLimitFactor times the text, never below
+    // kMinSchemaLimit nor above kMaxSchemaSize (positions are int).
+    static constexpr size_t kSchemaLimitFactor = 64;
+    static constexpr size_t kMinSchemaLimit = size_t{256} << 20;
     static constexpr size_t kMaxSchemaSize = size_t{1} << 30;
+    static size_t SchemaLimit(size_t textLength);
+    // Makes every engine constructed from now on take `limit` in place of
+    // SchemaLimit (0 restores it): lets window tests reach the limit with a
+    // small module.
+    static void SetSchemaLimitForTests(size_t limit);
 
-    // `text` is the whole module; `gapWidth` is clamped to 3..32.
+    // `text` is the whole module, read in place (see above); `gapWidth` is
+    // clamped to 3..32.
     CodCursor(const char* text, int length, int gapWidth);
+    // A text past 2 GiB is read up to there: the schema limit stops the
+    // markup long before.
     CodCursor(std::string_view text, int gapWidth)
-        : CodCursor(text.data(), static_cast<int>(text.size()), gapWidth) {}
+        : CodCursor(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
+                    gapWidth) {}
     CodCursor(const CodCursor&) = delete;
     CodCursor& operator=(const CodCursor&) = delete;
 
@@ -66,28 +86,36 @@ public:
     std::vector<ColorPos> colourRuns;
     std::vector<BkMk> procedures;
     std::vector<int> lineMap;
-    bool complete = true; // false when the schema reached kMaxSchemaSize
+    // The most bytes the schema may take; SchemaLimit(textLength) unless a
+    // test sets it before MarkUp().
+    size_t schemaLimit = 0;
+    bool complete = true;  // false when the schema reached schemaLimit
+    int stoppedAtLine = 0; // then: the first module line not in the schema
+    int moduleLines = 0;   // lines of the module (its CRs plus one)
     BlockObserver* observer = nullptr; // when set, told of every schema line (not owned)
 
     // Exposed for tests of the line rules.
     static bool IsWhite(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
     // Position of the first whole-word match of `word` in the lower-cased
     // `line` outside string literals and before any "//"; -1 when none. The
-    // reference for ScanKeywords, which the markup uses.
+    // reference for ScanLine's keyword bits.
     static int IsKeyword(std::string_view line, std::string_view word);
     // Whether the line holds a block end word (КонецЦикла, EndDo, КонецЕсли,
     // EndIf, any letter case) before its first "//" (at `comment`, or kNone).
+    // The reference for ScanLine's kBlockEnd bit.
     static bool IsBlockEnd(std::string_view line);
     static bool IsBlockEnd(std::string_view line, size_t comment);
 
-    // All twelve keyword tests of one line in one pass, letter case ignored:
-    // bit w is set when IsKeyword(lower-cased line, word w) would match.
+    // Everything the markup asks of one line, in one pass, letter case
+    // ignored: bit w (w < kKeywordCount) is set when IsKeyword(lower-cased
+    // line, word w) would match, and bit kBlockEnd when IsBlockEnd(line,
+    // comment) holds, `comment` being the line's first "//" (or kNone).
     enum Keyword : unsigned {
         kWordIf, kWordIfEn, kWordLoop, kWordDo, kWordElse, kWordElseIf, kWordElseEn,
         kWordElsIf, kWordFunction, kWordFunctionEn, kWordProcedure, kWordProcedureEn,
-        kKeywordCount
+        kKeywordCount, kBlockEnd = kKeywordCount
     };
-    static unsigned ScanKeywords(std::string_view line);
+    static unsigned ScanLine(std::string_view line, size_t comment);
 
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
@@ -100,11 +128,17 @@ private:
     void PushBlock(char symbol);
     void PopBlock();
     std::string_view ShortPrefix() const;
+    // Sizes the output and the arrays from the module's line and statement
+    // counts before the first line is written.
+    void Reserve();
+    // Where the next `bytes` bytes of the schema go; the output's size runs
+    // ahead of outputLength and is cut back to it at the end.
+    char* Room(size_t bytes);
 
-    std::string textCopy;     // the module up to its first zero byte
+    const char* text = nullptr; // the module up to its first zero byte
     size_t lineStart = 0;
     size_t nextLine = 0;      // kNone once the text is exhausted
-    std::string_view trimmedLine; // the current line, cut and trimmed (into textCopy)
+    std::string_view trimmedLine; // the current line, cut and trimmed (into text)
     size_t trimmedComment = kNone; // first "//" in trimmedLine
     std::string fullPrefix;   // the labels of all open blocks
     bool markedUp = false;

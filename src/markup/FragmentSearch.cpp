@@ -1,5 +1,6 @@
 #include "markup/FragmentSearch.h"
 
+#include "markup/ByteSearch.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -13,6 +14,11 @@ FragmentSearch::FragmentSearch(std::string_view fragment) {
     if (!lowered.empty()) {
         wordAtStart = cp1251::IsWordChar(static_cast<unsigned char>(lowered.front()));
         wordAtEnd = cp1251::IsWordChar(static_cast<unsigned char>(lowered.back()));
+        firstA = firstB = lowered.front();
+        for (int c = 0; c < 256; ++c)
+            if (c != static_cast<unsigned char>(firstA) &&
+                cp1251::Lower(static_cast<unsigned char>(c)) == static_cast<unsigned char>(firstA))
+                firstB = static_cast<char>(c);
     }
 }
 
@@ -24,10 +30,11 @@ int FragmentSearch::FindFirst(std::string_view text, int from, int to) const {
     if (n == 0 || to - from < n) return -1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* pattern = reinterpret_cast<const unsigned char*>(lowered.data());
-    const unsigned char first = pattern[0];
     const int last = to - n; // the last start that fits
     for (int i = from; i <= last; ++i) {
-        if (cp1251::Lower(bytes[i]) != first) continue;
+        i = static_cast<int>(FindEither(text.data(), static_cast<size_t>(i),
+                                        static_cast<size_t>(last) + 1, firstA, firstB));
+        if (i > last) break;
         int k = 1;
         while (k < n && cp1251::Lower(bytes[i + k]) == pattern[k]) ++k;
         if (k < n) continue;

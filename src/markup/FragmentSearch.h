@@ -36,6 +36,10 @@ public:
 private:
     std::string lowered; // the fragment, lower-cased
     bool wordAtStart = false, wordAtEnd = false;
+    // The bytes whose lower case is the fragment's first byte (a letter's
+    // two cases, or the byte itself): the search looks for these sixteen
+    // bytes at a time before it compares a place in full.
+    char firstA = 0, firstB = 0;
 };
 
 } // namespace kesta

@@ -1,5 +1,9 @@
 #include "markup/Schema.h"
 
+#include "markup/ByteSearch.h"
+
+#include <cstring>
+
 namespace kesta {
 
 Schema MarkUpModule(std::string_view moduleText, int gapWidth) {
@@ -11,25 +15,76 @@ Schema MarkUpModule(std::string_view moduleText, int gapWidth) {
     schema.procedures = std::move(cursor.procedures);
     schema.lineMap = std::move(cursor.lineMap);
     schema.complete = cursor.complete;
+    schema.stoppedAtLine = cursor.stoppedAtLine;
+    schema.moduleLines = cursor.moduleLines;
+    schema.limit = cursor.schemaLimit;
     return schema;
 }
 
-std::string ToViewText(std::string_view bytes) {
-    const size_t zero = bytes.find('\0');
-    if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
+namespace {
+
+std::string LimitMessage(bool complete, int stoppedAt, int lines, size_t limit) {
+    if (complete) return {};
+    return "схема модуля слишком велика: разметка остановлена на строке " +
+           std::to_string(stoppedAt) + " из " + std::to_string(lines) +
+           ", дальше схема превысила бы предел в " +
+           (limit >= (size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"
+                                       : std::to_string(limit >> 10) + " КБ") +
+           " для модуля такого размера";
+}
+
+constexpr std::array<bool, 256> kBreaks = [] {
+    std::array<bool, 256> t{};
+    t['\r'] = t['\n'] = true;
+    return t;
+}();
+
+} // namespace
+
+std::string IncompleteSchemaMessage(const Schema& schema) {
+    return LimitMessage(schema.complete, schema.stoppedAtLine, schema.moduleLines, schema.limit);
+}
+
+std::string IncompleteSchemaMessage(const CodCursor& engine) {
+    return LimitMessage(engine.complete, engine.stoppedAtLine, engine.moduleLines,
+                        engine.schemaLimit);
+}
+
+void MakeViewText(std::string& bytes) {
+    if (const void* zero = std::memchr(bytes.data(), 0, bytes.size()))
+        bytes.resize(static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()));
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t lone = 0; // breaks other than CR LF, each one byte short
+    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n; ++i) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        else
+            ++lone;
+    }
+    if (lone == 0) return;
+    bytes.resize(n + lone);
+    char* q = bytes.data();
+    // From the back, so that every byte is read before it is overwritten.
+    size_t to = n + lone;
+    for (size_t from = n; from > 0;) {
+        const char c = q[--from];
+        if (c == '\n' || c == '\r') {
+            if (c == '\n' && from > 0 && q[from - 1] == '\r') --from;
+            q[--to] = '\n';
+            q[--to] = '\r';
         } else {
-            out += c;
+            q[--to] = c;
         }
     }
+}
+
+std::string ToViewText(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    out.assign(bytes);
+    MakeViewText(out);
     return out;
 }
 

@@ -1,10 +1,12 @@
 #include "shell/SchemaAnalysis.h"
 
 #include "markup/BlockHeader.h"
+#include "markup/Schema.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
 #include "shell/Cp1251Text.h"
 #include "shell/TForm1.h"
+#include "shell/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +29,16 @@ void MoveBar(QProgressBar* bar, int value) {
     bar->repaint();
 }
 
+// A schema cut at its limit is said in the status bar and in a box, in the
+// command line's words; nothing for a whole one.
+void TellIfCut(TForm1& form, const std::string& cut) {
+    if (cut.empty()) return;
+    QString message = QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size()));
+    message[0] = message[0].toUpper();
+    form.SetStatusText(2, message);
+    ShowMessage(&form, MessageKind::Information, message);
+}
+
 } // namespace
 
 void SchemaAnalysis::AnalyseGlobalModule() {
@@ -35,32 +47,39 @@ void SchemaAnalysis::AnalyseGlobalModule() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     form.StatusBar1->repaint();
     form.RichEdit1->SetHideSelection(true);
+    std::string cut;
     {
-        const std::string text = form.RichEdit2->Text();
+        // The engine reads the view's text in place.
+        const std::string& text = form.RichEdit2->Text();
         CodCursor engine(text, form.UpDown1->value());
         RenderSchema(engine, form.RichEdit1, form.ProgressBar1, form.CheckBox5->isChecked());
         FillProcedureList(engine, form.ComboBox1, form.RichEdit1, form.globalProcedures);
         form.KeepLineMap(engine, form.globalLineMap);
+        cut = IncompleteSchemaMessage(engine);
     }
     form.SetStatusText(2, QStringLiteral("готово..."));
     QApplication::restoreOverrideCursor();
     form.PageControl1->setCurrentWidget(form.TabSheet2);
     form.globalSchemaReady = true;
     form.RichEdit1->SetHideSelection(false);
+    TellIfCut(form, cut);
 }
 
 void SchemaAnalysis::AnalyseSelectedModule() {
     form.RichEdit5->SetHideSelection(true);
     form.RichEdit5->ClearText();
+    std::string cut;
     {
-        const std::string text = form.RichEdit4->Text();
+        const std::string& text = form.RichEdit4->Text();
         CodCursor engine(text, form.UpDown1->value());
         RenderSchema(engine, form.RichEdit5, form.ProgressBar1, form.CheckBox2->isChecked());
         FillProcedureList(engine, form.ComboBox2, form.RichEdit5, form.selectedProcedures);
         form.KeepLineMap(engine, form.selectedLineMap);
+        cut = IncompleteSchemaMessage(engine);
     }
     form.RichEdit5->SetHideSelection(false);
     form.PageControl1->setCurrentWidget(form.TabSheet5);
+    TellIfCut(form, cut);
 }
 
 void SchemaAnalysis::RenderSchema(CodCursor& engine, TextView* view, QProgressBar* bar,

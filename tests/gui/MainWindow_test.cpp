@@ -299,6 +299,29 @@ TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     EXPECT_TRUE(first.isNull());
 }
 
+// A module whose schema would pass its limit is shown up to there, and the
+// window says so in the command line's words.
+TEST_F(MainWindowTest, SchemaCutAtItsLimitIsTold) {
+    TForm1& f = Form();
+    std::string module;
+    for (int i = 0; i < 1000; ++i) module += "If x Then\r\n";
+    CodCursor::SetSchemaLimitForTests(200000);
+    f.RichEdit4->SetText(module);
+    f.BitBtn3->click();
+    const Schema schema = MarkUpModule(module, 15);
+    CodCursor::SetSchemaLimitForTests(0);
+
+    ASSERT_FALSE(schema.complete);
+    EXPECT_EQ(f.RichEdit5->Text(), schema.text);
+    EXPECT_EQ(f.selectedLineMap, schema.lineMap);
+    std::string told = IncompleteSchemaMessage(schema);
+    ASSERT_EQ(told.rfind("схема модуля слишком велика: разметка остановлена на строке ", 0), 0u);
+    told.replace(0, 2, "С");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString::fromUtf8(told.data(), static_cast<qsizetype>(told.size())));
+    EXPECT_EQ(f.StatusText(2), messages[0]);
+}
+
 TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     TForm1& f = Form();
     f.RichEdit2->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"

@@ -74,8 +74,9 @@ int RunSchema(const Args& args) {
         if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
         if (utf8In) bytes = cp1251::FromUtf8(bytes);
     }
-
-    const Schema schema = MarkUpModule(ToViewText(bytes), gap);
+    MakeViewText(bytes);
+    const Schema schema = MarkUpModule(bytes, gap);
+    std::string().swap(bytes); // the output is written from the schema alone
 
     SchemaFormat format = SchemaFormat::Utf8;
     if (json)
@@ -89,7 +90,7 @@ int RunSchema(const Args& args) {
     WriteSchema(std::cout, schema, format);
     std::cout.flush();
     if (!schema.complete)
-        return Fail(kFailure, "схема слишком велика: модуль размечен не до конца");
+        return Fail(kFailure, IncompleteSchemaMessage(schema));
     if (!std::cout) return Fail(kFailure, "не удалось записать результат");
     return TellDamage(std::move(damage));
 }
