@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kesta::cp1251 {
@@ -117,8 +118,21 @@ void AppendUtf8(std::string& out, std::string_view bytes) {
     const size_t start = out.size();
     out.resize(start + length + 3);
     char* p = out.data() + start;
-    for (const char byte : bytes) {
-        const Utf8Code& code = kUtf8Codes[static_cast<unsigned char>(byte)];
+    const char* in = bytes.data();
+    const char* const end = in + bytes.size();
+    while (in != end) {
+        // Eight bytes below 0x80 (labels, blanks, Latin code) go over as they are.
+        if (end - in >= 8) {
+            uint64_t word;
+            std::memcpy(&word, in, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(p, in, 8);
+                p += 8;
+                in += 8;
+                continue;
+            }
+        }
+        const Utf8Code& code = kUtf8Codes[static_cast<unsigned char>(*in++)];
         std::memcpy(p, code.bytes, 4);
         p += code.length;
     }
