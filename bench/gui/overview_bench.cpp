@@ -12,7 +12,7 @@
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +59,7 @@ struct Window {
         kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
         form = new kesta::TForm1;
         form->CheckBox8->setChecked(false);
-        panel = new kesta::TOKBottomDlg(form->panelColour);
+        panel = new kesta::TOKBottomDlg(form);
         form->show();
         form->RichEdit5->SetText(Schema());
         QApplication::processEvents();

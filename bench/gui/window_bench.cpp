@@ -25,7 +25,7 @@
 #include "platform/qt/TextView.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QFile>
 #include <QLabel>

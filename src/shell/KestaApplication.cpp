@@ -7,7 +7,7 @@
 #include "navigation/TOKBottomDlg.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QString>
 
@@ -58,8 +58,9 @@ int RunProgram(KestaApplication& app) {
         mainWindow = std::make_unique<TForm1>();
         const QStringList arguments = QApplication::arguments();
         if (arguments.size() > 1) mainWindow->SetCommandLineFile(arguments.at(1));
-        panel = std::make_unique<TOKBottomDlg>(mainWindow->panelColour);
-        splash = std::make_unique<TForm2>();
+        panel = std::make_unique<TOKBottomDlg>(mainWindow.get());
+        splash = std::make_unique<TForm2>(mainWindow.get());
+        mainWindow->AttachSplash(splash.get());
     } catch (const std::exception& error) {
         KestaApplication::ReportError(ErrorText(error));
         return 0;
@@ -72,6 +73,7 @@ int RunProgram(KestaApplication& app) {
     app.exec();
 
     mainWindow->EndOfProgram();
+    mainWindow->AttachSplash(nullptr);
     splash.reset();
     panel.reset();
     mainWindow.reset();

@@ -3,7 +3,7 @@
 #include "markup/BlockHeader.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/TForm1.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "shell/Settings.h"
 
 #include "platform/qt/Registry.h"
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>

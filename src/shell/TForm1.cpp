@@ -9,7 +9,7 @@
 #include "navigation/StaticBookmarks.h"
 #include "navigation/TOKBottomDlg.h"
 #include "shell/CaptionTreeModel.h"
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
 #include "shell/FileAssociations.h"
@@ -20,7 +20,7 @@
 #include "shell/Settings.h"
 #include "shell/TForm2.h"
 #include "shell/TextUtilities.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,8 +47,6 @@
 #include <QVBoxLayout>
 
 namespace kesta {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -134,7 +132,6 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), overview(std::make_unique<Overview>(*this)),
       chainOverview(std::make_unique<ChainOverview>(*this)),
       staticBookmarks(std::make_unique<StaticBookmarks>(*this)) {
-    Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     analysis = std::make_unique<SchemaAnalysis>(*this);
     browser = std::make_unique<ConfigurationBrowser>(*this);
@@ -163,7 +160,6 @@ TForm1::~TForm1() {
     if (browser) browser->ClearTree();
     configuration.reset();
     registry.reset();
-    if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::BuildControls() {
@@ -623,7 +619,7 @@ void TForm1::FormCreate() {
 void TForm1::FormActivate() {
     if (!firstActivation) return;
     firstActivation = false;
-    if (CheckBox8->isChecked() && Form2) Form2->ShowSplash();
+    if (CheckBox8->isChecked() && splash) splash->ShowSplash();
     if (commandLineFile.isEmpty()) return;
     // File names are case-sensitive here: the name as written is the file
     // asked for; its lower-cased form stands in only when it does not exist
@@ -660,12 +656,12 @@ void TForm1::BitBtn26Click() { PageControl1->setCurrentWidget(TabSheet3); }
 void TForm1::BitBtn13Click() { QCoreApplication::exit(0); }
 
 void TForm1::BitBtn10Click() {
-    if (!Form2) return;
-    Form2->ShowAbout();
-    Form2->setCursor(Qt::ArrowCursor);
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    if (!splash) return;
+    splash->ShowAbout();
+    splash->setCursor(Qt::ArrowCursor);
+    splash->show();
+    splash->raise();
+    splash->activateWindow();
 }
 
 QString TForm1::StatusText(int panel) const {
@@ -777,14 +773,21 @@ void TForm1::N5Click() { overview->Before(RichEdit5); }
 void TForm1::N6Click() { overview->After(RichEdit5); }
 void TForm1::N7Click() { overview->BeforeWithGlobal(); }
 void TForm1::N8Click() {
-    if (!OKBottomDlg) return;
-    OKBottomDlg->SetPanelColour(panelColour);
-    OKBottomDlg->ShowPanel();
+    if (!overviewPanel) return;
+    overviewPanel->SetPanelColour(panelColour);
+    overviewPanel->ShowPanel();
 }
 void TForm1::N9Click() { N8Click(); }
 void TForm1::N11Click() { staticBookmarks->AddAtCaret(RichEdit5); }
 void TForm1::N12Click() { staticBookmarks->AddAtCaret(RichEdit1); }
 void TForm1::AddStaticBookmark(const BookM& bookmark) { staticBookmarks->Add(bookmark); }
+TextView* TForm1::GlobalSchemaView() { return RichEdit1; }
+TextView* TForm1::SelectedSchemaView() { return RichEdit5; }
+BookmarkComboBox* TForm1::StaticBookmarkList(const TextView* view) {
+    if (view == RichEdit1) return ComboBox5;
+    if (view == RichEdit5) return ComboBox3;
+    return nullptr;
+}
 void TForm1::ComboBox5Select() { staticBookmarks->Choose(ComboBox5, RichEdit1); }
 void TForm1::ComboBox3Select() { staticBookmarks->Choose(ComboBox3, RichEdit5); }
 void TForm1::BitBtn5Click() { staticBookmarks->RemoveAll(ComboBox5); }

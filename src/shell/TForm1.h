@@ -13,6 +13,7 @@
 #pragma once
 
 #include "markup/CodCursor.h"
+#include "navigation/NavigationHost.h"
 #include "platform/qt/Registry.h"
 #include "shell/SchemaView.h"
 
@@ -59,7 +60,10 @@ class Settings;
 class TextUtilities;
 class TextView;
 
-class TForm1 : public QMainWindow {
+class TForm2;
+class TOKBottomDlg;
+
+class TForm1 : public QMainWindow, public NavigationHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -67,6 +71,8 @@ public:
 
     // The first command-line argument, opened at the first activation.
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
+    // The splash and about window (TForm2) this window shows; null for none.
+    void AttachSplash(TForm2* window) { splash = window; }
     // The end of the program, while all three windows still exist.
     void EndOfProgram();
 
@@ -127,7 +133,7 @@ public:
     void Memo3DblClick();
 
     // Module analysis and the schema views.
-    void AnalyseGlobalModule();
+    void AnalyseGlobalModule() override;
     void AnalyseSelectedModule();
     void RenderSchema(CodCursor& engine, TextView* view, QProgressBar* bar, bool highlight);
     void FillProcedureList(CodCursor& engine, BookmarkComboBox* list, TextView* view,
@@ -136,8 +142,8 @@ public:
     int LineOfPosition(TextView* view, int position) const;
     int LineStart(TextView* view, int line) const;
     int CaretColumn(TextView* view) const;
-    void GoToPosition(TextView* view, int start, int length);
-    void HideSchemaSelections();
+    void GoToPosition(TextView* view, int start, int length) override;
+    void HideSchemaSelections() override;
     void ShowStatus(TextView* view, int position);
     void BitBtn1Click();
     void BitBtn3Click();
@@ -164,7 +170,17 @@ public:
     void N9Click();
     void N11Click();
     void N12Click();
-    void AddStaticBookmark(const BookM& bookmark);
+    void AddStaticBookmark(const BookM& bookmark) override;
+
+    // NavigationHost.
+    QWidget* HostWindow() override { return this; }
+    TextView* GlobalSchemaView() override;
+    TextView* SelectedSchemaView() override;
+    bool GlobalSchemaCurrent() const override { return globalSchemaReady; }
+    int32_t OverviewPanelColour() const override { return panelColour; }
+    TOKBottomDlg* OverviewPanel() override { return overviewPanel; }
+    void AttachOverviewPanel(TOKBottomDlg* panel) override { overviewPanel = panel; }
+    BookmarkComboBox* StaticBookmarkList(const TextView* view) override;
     void ComboBox5Select();
     void ComboBox3Select();
     void BitBtn5Click();
@@ -296,6 +312,8 @@ private:
     void ConnectHandlers();
 
     QString commandLineFile;
+    TForm2* splash = nullptr;
+    TOKBottomDlg* overviewPanel = nullptr;
     void ConnectShellUtilities();
     std::unique_ptr<Settings> settings;
     std::unique_ptr<FileAssociations> associations;
@@ -309,9 +327,5 @@ private:
     std::unique_ptr<ChainOverview> chainOverview;
     std::unique_ptr<StaticBookmarks> staticBookmarks;
 };
-
-// The main window of the program; null before it is created and after it is
-// destroyed.
-extern TForm1* Form1;
 
 } // namespace kesta

@@ -3,7 +3,7 @@
 // (no modal box), and a module text that is missing or cut is headed by a
 // marker line in its preview and in its schema.
 #include "platform/Cp1251.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/DamageNotice.h"
 #include "shell/TForm1.h"
 

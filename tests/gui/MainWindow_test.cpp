@@ -5,11 +5,11 @@
 #include "navigation/TOKBottomDlg.h"
 #include "platform/qt/Registry.h"
 #include "shell/CaptionTreeModel.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "config/MDObTree.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -538,7 +538,7 @@ TEST_F(MainWindowTest, PagesToPictures) {
     f.AnalyseSelectedModule();
     f.RichEdit5->SetSelection(f.RichEdit5->LineIndex(12) + 1, 0);
     // An overview of a word from the document module, with the panel shown.
-    TOKBottomDlg panel(f.panelColour);
+    TOKBottomDlg panel(&f);
     const std::string schema = f.RichEdit5->Text();
     const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
     if (word != std::string::npos) {

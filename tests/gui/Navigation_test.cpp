@@ -7,7 +7,7 @@
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +64,7 @@ protected:
         });
         form->CheckBox8->setChecked(false);
         form->panelColour = Rgb(10, 20, 30);
-        panel = std::make_unique<TOKBottomDlg>(form->panelColour);
+        panel = std::make_unique<TOKBottomDlg>(form.get());
         form->show();
         QApplication::processEvents();
     }

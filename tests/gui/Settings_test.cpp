@@ -1,7 +1,7 @@
 // Options and colours kept from run to run, through the real window.
 #include "ShellFixture.h"
 
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/Settings.h"
 #include "TestFiles.h"
 

@@ -7,7 +7,7 @@
 #include "platform/qt/Registry.h"
 #include "shell/FileAssociations.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QDialog>

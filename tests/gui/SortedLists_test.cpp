@@ -2,7 +2,7 @@
 #include "ShellFixture.h"
 
 #include "navigation/BookmarkComboBox.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/TForm1.h"
 
 #include <QCheckBox>

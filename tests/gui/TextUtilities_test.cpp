@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "markup/SchemaWriters.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/FindDialog.h"
 #include "shell/TextUtilities.h"
 
