@@ -13,6 +13,8 @@
 // writes a good value. Nothing here throws.
 #pragma once
 
+#include "shell/Options.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -33,9 +35,10 @@ public:
     explicit Settings(TForm1& form);
     ~Settings() override;
 
+    // The window takes the stored options (LoadOptions); the options as the
+    // window shows them are stored (SaveOptions).
     void LoadSettings();
     void SaveSettings();
-    void SaveColours();
 
     // Opens ColorDialog1; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);

@@ -10,6 +10,7 @@
 #include "navigation/TOKBottomDlg.h"
 #include "shell/CaptionTreeModel.h"
 #include "platform/qt/Colours.h"
+#include "shell/FormControls.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
 #include "shell/FileAssociations.h"
@@ -49,64 +50,6 @@
 namespace kesta {
 
 namespace {
-
-// "MS Sans Serif" where it is installed, else a sans font with Cyrillic letters.
-QFont FormFont(int pixelSize, bool bold = false) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QFont ArialFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-template <class W> W* Named(W* widget, const char16_t* name) {
-    widget->setObjectName(QString::fromUtf16(name));
-    return widget;
-}
-
-QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,
-                    QStyle::StandardPixmap glyph, const QString& hint = {}) {
-    auto* button = Named(new QPushButton(caption, parent), name);
-    button->setIcon(parent->style()->standardIcon(glyph));
-    if (!hint.isEmpty()) button->setToolTip(hint);
-    return button;
-}
-
-// A small square button with a glyph only.
-QPushButton* SmallButton(QWidget* parent, const char16_t* name, QStyle::StandardPixmap glyph,
-                         const QString& hint) {
-    auto* button = Button(parent, name, QString(), glyph, hint);
-    button->setFixedSize(26, 24);
-    return button;
-}
-
-QAction* Item(QMenu* menu, const char16_t* name, const QString& caption, const QIcon& icon = {}) {
-    QAction* action = menu->addAction(icon, caption);
-    action->setObjectName(QString::fromUtf16(name));
-    return action;
-}
-
-QPlainTextEdit* BlockHeaderMemo(QWidget* parent, const char16_t* name, bool framed) {
-    auto* memo = Named(new QPlainTextEdit(parent), name);
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setToolTip(QStringLiteral("Щелкните два раза для обзора условия ЕСЛИ-ИНАЧЕЕСЛИ"));
-    memo->setFont(FormFont(11, true));
-    SetBackground(memo, colour::kBlockHeader);
-    SetTextColour(memo, colour::kRed);
-    if (!framed) memo->setFrameShape(QFrame::NoFrame);
-    memo->setFixedHeight(3 * memo->fontMetrics().lineSpacing() + 10);
-    return memo;
-}
 
 const QString kHelpText = QStringLiteral(
     "KESTA - программа для просмотра программного кода системы 1С:Предприятие 7.7 "
@@ -636,13 +579,44 @@ void TForm1::FormClose() {}
 void TForm1::EndOfProgram() {
     // The settings are written here, once, while all three windows exist.
     settings->SaveSettings();
-    settings->SaveColours();
     try {
         Registry::Flush();
     } catch (const RegistryError&) {
         // A store that cannot be written at the end loses this run's options;
         // the program still ends normally.
     }
+}
+
+Options TForm1::CurrentOptions() const {
+    Options options;
+    options.gap = UpDown1->value();
+    options.highlightGlobal = CheckBox5->isChecked();
+    options.highlightSelected = CheckBox2->isChecked();
+    options.hints = CheckBox7->isChecked();
+    options.splash = CheckBox8->isChecked();
+    options.panelColour = panelColour;
+    options.globalSchemaBackground = Settings::BackgroundOf(RichEdit1);
+    options.selectedSchemaBackground = Settings::BackgroundOf(RichEdit5);
+    options.globalHeaderBackground = Settings::BackgroundOf(Memo1);
+    options.selectedHeaderBackground = Settings::BackgroundOf(Memo2);
+    return options;
+}
+
+void TForm1::ApplyOptions(const Options& options) {
+    CheckBox7->setChecked(options.hints);
+    CheckBox8->setChecked(options.splash);
+    UpDown1->setValue(options.gap);
+    CheckBox5->setChecked(options.highlightGlobal);
+    CheckBox2->setChecked(options.highlightSelected);
+    settings->SetHintsShown(options.hints);
+    panelColour = options.panelColour;
+    SetBackground(Memo1, options.globalHeaderBackground);
+    SetBackground(Memo2, options.selectedHeaderBackground);
+    SetBackground(RichEdit1, options.globalSchemaBackground);
+    SetBackground(RichEdit5, options.selectedSchemaBackground);
+    PaintColourLabel(Label3, options.selectedSchemaBackground);
+    PaintColourLabel(Label4, options.globalHeaderBackground);
+    PaintColourLabel(Label5, options.panelColour);
 }
 
 void TForm1::BitBtn9Click() { PageControl1->setCurrentWidget(TabSheet6); }

@@ -14,6 +14,7 @@
 
 #include "markup/CodCursor.h"
 #include "navigation/NavigationHost.h"
+#include "shell/Options.h"
 #include "platform/qt/Registry.h"
 #include "shell/SchemaView.h"
 
@@ -71,6 +72,11 @@ public:
 
     // The first command-line argument, opened at the first activation.
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
+    // The options as the options page and the colours now stand.
+    Options CurrentOptions() const;
+    // Shows `options` on the options page, the views and the memos.
+    void ApplyOptions(const Options& options);
+
     // The splash and about window (TForm2) this window shows; null for none.
     void AttachSplash(TForm2* window) { splash = window; }
     // The end of the program, while all three windows still exist.
