@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
 #include "navigation/BookmarkComboBox.h"
 #include "navigation/ChainOverview.h"
 #include "navigation/Overview.h"
@@ -16,7 +17,8 @@
 #include "shell/FileAssociations.h"
 #include "shell/FindDialog.h"
 #include "shell/MouseUpCheckBox.h"
-#include "shell/SchemaAnalysis.h"
+#include "shell/ModulePane.h"
+#include "shell/SchemaPane.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
 #include "shell/TForm2.h"
@@ -76,7 +78,6 @@ TForm1::TForm1(QWidget* parent)
       chainOverview(std::make_unique<ChainOverview>(*this)),
       staticBookmarks(std::make_unique<StaticBookmarks>(*this)) {
     setObjectName(QStringLiteral("Form1"));
-    analysis = std::make_unique<SchemaAnalysis>(*this);
     browser = std::make_unique<ConfigurationBrowser>(*this);
 
     BuildControls();
@@ -84,7 +85,6 @@ TForm1::TForm1(QWidget* parent)
     browser->FillKnownConfigurations();
     settings = std::make_unique<Settings>(*this);
     settings->LoadSettings();
-    globalSchemaReady = false;
     associations = std::make_unique<FileAssociations>(*this);
     associations->RegisterFileTypeOnFirstRun();
     associations->ReadAssociationState();
@@ -121,13 +121,16 @@ void TForm1::BuildControls() {
     // Six tabs side by side within the design width.
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
     PageControl1->setUsesScrollButtons(false);
+    globalModule = std::make_unique<ModulePane>(ModulePane::Kind::Global);
+    selectedModule = std::make_unique<ModulePane>(ModulePane::Kind::Selected);
+    globalPane = std::make_unique<SchemaPane>(SchemaPane::Kind::Global, *this);
+    selectedPane = std::make_unique<SchemaPane>(SchemaPane::Kind::Selected, *this);
+    TakePaneWidgets();
     PageControl1->addTab(TabSheet3 = BuildChoicePage(), QStringLiteral("Выбор"));
-    PageControl1->addTab(TabSheet1 = BuildModulePage(true), QStringLiteral("глобальный модуль"));
-    PageControl1->addTab(TabSheet4 = BuildModulePage(false), QStringLiteral("выбранный модуль"));
-    PageControl1->addTab(TabSheet2 = BuildSchemaPage(true),
-                         QStringLiteral("схема глобального модуля"));
-    PageControl1->addTab(TabSheet5 = BuildSchemaPage(false),
-                         QStringLiteral("схема выбранного модуля"));
+    PageControl1->addTab(TabSheet1 = globalModule->Page(), QStringLiteral("глобальный модуль"));
+    PageControl1->addTab(TabSheet4 = selectedModule->Page(), QStringLiteral("выбранный модуль"));
+    PageControl1->addTab(TabSheet2 = globalPane->Page(), QStringLiteral("схема глобального модуля"));
+    PageControl1->addTab(TabSheet5 = selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
     PageControl1->addTab(TabSheet6 = BuildOptionsPage(), QStringLiteral("Опции"));
     PageControl1->setCurrentWidget(TabSheet3);
     setCentralWidget(PageControl1);
@@ -220,136 +223,29 @@ QWidget* TForm1::BuildChoicePage() {
     return page;
 }
 
-QWidget* TForm1::BuildModulePage(bool global) {
-    auto* page = Named(new QWidget, global ? u"TabSheet1" : u"TabSheet4");
-    SetBackground(page, colour::kWindow);
-    auto* view = Named(new TextView(page), global ? u"RichEdit2" : u"RichEdit4");
-    SetBackground(view, colour::kCream);
-    SetTextColour(view, colour::kNavy);
-    view->setLineWrapMode(global ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    auto* markUp = Button(page, global ? u"BitBtn1" : u"BitBtn3", QStringLiteral("Разметка"),
-                          QStyle::SP_MediaPlay, global ? QStringLiteral("Разметить") : QString());
-    auto* find = SmallButton(page, global ? u"BitBtn22" : u"BitBtn21",
-                             QStyle::SP_FileDialogContentsView, QStringLiteral("Найти"));
-    auto* back = SmallButton(page, global ? u"BitBtn26" : u"BitBtn25", QStyle::SP_ArrowBack,
-                             QStringLiteral("Выбор"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(markUp);
-    row->addWidget(find);
-    row->addStretch(1);
-    row->addWidget(back);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(row);
-    layout->addWidget(view, 1);
-
-    if (global) {
-        RichEdit2 = view;
-        BitBtn1 = markUp;
-        BitBtn22 = find;
-        BitBtn26 = back;
-    } else {
-        RichEdit4 = view;
-        BitBtn3 = markUp;
-        BitBtn21 = find;
-        BitBtn25 = back;
+void TForm1::TakePaneWidgets() {
+    RichEdit2 = globalModule->View();
+    BitBtn1 = globalModule->MarkUpButton();
+    BitBtn22 = globalModule->FindButton();
+    BitBtn26 = globalModule->BackButton();
+    RichEdit4 = selectedModule->View();
+    BitBtn3 = selectedModule->MarkUpButton();
+    BitBtn21 = selectedModule->FindButton();
+    BitBtn25 = selectedModule->BackButton();
+    for (SchemaPane* pane : {globalPane.get(), selectedPane.get()}) {
+        const bool global = pane->IsGlobal();
+        (global ? Memo1 : Memo2) = pane->HeaderMemo();
+        (global ? ComboBox5 : ComboBox3) = pane->Bookmarks();
+        (global ? BitBtn5 : BitBtn4) = pane->RemoveAllBookmarks();
+        (global ? BitBtn6 : BitBtn7) = pane->RemoveChosenBookmark();
+        (global ? RichEdit1 : RichEdit5) = pane->View();
+        (global ? CheckBox3 : CheckBox4) = pane->SortBox();
+        (global ? ComboBox1 : ComboBox2) = pane->ProcedureList();
+        (global ? BitBtn20 : BitBtn19) = pane->FindButton();
+        (global ? BitBtn14 : BitBtn12) = pane->PrintButton();
+        (global ? BitBtn15 : BitBtn11) = pane->SaveButton();
+        (global ? BitBtn24 : BitBtn23) = pane->BackButton();
     }
-    return page;
-}
-
-QWidget* TForm1::BuildSchemaPage(bool global) {
-    auto* page = Named(new QWidget, global ? u"TabSheet2" : u"TabSheet5");
-    SetBackground(page, colour::kWindow);
-    page->setFont(FormFont(11, true));
-
-    auto* memo = BlockHeaderMemo(page, global ? u"Memo1" : u"Memo2", !global);
-    auto* bookmarks = Named(new BookmarkComboBox(page), global ? u"ComboBox5" : u"ComboBox3");
-    bookmarks->SetSorted(true);
-    bookmarks->setToolTip(QStringLiteral("Закладки"));
-    bookmarks->setFont(FormFont(11, true));
-    SetTextColour(bookmarks, colour::kMaroon);
-    auto* removeAll = SmallButton(page, global ? u"BitBtn5" : u"BitBtn4",
-                                  QStyle::SP_DialogDiscardButton,
-                                  QStringLiteral("Удалить все закладки"));
-    auto* removeOne = SmallButton(page, global ? u"BitBtn6" : u"BitBtn7", QStyle::SP_TrashIcon,
-                                  QStringLiteral("Удалить текущую закладку"));
-
-    auto* view = Named(new SchemaView(page), global ? u"RichEdit1" : u"RichEdit5");
-    view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(FormFont(13, true));
-    view->setTabChangesFocus(true);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    SetBackground(view, global ? colour::kGlobalSchema : colour::kSelectedSchema);
-    SetTextColour(view, colour::kBlack);
-
-    auto* sort = Named(new QCheckBox(QStringLiteral("Сорт"), page), global ? u"CheckBox3" : u"CheckBox4");
-    auto* procedures = Named(new BookmarkComboBox(page), global ? u"ComboBox1" : u"ComboBox2");
-    procedures->setToolTip(QStringLiteral("Процедуры и функции"));
-    procedures->setMaxVisibleItems(24);
-    if (!global) {
-        QFont font = FormFont(11, true);
-        font.setUnderline(true);
-        procedures->setFont(font);
-        SetTextColour(procedures, colour::kNavy);
-    }
-    auto* find = SmallButton(page, global ? u"BitBtn20" : u"BitBtn19",
-                             QStyle::SP_FileDialogContentsView, QStringLiteral("Найти"));
-    auto* print = SmallButton(page, global ? u"BitBtn14" : u"BitBtn12", QStyle::SP_DriveFDIcon,
-                              QStringLiteral("Печать"));
-    auto* save = SmallButton(page, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
-                             QStringLiteral("Сохранить в RTF"));
-    auto* back = SmallButton(page, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack,
-                             QStringLiteral("Выбор"));
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(bookmarks, 1);
-    top->addWidget(removeAll);
-    top->addWidget(removeOne);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(sort);
-    bottom->addWidget(procedures, 1);
-    for (QPushButton* b : {find, print, save, back}) bottom->addWidget(b);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(3);
-    layout->addWidget(memo);
-    layout->addLayout(top);
-    layout->addWidget(view, 1);
-    layout->addLayout(bottom);
-
-    if (global) {
-        Memo1 = memo;
-        ComboBox5 = bookmarks;
-        BitBtn5 = removeAll;
-        BitBtn6 = removeOne;
-        RichEdit1 = view;
-        CheckBox3 = sort;
-        ComboBox1 = procedures;
-        BitBtn20 = find;
-        BitBtn14 = print;
-        BitBtn15 = save;
-        BitBtn24 = back;
-    } else {
-        Memo2 = memo;
-        ComboBox3 = bookmarks;
-        BitBtn4 = removeAll;
-        BitBtn7 = removeOne;
-        RichEdit5 = view;
-        CheckBox4 = sort;
-        ComboBox2 = procedures;
-        BitBtn19 = find;
-        BitBtn12 = print;
-        BitBtn11 = save;
-        BitBtn23 = back;
-    }
-    return page;
 }
 
 QWidget* TForm1::BuildOptionsPage() {
@@ -683,41 +579,59 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 // --- analysis ---------------------------------------------------------------
 
-void TForm1::AnalyseGlobalModule() { analysis->AnalyseGlobalModule(); }
-void TForm1::AnalyseSelectedModule() { analysis->AnalyseSelectedModule(); }
-void TForm1::RenderSchema(CodCursor& engine, TextView* view, QProgressBar* bar, bool highlight) {
-    analysis->RenderSchema(engine, view, bar, highlight);
+void TForm1::AnalyseGlobalModule() {
+    globalPane->Analyse(RichEdit2->Text(), CurrentOptions());
 }
-void TForm1::FillProcedureList(CodCursor& engine, BookmarkComboBox* list, TextView* view,
-                               std::vector<BkMk>& kept) {
-    analysis->FillProcedureList(engine, list, view, kept);
+void TForm1::AnalyseSelectedModule() {
+    selectedPane->Analyse(RichEdit4->Text(), CurrentOptions());
 }
-void TForm1::KeepLineMap(CodCursor& engine, std::vector<int>& kept) { kept = engine.lineMap; }
-int TForm1::LineOfPosition(TextView* view, int position) const {
-    return view->LineFromChar(position) + 1;
-}
-int TForm1::LineStart(TextView* view, int line) const { return view->LineIndex(line) + 1; }
-int TForm1::CaretColumn(TextView* view) const {
-    return view->SelStart() - view->LineIndex(view->LineFromChar(-1)) + 1;
+SchemaPane* TForm1::PaneOf(const TextView* view) const {
+    if (view == RichEdit1) return globalPane.get();
+    if (view == RichEdit5) return selectedPane.get();
+    return nullptr;
 }
 void TForm1::GoToPosition(TextView* view, int start, int length) {
-    analysis->GoToPosition(view, start, length);
+    if (SchemaPane* pane = PaneOf(view)) return pane->GoTo(start, length);
+    // Not a schema view: shown on the selected module's page, with no line.
+    if (start != -1) view->SetSelection(start, length);
+    view->ScrollCaret();
+    PageControl1->setCurrentWidget(TabSheet5);
+    ShowStatus(view, start);
 }
 void TForm1::HideSchemaSelections() {
     RichEdit1->SetHideSelection(true);
     RichEdit5->SetHideSelection(true);
 }
-void TForm1::ShowStatus(TextView* view, int position) { analysis->ShowStatus(view, position); }
+void TForm1::ShowStatus(TextView* view, int position) {
+    if (SchemaPane* pane = PaneOf(view)) return pane->ShowStatus(position);
+    SetStatusText(2, QString());
+    SetStatusText(1, QStringLiteral("стр.0"));
+}
+bool TForm1::GlobalSchemaCurrent() const { return globalPane->Current(); }
+void TForm1::SetGlobalSchemaCurrent(bool current) { globalPane->SetCurrent(current); }
+void TForm1::RepaintStatusBar() { StatusBar1->repaint(); }
+QProgressBar* TForm1::MarkupProgress() { return ProgressBar1; }
+void TForm1::ShowPage(QWidget* page) { PageControl1->setCurrentWidget(page); }
+
+void TForm1::OpenModuleSchema(const ModuleAddress& address, int line, int column, int length) {
+    SchemaPane* pane = nullptr;
+    if (address.kind == ModuleAddress::Kind::Global) {
+        if (!GlobalSchemaCurrent()) AnalyseGlobalModule();
+        pane = globalPane.get();
+    } else {
+        if (!configuration || !browser->SelectModule(address)) return;
+        AnalyseSelectedModule();
+        pane = selectedPane.get();
+    }
+    pane->GoTo(pane->PositionOf(line, column), length);
+}
+
 void TForm1::BitBtn1Click() { AnalyseGlobalModule(); }
 void TForm1::BitBtn3Click() { AnalyseSelectedModule(); }
-void TForm1::ComboBox1Select() { analysis->JumpToProcedure(ComboBox1, RichEdit1); }
-void TForm1::ComboBox2Select() { analysis->JumpToProcedure(ComboBox2, RichEdit5); }
-void TForm1::CheckBox3Click() {
-    analysis->SortProcedureList(CheckBox3, ComboBox1, globalProcedures, RichEdit1);
-}
-void TForm1::CheckBox4Click() {
-    analysis->SortProcedureList(CheckBox4, ComboBox2, selectedProcedures, RichEdit5);
-}
+void TForm1::ComboBox1Select() { globalPane->JumpToProcedure(); }
+void TForm1::ComboBox2Select() { selectedPane->JumpToProcedure(); }
+void TForm1::CheckBox3Click() { globalPane->SortProcedures(); }
+void TForm1::CheckBox4Click() { selectedPane->SortProcedures(); }
 
 // --- navigation ----------------------------------------------------------
 
@@ -773,14 +687,11 @@ void TForm1::Memo2DblClick() { chainOverview->Show(RichEdit5); }
 
 // --- block headers ---------------------------------------------------------
 
-void TForm1::ShowBlockHeader(TextView* view, QPlainTextEdit* memo) {
-    analysis->ShowBlockHeader(view, memo);
-}
 void TForm1::RichEdit1MouseDown() { ShowStatus(RichEdit1, RichEdit1->SelStart()); }
-void TForm1::RichEdit1MouseUp() { ShowBlockHeader(RichEdit1, Memo1); }
+void TForm1::RichEdit1MouseUp() { globalPane->ShowBlockHeader(); }
 // Keyboard switching by language is the platform's own business here.
 void TForm1::RichEdit5MouseDown() {}
-void TForm1::RichEdit5MouseUp() { ShowBlockHeader(RichEdit5, Memo2); }
+void TForm1::RichEdit5MouseUp() { selectedPane->ShowBlockHeader(); }
 
 } // namespace kesta
 

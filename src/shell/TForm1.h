@@ -15,6 +15,7 @@
 #include "markup/CodCursor.h"
 #include "navigation/NavigationHost.h"
 #include "shell/Options.h"
+#include "shell/SchemaPane.h"
 #include "platform/qt/Registry.h"
 #include "shell/SchemaView.h"
 
@@ -54,7 +55,6 @@ class FileAssociations;
 class FindDialog;
 class MDObTree;
 class Overview;
-class SchemaAnalysis;
 class StaticBookmarks;
 class SchemaView;
 class Settings;
@@ -64,7 +64,10 @@ class TextView;
 class TForm2;
 class TOKBottomDlg;
 
-class TForm1 : public QMainWindow, public NavigationHost {
+class ModulePane;
+struct ModuleAddress;
+
+class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -141,13 +144,25 @@ public:
     // Module analysis and the schema views.
     void AnalyseGlobalModule() override;
     void AnalyseSelectedModule();
-    void RenderSchema(CodCursor& engine, TextView* view, QProgressBar* bar, bool highlight);
-    void FillProcedureList(CodCursor& engine, BookmarkComboBox* list, TextView* view,
-                           std::vector<BkMk>& kept);
-    void KeepLineMap(CodCursor& engine, std::vector<int>& kept);
-    int LineOfPosition(TextView* view, int position) const;
-    int LineStart(TextView* view, int line) const;
-    int CaretColumn(TextView* view) const;
+    // Opens the schema of the module at `address` of the open configuration
+    // ("global", or object N's form, document, description or group form
+    // module) in its pane and selects `length` characters from `column` of
+    // `line` of the schema (both from 0, clamped to the schema), as a click on
+    // the module in the tree and "Разметка" would, then the pane's page comes
+    // to the front with the status bar for the place. The global module's
+    // schema is marked up only when it is not current; another module goes
+    // to the selected module's pane, marked up anew. Nothing happens for an
+    // address the open configuration lacks, or without a configuration for
+    // any module but the global one.
+    void OpenModuleSchema(const ModuleAddress& address, int line, int column, int length);
+
+    // The two schema panes.
+    SchemaPane& GlobalPane() const { return *globalPane; }
+    SchemaPane& SelectedPane() const { return *selectedPane; }
+    // The pane whose view `view` is; null for any other view.
+    SchemaPane* PaneOf(const TextView* view) const;
+    // Whether the global schema is that of the open configuration's global module.
+    void SetGlobalSchemaCurrent(bool current);
     void GoToPosition(TextView* view, int start, int length) override;
     void HideSchemaSelections() override;
     void ShowStatus(TextView* view, int position);
@@ -159,7 +174,6 @@ public:
     void CheckBox4Click();
 
     // Block headers.
-    void ShowBlockHeader(TextView* view, QPlainTextEdit* memo);
     void RichEdit1MouseDown();
     void RichEdit1MouseUp();
     void RichEdit5MouseDown();
@@ -182,7 +196,7 @@ public:
     QWidget* HostWindow() override { return this; }
     TextView* GlobalSchemaView() override;
     TextView* SelectedSchemaView() override;
-    bool GlobalSchemaCurrent() const override { return globalSchemaReady; }
+    bool GlobalSchemaCurrent() const override;
     int32_t OverviewPanelColour() const override { return panelColour; }
     TOKBottomDlg* OverviewPanel() override { return overviewPanel; }
     void AttachOverviewPanel(TOKBottomDlg* panel) override { overviewPanel = panel; }
@@ -198,7 +212,11 @@ public:
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
-    void SetStatusText(int panel, const QString& text);
+    void SetStatusText(int panel, const QString& text) override;
+    // SchemaPaneHost.
+    void RepaintStatusBar() override;
+    QProgressBar* MarkupProgress() override;
+    void ShowPage(QWidget* page) override;
 
     // Controls, by page.
     QTabWidget* PageControl1 = nullptr;
@@ -291,15 +309,10 @@ public:
 
     // State.
     bool firstActivation = true;
-    bool globalSchemaReady = false;
     int32_t panelColour = 0;
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
-    std::vector<BkMk> globalProcedures;
-    std::vector<BkMk> selectedProcedures;
-    std::vector<int> globalLineMap;
-    std::vector<int> selectedLineMap;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -310,8 +323,7 @@ protected:
 private:
     void BuildControls();
     QWidget* BuildChoicePage();
-    QWidget* BuildModulePage(bool global);
-    QWidget* BuildSchemaPage(bool global);
+    void TakePaneWidgets();
     QWidget* BuildOptionsPage();
     void BuildStatusBar();
     void BuildMenus();
@@ -325,7 +337,10 @@ private:
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
     QLabel* statusPanels[3] = {};
-    std::unique_ptr<SchemaAnalysis> analysis;
+    std::unique_ptr<ModulePane> globalModule;
+    std::unique_ptr<ModulePane> selectedModule;
+    std::unique_ptr<SchemaPane> globalPane;
+    std::unique_ptr<SchemaPane> selectedPane;
     std::unique_ptr<ConfigurationBrowser> browser;
 
     void ConnectNavigation();

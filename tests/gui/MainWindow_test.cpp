@@ -7,6 +7,7 @@
 #include "shell/CaptionTreeModel.h"
 #include "platform/qt/Cp1251Text.h"
 #include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "platform/qt/UserMessages.h"
@@ -184,7 +185,7 @@ TEST_F(MainWindowTest, ExitEndsTheMessageLoopWithCodeZero) {
 
 TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     TForm1& f = Form();
-    f.globalSchemaReady = true;
+    f.SetGlobalSchemaCurrent(true);
     f.OpenConfiguration(kSampleConfiguration);
     ASSERT_GT(TopLevelRows(), 0);
     const QModelIndex first = Tree().index(0, 0);
@@ -192,7 +193,7 @@ TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     EXPECT_FALSE(f.TreeView2->isExpanded(Tree().index(0, 0, first))); // one level only
     EXPECT_TRUE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")).isValid());
     EXPECT_EQ(f.RichEdit2->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
-    EXPECT_FALSE(f.globalSchemaReady);
+    EXPECT_FALSE(f.GlobalSchemaCurrent());
     EXPECT_EQ(f.StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
                                               "открываются в дереве метаданных"));
     EXPECT_TRUE(messages.isEmpty());
@@ -256,7 +257,7 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
         EXPECT_EQ(bookmark->position, schema.procedures[i].position);
         EXPECT_EQ(bookmark->view, f.RichEdit5);
     }
-    EXPECT_EQ(f.selectedLineMap, schema.lineMap);
+    EXPECT_EQ(f.SelectedPane().LineMap(), schema.lineMap);
 }
 
 TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
@@ -278,7 +279,7 @@ TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     f.CheckBox4->setChecked(true);
     EXPECT_EQ(captions(), (QStringList{a, b, b}));
     // The status bar still follows schema order: the last header at or before.
-    f.ShowStatus(f.RichEdit5, f.selectedProcedures[1].position + 1);
+    f.ShowStatus(f.RichEdit5, f.SelectedPane().Procedures()[1].position + 1);
     EXPECT_EQ(f.StatusText(2), a);
 
     f.CheckBox4->setChecked(false);
@@ -289,7 +290,7 @@ TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     for (int item : {0, 2}) {
         f.ComboBox2->setCurrentIndex(item);
         f.ComboBox2Select();
-        const int line = f.RichEdit5->LineFromChar(f.selectedProcedures[static_cast<size_t>(item)].position);
+        const int line = f.RichEdit5->LineFromChar(f.SelectedPane().Procedures()[static_cast<size_t>(item)].position);
         const int start = f.RichEdit5->LineIndex(line);
         EXPECT_EQ(f.RichEdit5->SelStart(), start + 1);
         EXPECT_EQ(f.RichEdit5->SelLength(), f.RichEdit5->LineIndex(line + 1) - start - 1);
@@ -304,13 +305,13 @@ TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     f.RichEdit2->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
                          "\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
     f.BitBtn8->click();
-    EXPECT_TRUE(f.globalSchemaReady);
+    EXPECT_TRUE(f.GlobalSchemaCurrent());
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
     EXPECT_EQ(f.StatusText(2), QStringLiteral("готово..."));
 
     f.ShowStatus(f.RichEdit1, 0);
     EXPECT_EQ(f.StatusText(2), QString());
-    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.globalLineMap.at(1)));
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.GlobalPane().LineMap().at(1)));
     f.ShowStatus(f.RichEdit1, f.RichEdit1->TextLength());
     EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.0"));
     EXPECT_EQ(f.StatusText(2), QStringLiteral("Б()"));
@@ -318,6 +319,37 @@ TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     f.GoToPosition(f.RichEdit1, 0, 3);
     EXPECT_EQ(f.RichEdit1->SelLength(), 3);
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+}
+
+// Opening a module's schema at a place is one call: the global module (marked
+// up only when stale), a module of an object (as a click in the tree and
+// "Разметка"), and an address the configuration lacks (nothing happens).
+TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
+    TForm1& f = Form();
+    f.OpenConfiguration(kSampleConfiguration);
+    f.OpenModuleSchema(*ModuleAddress::Parse("global"), 3, 2, 4);
+    EXPECT_TRUE(f.GlobalSchemaCurrent());
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(f.RichEdit1->SelStart(), f.RichEdit1->LineIndex(3) + 2);
+    EXPECT_EQ(f.RichEdit1->SelLength(), 4);
+    EXPECT_EQ(f.RichEdit1->Text(), MarkUpModule(f.RichEdit2->Text(), f.UpDown1->value()).text);
+
+    const QModelIndex leaf = Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа"));
+    ASSERT_TRUE(leaf.isValid());
+    const auto address = ModuleAddress::OfLeaf(*f.configuration, *CaptionTreeModel::RecordOf(leaf));
+    ASSERT_TRUE(address);
+    f.OpenModuleSchema(*address, 1000000, 0, 0); // past the end: the last line
+    EXPECT_EQ(f.TreeView2->currentIndex(), leaf);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    const std::string schema = f.RichEdit5->Text();
+    EXPECT_EQ(schema, MarkUpModule(f.RichEdit4->Text(), f.UpDown1->value()).text);
+    EXPECT_EQ(f.RichEdit5->LineFromChar(f.RichEdit5->SelStart()), f.RichEdit5->LineCount() - 1);
+
+    ModuleAddress missing = *address;
+    missing.number = 999999;
+    f.OpenModuleSchema(missing, 0, 0, 1);
+    EXPECT_EQ(f.RichEdit5->Text(), schema);
+    EXPECT_EQ(f.TreeView2->currentIndex(), leaf);
 }
 
 // The worked example of the markup engine with a gap of 3: a click on line 5
@@ -354,7 +386,7 @@ TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     ClickAt(f.RichEdit5, lineFive + 12);
     EXPECT_EQ(MemoText(f.Memo2), QStringLiteral("\nДля показа условий кликните в тексте на "
                                                 "символе разметки (Xi_Yc_...)"));
-    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.selectedLineMap.at(5)));
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.SelectedPane().LineMap().at(5)));
 }
 
 TEST_F(MainWindowTest, ExternalReportReplacesOnlyTheSelectedModule) {

@@ -193,7 +193,7 @@ TEST_F(NavigationTest, OverviewWithTheGlobalModuleAsksWhenItsSchemaIsNotReady) {
         EXPECT_EQ(questions, QStringList{QStringLiteral(
                                  "Чтобы включить в обзор глобальный модуль нужна разметка "
                                  "глобального модуля, выполнить разметку сейчас?")});
-        EXPECT_EQ(f.globalSchemaReady, c.answer == Answer::Yes);
+        EXPECT_EQ(f.GlobalSchemaCurrent(), c.answer == Answer::Yes);
         const QStringList entries = Entries();
         ASSERT_EQ(entries.size(), c.globalHits + 4);
         for (int i = 0; i < c.globalHits; ++i) EXPECT_TRUE(entries[i].startsWith(QStringLiteral("gl ")));
@@ -203,7 +203,7 @@ TEST_F(NavigationTest, OverviewWithTheGlobalModuleAsksWhenItsSchemaIsNotReady) {
     }
     // Ready: no question; a global view that holds text is searched as it is.
     TForm1& f = *form;
-    f.globalSchemaReady = true;
+    f.SetGlobalSchemaCurrent(true);
     f.RichEdit1->SetText(kSchema.bytes);
     f.N7->trigger();
     EXPECT_TRUE(questions.isEmpty());
@@ -214,7 +214,7 @@ TEST_F(NavigationTest, PanelStepsAcrossBothSchemasStaysAndReturns) {
     TForm1& f = *form;
     f.RichEdit1->SetText(kSchema.bytes);
     f.RichEdit5->SetText(kSchema.bytes);
-    f.globalSchemaReady = true;
+    f.SetGlobalSchemaCurrent(true);
     const int s = kSchema.At(3, "Итого = сумма1 + ");
     Select(f.RichEdit5, s, 5);
     f.N7->trigger();
