@@ -4,6 +4,7 @@
 // Its floor is a plain whole-word, case-insensitive scan of the same text
 // that only counts the hits. Stepping through all the entries in the panel
 // is measured too, as a figure of its own.
+#include "IsolatedEnvironment.h"
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
 
@@ -48,19 +49,14 @@ const std::string& Schema() {
     return text;
 }
 
+// The program started in the benchmarks' environment.
 struct Window {
-    QTemporaryDir temp;
+    kesta::IsolatedEnvironment environment;
     kesta::TForm1* form = nullptr;
     kesta::TOKBottomDlg* panel = nullptr;
     Window() {
-        QStandardPaths::setTestModeEnabled(true);
-        kesta::Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        // The first start asks about file associations: decline, so that no box waits.
-        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
-        form = new kesta::TForm1;
-        form->CheckBox8->setChecked(false);
-        panel = new kesta::TOKBottomDlg(form);
-        form->show();
+        form = &environment.Start();
+        panel = environment.windows.panel.get();
         form->RichEdit5->SetText(Schema());
         QApplication::processEvents();
     }

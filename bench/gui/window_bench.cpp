@@ -13,6 +13,7 @@
 // as in the window); the cold figure of each step - its first run in this
 // process - is printed before them.
 #include "GeneratedConfiguration.h"
+#include "IsolatedEnvironment.h"
 #include "RatioReporter.h"
 
 #include "config/CaptionTree.h"
@@ -24,6 +25,7 @@
 #include "platform/qt/Registry.h"
 #include "platform/qt/TextView.h"
 #include "shell/CaptionTreeModel.h"
+#include "shell/ProgramStart.h"
 #include "shell/TForm1.h"
 #include "platform/qt/UserMessages.h"
 
@@ -48,19 +50,14 @@ namespace {
 using kesta::TForm1;
 
 struct Setup {
-    QTemporaryDir temp;
+    kesta::IsolatedEnvironment environment;
     std::string file;
 };
 
 Setup& TheSetup() {
     static Setup* setup = [] {
         auto* s = new Setup;
-        QStandardPaths::setTestModeEnabled(true);
-        kesta::Registry::SetStoreFolder(s->temp.filePath(QStringLiteral("registry")));
-        // The first start asks about file associations: decline, so that no box waits.
-        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
-        kesta::SetMessageSinkForTests([](kesta::MessageKind, const QString&) {});
-        s->file = QFile::encodeName(s->temp.filePath(QStringLiteral("1cv7.md"))).toStdString();
+        s->file = QFile::encodeName(s->environment.temp.filePath(QStringLiteral("1cv7.md"))).toStdString();
         std::string error;
         if (!kesta::bench::WriteGeneratedConfiguration(s->file, error)) {
             std::fprintf(stderr, "window_bench: %s\n", error.c_str());
@@ -80,12 +77,12 @@ void Settle(QWidget* shown) {
 
 // --- start ------------------------------------------------------------------
 
-std::unique_ptr<TForm1> StartWindow() {
-    auto form = std::make_unique<TForm1>();
-    form->CheckBox8->setChecked(false);
-    form->show();
-    Settle(form.get());
-    return form;
+// The program's start (StartProgram) in the benchmarks' environment.
+kesta::ProgramWindows StartWindow() {
+    TheSetup();
+    kesta::ProgramWindows windows = kesta::StartProgram(kesta::StartUp{{}, false});
+    Settle(windows.main.get());
+    return windows;
 }
 
 std::unique_ptr<QMainWindow> StartBareWindow() {
@@ -110,9 +107,9 @@ void Floor_StartBareWindow(benchmark::State& state) {
 
 void Start(benchmark::State& state) {
     for (auto _ : state) {
-        auto form = StartWindow();
+        auto windows = StartWindow();
         state.PauseTiming();
-        form.reset();
+        windows.Close();
         state.ResumeTiming();
     }
 }
@@ -143,8 +140,8 @@ void Floor_TreeWork(benchmark::State& state) {
 }
 
 TForm1& Window() {
-    static TForm1* form = StartWindow().release();
-    return *form;
+    static auto* windows = new kesta::ProgramWindows(StartWindow());
+    return *windows->main;
 }
 
 void OpenToTree(TForm1& f) {

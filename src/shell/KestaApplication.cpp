@@ -4,15 +4,12 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "navigation/TOKBottomDlg.h"
-#include "shell/TForm1.h"
-#include "shell/TForm2.h"
+#include "shell/ProgramStart.h"
 #include "platform/qt/UserMessages.h"
 
 #include <QString>
 
 #include <exception>
-#include <memory>
 
 namespace kesta {
 namespace {
@@ -51,16 +48,9 @@ void KestaApplication::ReportError(const QString& text) {
 }
 
 int RunProgram(KestaApplication& app) {
-    std::unique_ptr<TForm1> mainWindow;
-    std::unique_ptr<TOKBottomDlg> panel;
-    std::unique_ptr<TForm2> splash;
+    ProgramWindows windows;
     try {
-        mainWindow = std::make_unique<TForm1>();
-        const QStringList arguments = QApplication::arguments();
-        if (arguments.size() > 1) mainWindow->SetCommandLineFile(arguments.at(1));
-        panel = std::make_unique<TOKBottomDlg>(mainWindow.get());
-        splash = std::make_unique<TForm2>(mainWindow.get());
-        mainWindow->AttachSplash(splash.get());
+        windows = StartProgram(StartUp{QApplication::arguments()});
     } catch (const std::exception& error) {
         KestaApplication::ReportError(ErrorText(error));
         return 0;
@@ -68,15 +58,8 @@ int RunProgram(KestaApplication& app) {
         KestaApplication::ReportError(QString());
         return 0;
     }
-
-    mainWindow->show();
     app.exec();
-
-    mainWindow->EndOfProgram();
-    mainWindow->AttachSplash(nullptr);
-    splash.reset();
-    panel.reset();
-    mainWindow.reset();
+    EndProgram(windows);
     return 0;
 }
 

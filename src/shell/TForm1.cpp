@@ -84,14 +84,7 @@ TForm1::TForm1(QWidget* parent)
     registry = std::make_unique<Registry>(Registry::Root::CurrentUser);
     browser->FillKnownConfigurations();
     settings = std::make_unique<Settings>(*this);
-    settings->LoadSettings();
     associations = std::make_unique<FileAssociations>(*this);
-    associations->RegisterFileTypeOnFirstRun();
-    associations->ReadAssociationState();
-    // A settings store set aside as damaged is told once, now that every
-    // store the start reads has been read.
-    for (const QString& notice : Registry::TakeNotices())
-        ShowMessage(this, MessageKind::Information, notice);
     utilities = std::make_unique<TextUtilities>(*this);
     ConnectShellUtilities();
     FormCreate();
@@ -471,6 +464,17 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FormClose() {}
+
+void TForm1::LoadStoredOptions() { settings->LoadSettings(); }
+
+void TForm1::FirstStart() {
+    associations->RegisterFileTypeOnFirstRun();
+    associations->ReadAssociationState();
+    // A settings store set aside as damaged is told once, now that every
+    // store the start reads has been read.
+    for (const QString& notice : Registry::TakeNotices())
+        ShowMessage(this, MessageKind::Information, notice);
+}
 
 void TForm1::EndOfProgram() {
     // The settings are written here, once, while all three windows exist.

@@ -80,6 +80,12 @@ public:
     // Shows `options` on the options page, the views and the memos.
     void ApplyOptions(const Options& options);
 
+    // The options kept in the settings store (LoadOptions), shown.
+    void LoadStoredOptions();
+    // The questions of a first start (file associations), the association
+    // boxes ticked by the store, and a notice for a store set aside as damaged.
+    void FirstStart();
+
     // The splash and about window (TForm2) this window shows; null for none.
     void AttachSplash(TForm2* window) { splash = window; }
     // The end of the program, while all three windows still exist.

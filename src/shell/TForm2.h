@@ -8,6 +8,7 @@
 // counts again.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
 private:
     void CentreOnMainWindow();
 
-    const QWidget* const mainWindow;
+    const QPointer<const QWidget> mainWindow;
 };
 
 } // namespace kesta

@@ -52,7 +52,7 @@ TEST_F(FirstStartTest, EmptyKnownConfigurationsListSaysWhatToDo) {
 TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
     TForm1& f = Start();
     f.setGeometry(40, 30, 740, 520);
-    TOKBottomDlg panel(&f);
+    TOKBottomDlg& panel = *windows.panel;
     QString text;
     for (int line = 0; line < 300; ++line)
         text += line % 9 == 4 ? QStringLiteral("   Итог = Итог + %1;\r\n").arg(line)
@@ -113,7 +113,7 @@ TEST_F(FirstStartTest, FirstStartToPictures) {
     QApplication::processEvents();
     EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-options-page.png")));
 
-    TOKBottomDlg panel(&f);
+    TOKBottomDlg& panel = *windows.panel;
     f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
     f.AnalyseGlobalModule();
     const std::string schema = f.RichEdit1->Text();

@@ -1,4 +1,6 @@
 // The main window driven through its real widgets, found by object name.
+#include "ShellFixture.h"
+
 #include "markup/Schema.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
@@ -51,30 +53,10 @@ std::string ReadBytes(const std::string& path) {
     return all.str();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ShellTest {
 protected:
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        ASSERT_TRUE(temp.isValid());
-        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        qputenv("WINEPREFIX", QFile::encodeName(temp.filePath(QStringLiteral("wine"))));
-        SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
-        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
-    }
-    void TearDown() override {
-        form.reset();
-        SetMessageSinkForTests({});
-        SetQuestionSinkForTests({});
-        qunsetenv("WINEPREFIX");
-    }
-
     TForm1& Form() {
-        if (!form) {
-            form = std::make_unique<TForm1>();
-            form->CheckBox8->setChecked(false); // no splash in tests
-            form->show();
-            QApplication::processEvents();
-        }
+        if (!form) Start();
         return *form;
     }
 
@@ -123,10 +105,6 @@ protected:
     }
 
     QString MemoText(QPlainTextEdit* memo) { return memo->toPlainText(); }
-
-    QTemporaryDir temp;
-    QStringList messages;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
@@ -570,7 +548,7 @@ TEST_F(MainWindowTest, PagesToPictures) {
     f.AnalyseSelectedModule();
     f.RichEdit5->SetSelection(f.RichEdit5->LineIndex(12) + 1, 0);
     // An overview of a word from the document module, with the panel shown.
-    TOKBottomDlg panel(&f);
+    TOKBottomDlg& panel = *windows.panel;
     const std::string schema = f.RichEdit5->Text();
     const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
     if (word != std::string::npos) {

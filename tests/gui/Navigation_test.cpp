@@ -1,6 +1,8 @@
 // Navigation through the real window and overview panel: overviews of a
 // selected fragment, the panel's buttons and keyboard stepping, static
 // bookmarks and condition chains.
+#include "ShellFixture.h"
+
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
 #include "navigation/TOKBottomDlg.h"
@@ -48,31 +50,20 @@ struct Text {
     int At(int line, const char* before) const { return starts[line] + static_cast<int>(B(before).size()); }
 };
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public ShellTest {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        ASSERT_TRUE(temp.isValid());
-        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
-        // The first start asks about file associations: decline, unheard.
-        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
-        form = std::make_unique<TForm1>();
+        ShellTest::SetUp();
+        Start();
+        questions.clear(); // those of the first start
+        // Every question of a test gets `answer`.
         SetQuestionSinkForTests([this](const QString& text) {
             questions << text;
             return answer;
         });
-        form->CheckBox8->setChecked(false);
         form->panelColour = Rgb(10, 20, 30);
-        panel = std::make_unique<TOKBottomDlg>(form.get());
-        form->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        panel.reset();
-        form.reset();
-        SetMessageSinkForTests({});
-        SetQuestionSinkForTests({});
+        panel = windows.panel.get();
+        panel->SetPanelColour(form->panelColour); // as made after a start with that colour
     }
 
     QStringList Entries() const {
@@ -104,11 +95,8 @@ protected:
         QApplication::sendEvent(memo->viewport(), &twice);
     }
 
-    QTemporaryDir temp;
-    QStringList messages, questions;
     Answer answer = Answer::No;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TOKBottomDlg> panel;
+    TOKBottomDlg* panel = nullptr;
 };
 
 // Line 2 holds the selection; hits before it, right behind it, two on one
@@ -242,7 +230,7 @@ TEST_F(NavigationTest, PanelStepsAcrossBothSchemasStaysAndReturns) {
     // Enter and Esc press no button.
     for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(panel.get(), &press);
+        QApplication::sendEvent(panel, &press);
     }
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->EntryCount(), 12);
