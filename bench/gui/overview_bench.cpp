@@ -12,6 +12,7 @@
 #include "navigation/TOKBottomDlg.h"
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
+#include "shell/SchemaView.h"
 #include "shell/TForm1.h"
 #include "platform/qt/UserMessages.h"
 
@@ -57,14 +58,14 @@ struct Window {
     Window() {
         form = &environment.Start();
         panel = environment.windows.panel.get();
-        form->RichEdit5->SetText(Schema());
+        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetText(Schema());
         QApplication::processEvents();
     }
     // The selection "маркеробзора" in the first line's comment.
     void Select() const {
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
-        const auto at = static_cast<int>(form->RichEdit5->Text().find(fragment));
-        form->RichEdit5->SetSelection(at, static_cast<int>(fragment.size()));
+        const auto at = static_cast<int>(kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->Text().find(fragment));
+        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetSelection(at, static_cast<int>(fragment.size()));
     }
 };
 
@@ -74,7 +75,7 @@ Window& TheWindow() {
 }
 
 void Floor_WholeWordScan(benchmark::State& state) {
-    const std::string& text = TheWindow().form->RichEdit5->Text();
+    const std::string& text = kesta::ControlOf<kesta::SchemaView>(*TheWindow().form, "RichEdit5")->Text();
     const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size(), n = fragment.size();
@@ -120,7 +121,7 @@ void StepThroughEntries(benchmark::State& state) {
             w.panel->ComboBox1->setCurrentIndex(i);
             w.panel->ComboBox1Select();
         }
-        benchmark::DoNotOptimize(w.form->RichEdit5->SelStart());
+        benchmark::DoNotOptimize(kesta::ControlOf<kesta::SchemaView>(*w.form, "RichEdit5")->SelStart());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

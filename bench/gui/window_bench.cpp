@@ -26,6 +26,7 @@
 #include "platform/qt/TextView.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ProgramStart.h"
+#include "shell/SchemaView.h"
 #include "shell/TForm1.h"
 #include "platform/qt/UserMessages.h"
 
@@ -146,13 +147,13 @@ TForm1& Window() {
 
 void OpenToTree(TForm1& f) {
     f.OpenConfiguration(File());
-    Settle(f.TreeView2);
+    Settle(kesta::ControlOf<QTreeView>(f, "TreeView2"));
 }
 
 void OpenToTreeShown(benchmark::State& state) {
     TForm1& f = Window();
     for (auto _ : state) OpenToTree(f);
-    state.counters["top_rows"] = f.TreeView2->model()->rowCount();
+    state.counters["top_rows"] = kesta::ControlOf<QTreeView>(f, "TreeView2")->model()->rowCount();
 }
 
 // --- click: preview ------------------------------------------------------------
@@ -179,10 +180,10 @@ QModelIndex LargestModule(QAbstractItemModel& model) {
 }
 
 void ClickLargestModule(TForm1& f) {
-    const QModelIndex leaf = LargestModule(*f.TreeView2->model());
-    f.TreeView2->setCurrentIndex(leaf);
-    Q_EMIT f.TreeView2->clicked(leaf);
-    Settle(f.Memo3);
+    const QModelIndex leaf = LargestModule(*kesta::ControlOf<QTreeView>(f, "TreeView2")->model());
+    kesta::ControlOf<QTreeView>(f, "TreeView2")->setCurrentIndex(leaf);
+    Q_EMIT kesta::ControlOf<QTreeView>(f, "TreeView2")->clicked(leaf);
+    Settle(kesta::ControlOf<kesta::TextView>(f, "Memo3"));
 }
 
 QPlainTextEdit& FloorView() {
@@ -210,11 +211,11 @@ void ShowPlainly(std::string_view module) {
 // The largest module's text, as the window read it.
 std::string ModuleText() {
     TForm1& f = Window();
-    if (f.RichEdit4->Text().empty()) {
+    if (kesta::ControlOf<kesta::TextView>(f, "RichEdit4")->Text().empty()) {
         OpenToTree(f);
         ClickLargestModule(f);
     }
-    return f.RichEdit4->Text();
+    return kesta::ControlOf<kesta::TextView>(f, "RichEdit4")->Text();
 }
 
 void Floor_ShowText(benchmark::State& state) {
@@ -251,9 +252,9 @@ void DoubleClickToSchemaShown(benchmark::State& state) {
     ModuleText();
     for (auto _ : state) {
         f.Memo3DblClick();
-        Settle(f.RichEdit5);
+        Settle(kesta::ControlOf<kesta::SchemaView>(f, "RichEdit5"));
     }
-    state.counters["procedures"] = f.ComboBox2->count();
+    state.counters["procedures"] = kesta::ControlOf<kesta::BookmarkComboBox>(f, "ComboBox2")->count();
 }
 
 BENCHMARK(Floor_StartBareWindow)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -283,12 +284,12 @@ void PrintColdFigures() {
     steps[0] = Milliseconds([&] { f = &Window(); });
     steps[1] = Milliseconds([&] { OpenToTree(*f); });
     steps[2] = Milliseconds([&] { ClickLargestModule(*f); });
-    const std::string module = f->RichEdit4->Text();
+    const std::string module = kesta::ControlOf<kesta::TextView>(*f, "RichEdit4")->Text();
     floors[2] = Milliseconds([&] { ShowPlainly(module); });
     floors[3] = Milliseconds([&] { SchemaPlainly(module); });
     steps[3] = Milliseconds([&] {
         f->Memo3DblClick();
-        Settle(f->RichEdit5);
+        Settle(kesta::ControlOf<kesta::SchemaView>(*f, "RichEdit5"));
     });
     const char* names[] = {"start", "open to tree shown", "click to preview shown",
                            "double click to schema shown"};

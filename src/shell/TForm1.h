@@ -224,7 +224,31 @@ public:
     QProgressBar* MarkupProgress() override;
     void ShowPage(QWidget* page) override;
 
-    // Controls, by page.
+    // State that has no control, for tests and scripts.
+    int32_t PanelColour() const { return panelColour; }
+    void SetPanelColour(int32_t colour) { panelColour = colour; }
+    const Registry& Store() const { return *registry; }
+    const MDObTree* Configuration() const { return configuration.get(); }
+    TextView* FindTarget() const { return findTarget; }
+    // The metadata tree's pictures, by the tree builder's image numbers.
+    const QList<QIcon>& TreeImages() const { return ImageList2; }
+    // The next activation counts as the first (the splash, the command-line file).
+    void ExpectFirstActivation() { firstActivation = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The helpers that work on the window's controls and state.
+    friend class ConfigurationBrowser;
+    friend class FileAssociations;
+    friend class Settings;
+    friend class TextUtilities;
+
+    // Controls, by page; each carries its member's name as its object name.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet3 = nullptr; // "Выбор"
     QWidget* TabSheet1 = nullptr; // "глобальный модуль"
@@ -320,13 +344,7 @@ public:
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
-private:
     void BuildControls();
     QWidget* BuildChoicePage();
     void TakePaneWidgets();

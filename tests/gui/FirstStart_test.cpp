@@ -116,10 +116,10 @@ TEST_F(FirstStartTest, FirstStartToPictures) {
     TOKBottomDlg& panel = *windows.panel;
     f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
     f.AnalyseGlobalModule();
-    const std::string schema = f.RichEdit1->Text();
+    const std::string schema = ControlOf<SchemaView>(f, "RichEdit1")->Text();
     const size_t word = schema.rfind(ToCp1251(QStringLiteral("Сообщить")));
     if (word != std::string::npos) {
-        f.RichEdit1->SetSelection(static_cast<int>(word), 8);
+        ControlOf<SchemaView>(f, "RichEdit1")->SetSelection(static_cast<int>(word), 8);
         f.findChild<QAction*>(QStringLiteral("N2"))->trigger();
         QApplication::processEvents();
         for (int i = 0; i < panel.EntryCount(); ++i) {

@@ -15,6 +15,7 @@
 #include "shell/ProgramStart.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,12 +23,22 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 class QDialog;
 
 namespace kesta {
 
 class TForm1;
+
+// A control of a window by its object name (the form names: RichEdit1,
+// ComboBox5, N7...); a missing one throws, so that the test says which.
+template <class T> T* ControlOf(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found) throw std::logic_error(std::string("no control named ") + name);
+    return found;
+}
 
 class IsolatedEnvironment {
 public:
