@@ -19,8 +19,8 @@ bool Overview::Open(TextView* view, bool withGlobal) {
     }
     if (withGlobal && !host.GlobalSchemaCurrent() &&
         AskQuestion(host.HostWindow(), QStringLiteral("Чтобы включить в обзор глобальный модуль нужна "
-                                          "разметка глобального модуля, выполнить разметку "
-                                          "сейчас?")) == Answer::Yes)
+                                                      "разметка глобального модуля, выполнить разметку "
+                                                      "сейчас?")) == Answer::Yes)
         host.AnalyseGlobalModule();
     TOKBottomDlg* panel = host.OverviewPanel();
     if (!panel) return false;

@@ -2,7 +2,8 @@
 // registry: HKEY_CURRENT_USER \SOFTWARE\Kesta (DWORD values Hints, Splash,
 // WS, ColorGlob, ColorLoc) and \SOFTWARE\Kesta\Colors (text values, the
 // decimal platform colours obzorcol, embrasure1col, embrasure2col, dest1col,
-// dest2col). Read once while the window is built, written once at the end.
+// dest2col), through LoadOptions and SaveOptions (Options.h). Read once at
+// the start (StartProgram), written once at the end.
 //
 // Also the handlers that change a setting at once: the three colour labels
 // (ColorDialog1) and "Подсказки", which shows or hides every hint of the

@@ -1,12 +1,16 @@
 // The main window: six pages (choice, the two module texts, the two schemas,
-// options), the status bar and the state the rest of the program shares.
+// options) and the status bar. The two schema pages are SchemaPanes, the two
+// module pages ModulePanes; the choice and options pages, the status bar and
+// the menus are built in MainWindowPages.cpp. Built by StartProgram, which
+// also loads the options and asks the first-start questions.
 //
 // Every control carries its form name as its objectName (RichEdit1,
 // ComboBox5, BitBtn13, menu items N1 to N19 as QActions), so tests and
-// scripts find them. Handlers are named after control and event and stay
-// short: the work is done by SchemaAnalysis (module analysis, schema view
-// operations, block headers) and ConfigurationBrowser (opening files, the
-// metadata tree, the known-configurations list).
+// scripts find them; the controls themselves are private. Handlers are named
+// after control and event and delegate: to the panes (markup, status, places,
+// block headers), to ConfigurationBrowser (opening files, the metadata tree,
+// the known-configurations list) and to navigation/ (overviews, bookmarks),
+// which reaches the window through NavigationHost.
 //
 // Positions passed to and from the schema operations count characters of
 // the view's text with a line break (CR LF) counting as two.

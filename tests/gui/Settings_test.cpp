@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "platform/qt/Colours.h"
+#include "shell/Options.h"
 #include "shell/Settings.h"
 #include "TestFiles.h"
 
@@ -303,6 +304,43 @@ TEST_F(SettingsTest, HintsOffHidesEveryHintButThatOfBitBtn1) {
     EXPECT_FALSE(ShowsHint(ControlOf<QPushButton>(again, "BitBtn8")));
     ControlOf<QCheckBox>(again, "CheckBox7")->click();
     EXPECT_TRUE(ShowsHint(ControlOf<QPushButton>(again, "BitBtn8")));
+}
+
+} // namespace
+} // namespace kesta
+
+namespace kesta {
+namespace {
+
+// The mirrored pair: what SaveOptions writes LoadOptions reads back whole; an
+// empty store gives the defaults; a gap out of bounds comes back within them.
+TEST_F(SettingsTest, OptionsSavedAreTheOptionsLoaded) {
+    {
+        Registry store(Registry::Root::CurrentUser);
+        EXPECT_EQ(LoadOptions(store), Options{});
+    }
+    Options changed;
+    changed.gap = 7;
+    changed.highlightGlobal = true;
+    changed.highlightSelected = false;
+    changed.hints = false;
+    changed.splash = false;
+    changed.panelColour = Rgb(1, 2, 3);
+    changed.globalSchemaBackground = Rgb(4, 5, 6);
+    changed.selectedSchemaBackground = Rgb(7, 8, 9);
+    changed.globalHeaderBackground = Rgb(10, 11, 12);
+    changed.selectedHeaderBackground = -1;
+    Registry store(Registry::Root::CurrentUser);
+    SaveOptions(store, changed);
+    EXPECT_EQ(LoadOptions(store), changed);
+
+    for (const int gap : {0, 1000}) {
+        SCOPED_TRACE(gap);
+        ASSERT_TRUE(store.OpenKey(kKey, false));
+        store.WriteInteger(QStringLiteral("WS"), gap);
+        store.CloseKey();
+        EXPECT_EQ(LoadOptions(store).gap, gap == 0 ? CodCursor::kMinGap : CodCursor::kMaxGap);
+    }
 }
 
 } // namespace
