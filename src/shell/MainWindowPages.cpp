@@ -250,7 +250,7 @@ QWidget* TForm1::BuildOptionsPage() {
     };
     Label3 = colourLabel(u"Label3", QStringLiteral("Фон схемы"), colour::kSelectedSchema);
     Label4 = colourLabel(u"Label4", QStringLiteral("Индикация блока"), colour::kBlockHeader);
-    Label5 = colourLabel(u"Label5", QStringLiteral("Панель обзора"), panelColour);
+    Label5 = colourLabel(u"Label5", QStringLiteral("Панель обзора"), userOptions.panelColour);
     auto* colours = new QVBoxLayout(GroupBox1);
     for (QLabel* l : {Label3, Label4, Label5}) colours->addWidget(l);
 

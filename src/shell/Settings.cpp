@@ -138,21 +138,31 @@ bool Settings::ChooseColour(int32_t& colour) {
     return true;
 }
 
-void Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views) {
-    int32_t colour = 0;
-    if (!ChooseColour(colour)) return;
+bool Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour) {
+    if (!ChooseColour(colour)) return false;
     for (QWidget* w : views) SetBackground(w, colour);
     PaintColourLabel(label, colour);
+    return true;
 }
 
-void Settings::Label3Click() { PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}); }
+void Settings::Label3Click() {
+    int32_t colour = 0;
+    if (!PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}, colour)) return;
+    form.userOptions.globalSchemaBackground = colour;
+    form.userOptions.selectedSchemaBackground = colour;
+}
 
-void Settings::Label4Click() { PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}); }
+void Settings::Label4Click() {
+    int32_t colour = 0;
+    if (!PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}, colour)) return;
+    form.userOptions.globalHeaderBackground = colour;
+    form.userOptions.selectedHeaderBackground = colour;
+}
 
 void Settings::Label5Click() {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
-    form.panelColour = colour;
+    form.userOptions.panelColour = colour;
     PaintColourLabel(form.Label5, colour);
 }
 

@@ -44,8 +44,8 @@ public:
     // Opens ColorDialog1; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);
     // Asks for a colour and, when one is chosen, makes it the background of
-    // `views` and paints it on the colour label `label`.
-    void PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views);
+    // `views`, paints it on the colour label `label` and gives it in `colour`.
+    bool PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour);
     void Label3Click();
     void Label4Click();
     void Label5Click();

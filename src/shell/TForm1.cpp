@@ -198,29 +198,25 @@ void TForm1::EndOfProgram() {
     }
 }
 
-Options TForm1::CurrentOptions() const {
-    Options options;
-    options.gap = UpDown1->value();
-    options.highlightGlobal = CheckBox5->isChecked();
-    options.highlightSelected = CheckBox2->isChecked();
-    options.hints = CheckBox7->isChecked();
-    options.splash = CheckBox8->isChecked();
-    options.panelColour = panelColour;
-    options.globalSchemaBackground = Settings::BackgroundOf(RichEdit1);
-    options.selectedSchemaBackground = Settings::BackgroundOf(RichEdit5);
-    options.globalHeaderBackground = Settings::BackgroundOf(Memo1);
-    options.selectedHeaderBackground = Settings::BackgroundOf(Memo2);
-    return options;
+void TForm1::ConnectOptions() {
+    const auto tick = [this](QCheckBox* box, bool Options::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) { userOptions.*field = on; });
+    };
+    tick(CheckBox5, &Options::highlightGlobal);
+    tick(CheckBox2, &Options::highlightSelected);
+    tick(CheckBox7, &Options::hints);
+    tick(CheckBox8, &Options::splash);
+    connect(UpDown1, &QSpinBox::valueChanged, this, [this](int gap) { userOptions.gap = gap; });
 }
 
 void TForm1::ApplyOptions(const Options& options) {
+    userOptions = options;
     CheckBox7->setChecked(options.hints);
     CheckBox8->setChecked(options.splash);
     UpDown1->setValue(options.gap);
     CheckBox5->setChecked(options.highlightGlobal);
     CheckBox2->setChecked(options.highlightSelected);
     settings->SetHintsShown(options.hints);
-    panelColour = options.panelColour;
     SetBackground(Memo1, options.globalHeaderBackground);
     SetBackground(Memo2, options.selectedHeaderBackground);
     SetBackground(RichEdit1, options.globalSchemaBackground);
@@ -377,7 +373,7 @@ void TForm1::N6Click() { overview->After(RichEdit5); }
 void TForm1::N7Click() { overview->BeforeWithGlobal(); }
 void TForm1::N8Click() {
     if (!overviewPanel) return;
-    overviewPanel->SetPanelColour(panelColour);
+    overviewPanel->SetPanelColour(userOptions.panelColour);
     overviewPanel->ShowPanel();
 }
 void TForm1::N9Click() { N8Click(); }
@@ -415,6 +411,7 @@ namespace kesta {
 // --- settings, file associations, text utilities ---------------------------
 
 void TForm1::ConnectShellUtilities() {
+    ConnectOptions();
     connect(CheckBox7, &QCheckBox::toggled, this, &TForm1::CheckBox7Click);
     connect(static_cast<MouseUpCheckBox*>(CheckBox1), &MouseUpCheckBox::MouseReleased, this,
             &TForm1::CheckBox1MouseUp);

@@ -80,7 +80,7 @@ public:
     // The first command-line argument, opened at the first activation.
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
     // The options as the options page and the colours now stand.
-    Options CurrentOptions() const;
+    const Options& CurrentOptions() const { return userOptions; }
     // Shows `options` on the options page, the views and the memos.
     void ApplyOptions(const Options& options);
 
@@ -207,7 +207,7 @@ public:
     TextView* GlobalSchemaView() override;
     TextView* SelectedSchemaView() override;
     bool GlobalSchemaCurrent() const override;
-    int32_t OverviewPanelColour() const override { return panelColour; }
+    int32_t OverviewPanelColour() const override { return userOptions.panelColour; }
     TOKBottomDlg* OverviewPanel() override { return overviewPanel; }
     void AttachOverviewPanel(TOKBottomDlg* panel) override { overviewPanel = panel; }
     BookmarkComboBox* StaticBookmarkList(const TextView* view) override;
@@ -229,8 +229,8 @@ public:
     void ShowPage(QWidget* page) override;
 
     // State that has no control, for tests and scripts.
-    int32_t PanelColour() const { return panelColour; }
-    void SetPanelColour(int32_t colour) { panelColour = colour; }
+    int32_t PanelColour() const { return userOptions.panelColour; }
+    void SetPanelColour(int32_t colour) { userOptions.panelColour = colour; }
     const Registry& Store() const { return *registry; }
     const MDObTree* Configuration() const { return configuration.get(); }
     TextView* FindTarget() const { return findTarget; }
@@ -343,7 +343,8 @@ private:
 
     // State.
     bool firstActivation = true;
-    int32_t panelColour = 0;
+    // The options, kept as the options page and the colour labels change them.
+    Options userOptions;
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
@@ -361,6 +362,7 @@ private:
     TForm2* splash = nullptr;
     TOKBottomDlg* overviewPanel = nullptr;
     void ConnectShellUtilities();
+    void ConnectOptions();
     std::unique_ptr<Settings> settings;
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
