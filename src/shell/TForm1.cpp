@@ -383,9 +383,8 @@ void TForm1::AddStaticBookmark(const BookM& bookmark) { staticBookmarks->Add(boo
 TextView* TForm1::GlobalSchemaView() { return RichEdit1; }
 TextView* TForm1::SelectedSchemaView() { return RichEdit5; }
 BookmarkComboBox* TForm1::StaticBookmarkList(const TextView* view) {
-    if (view == RichEdit1) return ComboBox5;
-    if (view == RichEdit5) return ComboBox3;
-    return nullptr;
+    const SchemaPane* pane = PaneOf(view);
+    return pane ? pane->Bookmarks() : nullptr;
 }
 void TForm1::ComboBox5Select() { staticBookmarks->Choose(ComboBox5, RichEdit1); }
 void TForm1::ComboBox3Select() { staticBookmarks->Choose(ComboBox3, RichEdit5); }
