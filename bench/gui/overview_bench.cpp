@@ -5,6 +5,7 @@
 // writes the same captions, and nothing more (no view, no panel). Stepping
 // through all the entries in the panel is measured too, as a figure of its
 // own; the cold figure is the first overview of a fresh window.
+#include "IsolatedEnvironment.h"
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
 
@@ -15,7 +16,8 @@
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
+#include "shell/SchemaView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,27 +55,26 @@ const std::string& Schema() {
     return text;
 }
 
+kesta::SchemaView& View(const kesta::TForm1& form) {
+    return *kesta::ControlOf<kesta::SchemaView>(form, "RichEdit5");
+}
+
+// The program started in the benchmarks' environment.
 struct Window {
-    QTemporaryDir temp;
+    kesta::IsolatedEnvironment environment;
     kesta::TForm1* form = nullptr;
     kesta::TOKBottomDlg* panel = nullptr;
     Window() {
-        QStandardPaths::setTestModeEnabled(true);
-        kesta::Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        // The first start asks about file associations: decline, so that no box waits.
-        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
-        form = new kesta::TForm1;
-        form->CheckBox8->setChecked(false);
-        panel = new kesta::TOKBottomDlg(form->panelColour);
-        form->show();
-        form->RichEdit5->SetText(Schema());
+        form = &environment.Start();
+        panel = environment.windows.panel.get();
+        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetText(Schema());
         QApplication::processEvents();
     }
     // The selection "маркеробзора" in the first line's comment.
     void Select() const {
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
-        const auto at = static_cast<int>(form->RichEdit5->Text().find(fragment));
-        form->RichEdit5->SetSelection(at, static_cast<int>(fragment.size()));
+        const auto at = static_cast<int>(kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->Text().find(fragment));
+        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetSelection(at, static_cast<int>(fragment.size()));
     }
 };
 
@@ -86,7 +88,7 @@ Window& TheWindow() {
 // full comparison), and the caption of each hit's entry (its line's index and
 // text), the line counted as the scan goes.
 void Floor_ScanAndCaptions(benchmark::State& state) {
-    const std::string& text = TheWindow().form->RichEdit5->Text();
+    const std::string& text = View(*TheWindow().form).Text();
     const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size(), n = fragment.size();
@@ -143,26 +145,23 @@ void OverviewAfter(benchmark::State& state) {
 // The first overview of a window just shown with its schema: a fresh window
 // and panel for every run (built outside the timing).
 void OverviewAfterCold(benchmark::State& state) {
-    kesta::TOKBottomDlg* const kept = kesta::OKBottomDlg;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* form = new kesta::TForm1;
-        form->CheckBox8->setChecked(false);
-        auto* panel = new kesta::TOKBottomDlg(form->panelColour);
-        form->show();
-        form->RichEdit5->SetText(Schema());
+        auto environment = std::make_unique<kesta::IsolatedEnvironment>();
+        kesta::TForm1& form = environment->Start();
+        kesta::TOKBottomDlg* panel = environment->windows.panel.get();
+        View(form).SetText(Schema());
         QApplication::processEvents();
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
-        form->RichEdit5->SetSelection(static_cast<int>(form->RichEdit5->Text().find(fragment)),
-                                      static_cast<int>(fragment.size()));
+        View(form).SetSelection(static_cast<int>(View(form).Text().find(fragment)),
+                                static_cast<int>(fragment.size()));
         state.ResumeTiming();
-        form->N6Click();
+        form.N6Click();
         benchmark::DoNotOptimize(panel->grab());
         state.PauseTiming();
         state.counters["entries"] = panel->EntryCount();
-        delete panel;
-        delete form;
-        kesta::OKBottomDlg = kept;
+        environment->End();
+        environment.reset();
         state.ResumeTiming();
     }
 }
@@ -179,7 +178,7 @@ void StepThroughEntries(benchmark::State& state) {
             w.panel->ComboBox1->setCurrentIndex(i);
             w.panel->ComboBox1Select();
         }
-        benchmark::DoNotOptimize(w.form->RichEdit5->SelStart());
+        benchmark::DoNotOptimize(View(*w.form).SelStart());
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

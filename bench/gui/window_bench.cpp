@@ -13,6 +13,7 @@
 // as in the window); the cold figure of each step - its first run in this
 // process - is printed before them.
 #include "GeneratedConfiguration.h"
+#include "IsolatedEnvironment.h"
 #include "RatioReporter.h"
 
 #include "config/CaptionTree.h"
@@ -24,8 +25,10 @@
 #include "platform/qt/Registry.h"
 #include "platform/qt/TextView.h"
 #include "shell/CaptionTreeModel.h"
+#include "shell/ProgramStart.h"
+#include "shell/SchemaView.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,19 +51,14 @@ namespace {
 using kesta::TForm1;
 
 struct Setup {
-    QTemporaryDir temp;
+    kesta::IsolatedEnvironment environment;
     std::string file;
 };
 
 Setup& TheSetup() {
     static Setup* setup = [] {
         auto* s = new Setup;
-        QStandardPaths::setTestModeEnabled(true);
-        kesta::Registry::SetStoreFolder(s->temp.filePath(QStringLiteral("registry")));
-        // The first start asks about file associations: decline, so that no box waits.
-        kesta::SetQuestionSinkForTests([](const QString&) { return kesta::Answer::No; });
-        kesta::SetMessageSinkForTests([](kesta::MessageKind, const QString&) {});
-        s->file = QFile::encodeName(s->temp.filePath(QStringLiteral("1cv7.md"))).toStdString();
+        s->file = QFile::encodeName(s->environment.temp.filePath(QStringLiteral("1cv7.md"))).toStdString();
         std::string error;
         if (!kesta::bench::WriteGeneratedConfiguration(s->file, error)) {
             std::fprintf(stderr, "window_bench: %s\n", error.c_str());
@@ -80,12 +78,12 @@ void Settle(QWidget* shown) {
 
 // --- start ------------------------------------------------------------------
 
-std::unique_ptr<TForm1> StartWindow() {
-    auto form = std::make_unique<TForm1>();
-    form->CheckBox8->setChecked(false);
-    form->show();
-    Settle(form.get());
-    return form;
+// The program's start (StartProgram) in the benchmarks' environment.
+kesta::ProgramWindows StartWindow() {
+    TheSetup();
+    kesta::ProgramWindows windows = kesta::StartProgram(kesta::StartUp{{}, false});
+    Settle(windows.main.get());
+    return windows;
 }
 
 std::unique_ptr<QMainWindow> StartBareWindow() {
@@ -110,9 +108,9 @@ void Floor_StartBareWindow(benchmark::State& state) {
 
 void Start(benchmark::State& state) {
     for (auto _ : state) {
-        auto form = StartWindow();
+        auto windows = StartWindow();
         state.PauseTiming();
-        form.reset();
+        windows.Close();
         state.ResumeTiming();
     }
 }
@@ -143,19 +141,19 @@ void Floor_TreeWork(benchmark::State& state) {
 }
 
 TForm1& Window() {
-    static TForm1* form = StartWindow().release();
-    return *form;
+    static auto* windows = new kesta::ProgramWindows(StartWindow());
+    return *windows->main;
 }
 
 void OpenToTree(TForm1& f) {
     f.OpenConfiguration(File());
-    Settle(f.TreeView2);
+    Settle(kesta::ControlOf<QTreeView>(f, "TreeView2"));
 }
 
 void OpenToTreeShown(benchmark::State& state) {
     TForm1& f = Window();
     for (auto _ : state) OpenToTree(f);
-    state.counters["top_rows"] = f.TreeView2->model()->rowCount();
+    state.counters["top_rows"] = kesta::ControlOf<QTreeView>(f, "TreeView2")->model()->rowCount();
 }
 
 // --- click: preview ------------------------------------------------------------
@@ -182,10 +180,10 @@ QModelIndex LargestModule(QAbstractItemModel& model) {
 }
 
 void ClickLargestModule(TForm1& f) {
-    const QModelIndex leaf = LargestModule(*f.TreeView2->model());
-    f.TreeView2->setCurrentIndex(leaf);
-    Q_EMIT f.TreeView2->clicked(leaf);
-    Settle(f.Memo3);
+    const QModelIndex leaf = LargestModule(*kesta::ControlOf<QTreeView>(f, "TreeView2")->model());
+    kesta::ControlOf<QTreeView>(f, "TreeView2")->setCurrentIndex(leaf);
+    Q_EMIT kesta::ControlOf<QTreeView>(f, "TreeView2")->clicked(leaf);
+    Settle(kesta::ControlOf<kesta::TextView>(f, "Memo3"));
 }
 
 QPlainTextEdit& FloorView() {
@@ -213,11 +211,11 @@ void ShowPlainly(std::string_view module) {
 // The largest module's text, as the window read it.
 std::string ModuleText() {
     TForm1& f = Window();
-    if (f.RichEdit4->Text().empty()) {
+    if (kesta::ControlOf<kesta::TextView>(f, "RichEdit4")->Text().empty()) {
         OpenToTree(f);
         ClickLargestModule(f);
     }
-    return f.RichEdit4->Text();
+    return kesta::ControlOf<kesta::TextView>(f, "RichEdit4")->Text();
 }
 
 void Floor_ShowText(benchmark::State& state) {
@@ -254,9 +252,9 @@ void DoubleClickToSchemaShown(benchmark::State& state) {
     ModuleText();
     for (auto _ : state) {
         f.Memo3DblClick();
-        Settle(f.RichEdit5);
+        Settle(kesta::ControlOf<kesta::SchemaView>(f, "RichEdit5"));
     }
-    state.counters["procedures"] = f.ComboBox2->count();
+    state.counters["procedures"] = kesta::ControlOf<kesta::BookmarkComboBox>(f, "ComboBox2")->count();
 }
 
 BENCHMARK(Floor_StartBareWindow)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -286,12 +284,12 @@ void PrintColdFigures() {
     steps[0] = Milliseconds([&] { f = &Window(); });
     steps[1] = Milliseconds([&] { OpenToTree(*f); });
     steps[2] = Milliseconds([&] { ClickLargestModule(*f); });
-    const std::string module = f->RichEdit4->Text();
+    const std::string module = kesta::ControlOf<kesta::TextView>(*f, "RichEdit4")->Text();
     floors[2] = Milliseconds([&] { ShowPlainly(module); });
     floors[3] = Milliseconds([&] { SchemaPlainly(module); });
     steps[3] = Milliseconds([&] {
         f->Memo3DblClick();
-        Settle(f->RichEdit5);
+        Settle(kesta::ControlOf<kesta::SchemaView>(*f, "RichEdit5"));
     });
     const char* names[] = {"start", "open to tree shown", "click to preview shown",
                            "double click to schema shown"};

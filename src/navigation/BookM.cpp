@@ -1,6 +1,6 @@
 #include "navigation/BookM.h"
 
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 
 namespace kesta {
 namespace {

@@ -3,12 +3,14 @@
 #include "markup/ConditionChain.h"
 #include "navigation/BookM.h"
 #include "navigation/TOKBottomDlg.h"
-#include "shell/TForm1.h"
+#include "navigation/NavigationHost.h"
+#include "platform/qt/TextView.h"
 
 namespace kesta {
 
 void ChainOverview::Show(TextView* view) {
-    if (!OKBottomDlg) return;
+    TOKBottomDlg* panel = host.OverviewPanel();
+    if (!panel) return;
     const int start = view->SelStart();
     const int line = view->LineFromChar(-1);
     const int column = start - view->LineIndex(line);
@@ -16,16 +18,16 @@ void ChainOverview::Show(TextView* view) {
         [view](int index) { return view->Line(index); }, view->LineCount(), line, column);
     if (!chain.onLabels) return;
 
-    const bool global = view == form.RichEdit1;
+    const bool global = view == host.GlobalSchemaView();
     const auto add = [&](int boundary) {
-        OKBottomDlg->AddPosition(EntryCaption(global, boundary, view->Line(boundary)),
-                                 form.LineStart(view, boundary), view);
+        panel->AddPosition(EntryCaption(global, boundary, view->Line(boundary)),
+                           view->LineIndex(boundary) + 1, view);
     };
-    OKBottomDlg->BeginOverview(start, chain.width, view);
+    panel->BeginOverview(start, chain.width, view);
     for (const int boundary : chain.above) add(boundary);
-    OKBottomDlg->AddPosition(OriginCaption(global, line), start, view);
+    panel->AddPosition(OriginCaption(global, line), start, view);
     for (const int boundary : chain.below) add(boundary);
-    OKBottomDlg->ShowPanel();
+    panel->ShowPanel();
 }
 
 } // namespace kesta

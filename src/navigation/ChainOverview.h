@@ -4,25 +4,25 @@
 // place as the origin entry among them. Every entry is selected over the
 // width of the labels and two blanks. The panel keeps its colour.
 //
-// Works on the main window's views and the overview panel (OKBottomDlg);
+// Works through the window's NavigationHost (views, the overview panel);
 // owned by the main window.
 #pragma once
 
 namespace kesta {
 
-class TForm1;
+class NavigationHost;
 class TextView;
 
 class ChainOverview {
 public:
-    explicit ChainOverview(TForm1& form) : form(form) {}
+    explicit ChainOverview(NavigationHost& host) : host(host) {}
 
     // Nothing happens when the caret stands right of the first blank behind
     // the labels.
     void Show(TextView* view);
 
 private:
-    TForm1& form;
+    NavigationHost& host;
 };
 
 } // namespace kesta

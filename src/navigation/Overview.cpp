@@ -3,8 +3,9 @@
 #include "markup/FragmentSearch.h"
 #include "navigation/BookM.h"
 #include "navigation/TOKBottomDlg.h"
-#include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "navigation/NavigationHost.h"
+#include "platform/qt/TextView.h"
+#include "platform/qt/UserMessages.h"
 
 namespace kesta {
 
@@ -12,36 +13,39 @@ bool Overview::Open(TextView* view, bool withGlobal) {
     // Shown while the panel has the focus, and so also after a refusal.
     view->SetHideSelection(false);
     if (view->SelLength() == 0) {
-        ShowMessage(&form, MessageKind::Information,
+        ShowMessage(host.HostWindow(), MessageKind::Information,
                     QStringLiteral("Сначала выделите фрагмент текста для поиска"));
         return false;
     }
-    if (withGlobal && !form.globalSchemaReady &&
-        AskQuestion(&form, QStringLiteral("Чтобы включить в обзор глобальный модуль нужна "
-                                          "разметка глобального модуля, выполнить разметку "
-                                          "сейчас?")) == Answer::Yes)
-        form.AnalyseGlobalModule();
-    if (!OKBottomDlg) return false;
-    OKBottomDlg->BeginOverview(view->SelStart(), view->SelLength(), view);
+    if (withGlobal && !host.GlobalSchemaCurrent() &&
+        AskQuestion(host.HostWindow(), QStringLiteral("Чтобы включить в обзор глобальный модуль нужна "
+                                                      "разметка глобального модуля, выполнить разметку "
+                                                      "сейчас?")) == Answer::Yes)
+        host.AnalyseGlobalModule();
+    TOKBottomDlg* panel = host.OverviewPanel();
+    if (!panel) return false;
+    panel->BeginOverview(view->SelStart(), view->SelLength(), view);
     return true;
 }
 
 void Overview::Record(TextView* view, const FragmentSearch& search, int from, int to) {
-    const bool global = view == form.RichEdit1;
+    const bool global = view == host.GlobalSchemaView();
+    TOKBottomDlg* panel = host.OverviewPanel();
     for (const int hit : search.FindAll(view->Text(), from, to)) {
-        const int line = form.LineOfPosition(view, hit) - 1;
-        OKBottomDlg->AddPosition(EntryCaption(global, line, view->Line(line)), hit, view);
+        const int line = view->LineFromChar(hit);
+        panel->AddPosition(EntryCaption(global, line, view->Line(line)), hit, view);
     }
 }
 
 void Overview::AddOrigin(TextView* view, int start) {
-    const int line = form.LineOfPosition(view, start) - 1;
-    OKBottomDlg->AddPosition(OriginCaption(view == form.RichEdit1, line), start, view);
+    const int line = view->LineFromChar(start);
+    host.OverviewPanel()->AddPosition(OriginCaption(view == host.GlobalSchemaView(), line), start, view);
 }
 
 void Overview::Close() {
-    OKBottomDlg->SetPanelColour(form.panelColour);
-    OKBottomDlg->ShowPanel();
+    TOKBottomDlg* panel = host.OverviewPanel();
+    panel->SetPanelColour(host.OverviewPanelColour());
+    panel->ShowPanel();
 }
 
 void Overview::Before(TextView* view) {
@@ -62,11 +66,12 @@ void Overview::After(TextView* view) {
 }
 
 void Overview::BeforeWithGlobal() {
-    TextView* view = form.RichEdit5;
+    TextView* view = host.SelectedSchemaView();
+    TextView* global = host.GlobalSchemaView();
     if (!Open(view, true)) return;
     const int start = view->SelStart();
     const FragmentSearch search(view->SelectedText());
-    Record(form.RichEdit1, search, 0, form.RichEdit1->TextLength());
+    Record(global, search, 0, global->TextLength());
     Record(view, search, 0, start);
     AddOrigin(view, start);
     Close();

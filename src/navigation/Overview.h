@@ -5,19 +5,19 @@
 // selection stands.
 //
 // The search runs over the schema's bytes (FragmentSearch); only the hits
-// reach the views and the panel. Works on the main window's views and state
-// and on the overview panel (OKBottomDlg); owned by the main window.
+// reach the views and the panel. Works through the window's NavigationHost
+// (views, state, the overview panel); owned by the main window.
 #pragma once
 
 namespace kesta {
 
 class FragmentSearch;
-class TForm1;
+class NavigationHost;
 class TextView;
 
 class Overview {
 public:
-    explicit Overview(TForm1& form) : form(form) {}
+    explicit Overview(NavigationHost& host) : host(host) {}
 
     // From the start of `view` up to the selection, then the origin.
     void Before(TextView* view);
@@ -35,7 +35,7 @@ private:
     void AddOrigin(TextView* view, int start);
     void Close();
 
-    TForm1& form;
+    NavigationHost& host;
 };
 
 } // namespace kesta

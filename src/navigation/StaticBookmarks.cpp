@@ -2,18 +2,15 @@
 
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
-#include "shell/TForm1.h"
+#include "navigation/NavigationHost.h"
+#include "platform/qt/TextView.h"
 
 #include <memory>
 
 namespace kesta {
 
 void StaticBookmarks::Add(const BookM& bookmark) {
-    BookmarkComboBox* list = nullptr;
-    if (bookmark.view == form.RichEdit1)
-        list = form.ComboBox5;
-    else if (bookmark.view == form.RichEdit5)
-        list = form.ComboBox3;
+    BookmarkComboBox* list = host.StaticBookmarkList(bookmark.view);
     if (!list) return;
     const QSignalBlocker quiet(list);
     const int chosen = list->currentIndex();
@@ -27,19 +24,19 @@ void StaticBookmarks::Add(const BookM& bookmark) {
 
 void StaticBookmarks::AddAtCaret(TextView* view) {
     const int position = view->SelStart();
-    const int line = form.LineOfPosition(view, position) - 1;
-    const BookM temporary(EntryCaption(view == form.RichEdit1, line, view->Line(line)), view,
+    const int line = view->LineFromChar(position);
+    const BookM temporary(EntryCaption(view == host.GlobalSchemaView(), line, view->Line(line)), view,
                           position);
-    form.AddStaticBookmark(temporary);
+    host.AddStaticBookmark(temporary);
 }
 
 void StaticBookmarks::Choose(BookmarkComboBox* list, TextView* view) {
     const BookM* bookmark = list->Bookmark(list->currentIndex());
     if (!bookmark) return;
-    // LineOfPosition clamps a position past the end to the last line.
-    const int line = form.LineOfPosition(view, bookmark->position) - 1;
-    const int begin = form.LineStart(view, line);
-    int next = form.LineStart(view, line + 1);
+    // LineFromChar clamps a position past the end to the last line.
+    const int line = view->LineFromChar(bookmark->position);
+    const int begin = view->LineIndex(line) + 1;
+    int next = view->LineIndex(line + 1) + 1;
     if (next == 0) next = view->TextLength() + 1; // the last line: up to the end
     view->SetSelection(begin, next - begin - 1);
     view->setFocus();

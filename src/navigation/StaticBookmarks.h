@@ -7,19 +7,20 @@
 // A bookmark's position is a plain offset: once its view holds a shorter
 // schema, choosing it selects the last line instead.
 //
-// Works on the main window's lists and views; owned by the main window.
+// Works on the lists and views the window's NavigationHost gives; owned by
+// the main window.
 #pragma once
 
 namespace kesta {
 
 class BookM;
 class BookmarkComboBox;
-class TForm1;
+class NavigationHost;
 class TextView;
 
 class StaticBookmarks {
 public:
-    explicit StaticBookmarks(TForm1& form) : form(form) {}
+    explicit StaticBookmarks(NavigationHost& host) : host(host) {}
 
     // A copy of `bookmark` into the list of its view; a bookmark of any
     // other view is ignored. The given bookmark stays with the caller.
@@ -33,7 +34,7 @@ public:
     void RemoveChosen(BookmarkComboBox* list);
 
 private:
-    TForm1& form;
+    NavigationHost& host;
 };
 
 } // namespace kesta

@@ -1,10 +1,10 @@
 #include "navigation/TOKBottomDlg.h"
 
 #include "navigation/BookM.h"
+#include "navigation/NavigationHost.h"
 #include "navigation/OverviewEntryModel.h"
 #include "platform/qt/TextView.h"
-#include "shell/Colours.h"
-#include "shell/TForm1.h"
+#include "platform/qt/Colours.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -20,8 +20,6 @@
 #include <algorithm>
 
 namespace kesta {
-
-TOKBottomDlg* OKBottomDlg = nullptr;
 
 namespace {
 
@@ -55,7 +53,8 @@ QLabel* PanelLabel(QWidget* parent, const char16_t* name, const QRect& place) {
 
 } // namespace
 
-TOKBottomDlg::TOKBottomDlg(int32_t colour, QWidget* parent) : QDialog(parent) {
+TOKBottomDlg::TOKBottomDlg(NavigationHost* host, QWidget* parent) :
+    QDialog(parent), host(host), hostWindow(host ? host->HostWindow() : nullptr) {
     setObjectName(QStringLiteral("OKBottomDlg"));
     setWindowTitle(QStringLiteral("Обзор ключевых позиций"));
     setModal(false);
@@ -99,12 +98,12 @@ TOKBottomDlg::TOKBottomDlg(int32_t colour, QWidget* parent) : QDialog(parent) {
     connect(BitBtn3, &QPushButton::clicked, this, &TOKBottomDlg::CancelBtnClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TOKBottomDlg::BitBtn1Click);
 
-    SetPanelColour(colour);
-    OKBottomDlg = this;
+    SetPanelColour(host ? host->OverviewPanelColour() : 0);
+    if (Host()) Host()->AttachOverviewPanel(this);
 }
 
 TOKBottomDlg::~TOKBottomDlg() {
-    if (OKBottomDlg == this) OKBottomDlg = nullptr;
+    if (NavigationHost* h = Host(); h && h->OverviewPanel() == this) h->AttachOverviewPanel(nullptr);
 }
 
 void TOKBottomDlg::SetPanelColour(int32_t colour) {
@@ -163,7 +162,7 @@ void TOKBottomDlg::KeepInSight(TextView* view) {
 void TOKBottomDlg::ShowPanel() {
     // The first time at the bottom of the main window, where it hides the
     // least of a schema; later where the user left it.
-    if (!placed && Form1) PlaceAtTheBottomOf(*Form1);
+    if (!placed && Host()) PlaceAtTheBottomOf(*hostWindow);
     placed = true;
     {
         // The combo box chooses the first entry of a list filled from empty.
@@ -184,7 +183,7 @@ BookM* TOKBottomDlg::Entry(int index) const { return entries->Entry(index); }
 void TOKBottomDlg::ComboBox1Select() {
     const BookM* entry = entries->Entry(ComboBox1->currentIndex());
     if (!entry) return;
-    if (Form1) Form1->GoToPosition(entry->view, entry->position, selectionLength);
+    if (Host()) Host()->GoToPosition(entry->view, entry->position, selectionLength);
     KeepInSight(entry->view);
     const QString& caption = entry->caption;
     if (caption.startsWith(u"gl"))
@@ -198,20 +197,20 @@ void TOKBottomDlg::ComboBox1Select() {
 
 void TOKBottomDlg::OKBtnClick() {
     ClearPositions();
-    if (Form1) Form1->HideSchemaSelections();
+    if (Host()) Host()->HideSchemaSelections();
     hide();
 }
 
 void TOKBottomDlg::CancelBtnClick() {
     ClearPositions();
-    if (origin && Form1) Form1->GoToPosition(origin->view, origin->position, selectionLength);
-    if (Form1) Form1->HideSchemaSelections();
+    if (origin && Host()) Host()->GoToPosition(origin->view, origin->position, selectionLength);
+    if (Host()) Host()->HideSchemaSelections();
     hide();
 }
 
 void TOKBottomDlg::BitBtn1Click() {
     const BookM* entry = entries->Entry(ComboBox1->currentIndex());
-    if (entry && Form1) Form1->AddStaticBookmark(*entry);
+    if (entry && Host()) Host()->AddStaticBookmark(*entry);
 }
 
 void TOKBottomDlg::keyPressEvent(QKeyEvent* event) {

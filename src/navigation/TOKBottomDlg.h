@@ -8,8 +8,8 @@
 //
 // It is created once at start-up, after the main window, and lives until the
 // end of the program; it is not modal and is shown and hidden as the
-// overviews need it. It works on the main window (Form1) for going to places
-// and for the static bookmarks; without a main window those steps are left
+// overviews need it. It works on the window's NavigationHost for going to
+// places and for the static bookmarks; without a host those steps are left
 // out. No button is the default or the cancel button: Enter and Esc do
 // nothing.
 //
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -28,14 +29,17 @@ class QPushButton;
 namespace kesta {
 
 class BookM;
+class NavigationHost;
 class OverviewEntryModel;
 class TextView;
 
 class TOKBottomDlg : public QDialog {
     Q_OBJECT
 public:
-    // `colour` is a platform colour value (0x00BBGGRR).
-    explicit TOKBottomDlg(int32_t colour, QWidget* parent = nullptr);
+    // Takes the host's panel colour and attaches itself to the host; `host`
+    // may be null. Once the host's window is destroyed the panel works on
+    // without it.
+    explicit TOKBottomDlg(NavigationHost* host, QWidget* parent = nullptr);
     ~TOKBottomDlg() override;
 
     void SetPanelColour(int32_t colour);
@@ -49,7 +53,7 @@ public:
     // and keeps `length` as the number of characters selected at every entry.
     void BeginOverview(int32_t position, int32_t length, TextView* view);
     // Shows the panel in front, with nothing chosen and the focus in the list:
-    // the first time at the bottom of the main window (Form1), centred across
+    // the first time at the bottom of the host's window, centred across
     // it, within the screen; later where it was left.
     void ShowPanel();
     // Moves the panel to the bottom of `window`, centred across it and kept
@@ -82,15 +86,16 @@ private:
     // Scrolls `view` so that its caret's line is not under the panel.
     void KeepInSight(TextView* view);
 
+    // The host while its window exists, else null.
+    NavigationHost* Host() const { return hostWindow ? host : nullptr; }
+
+    NavigationHost* const host;
+    const QPointer<QWidget> hostWindow;
     bool placed = false; // shown once: the user's place is kept from then on
     int32_t panelColour = 0;
     std::unique_ptr<BookM> origin;
     int32_t selectionLength = 0;
     OverviewEntryModel* entries = nullptr;
 };
-
-// The one overview panel of the program; null before it is created and after
-// it is destroyed.
-extern TOKBottomDlg* OKBottomDlg;
 
 } // namespace kesta

@@ -1,6 +1,6 @@
 #include "shell/CaptionTreeModel.h"
 
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 
 #include <QFont>
 

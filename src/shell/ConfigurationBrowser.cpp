@@ -4,12 +4,14 @@
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
 #include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
+#include "config/MDObj.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ErrorTexts.h"
 #include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QFile>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace kesta {
@@ -111,7 +114,7 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
     SetBusy(false);
-    form.globalSchemaReady = false;
+    form.SetGlobalSchemaCurrent(false);
 
     if (opened.rootError)
         Tell(QStringLiteral("Не удалось открыть конфигурацию %1: %2")
@@ -156,6 +159,29 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     form.RichEdit4->SetText(MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
     TellDamage(path, damage);
+}
+
+bool ConfigurationBrowser::SelectModule(const ModuleAddress& address) {
+    if (!form.configuration) return false;
+    QAbstractItemModel& tree = TreeModel();
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex at = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < tree.rowCount(at); ++row) {
+            const QModelIndex child = tree.index(row, 0, at);
+            if (const MDObj* record = CaptionTreeModel::RecordOf(child); record && record->stream) {
+                const auto found = ModuleAddress::OfLeaf(*form.configuration, *record);
+                if (found && found->kind == address.kind && found->number == address.number) {
+                    form.TreeView2->setCurrentIndex(child);
+                    ShowSelectedModule();
+                    return true;
+                }
+            }
+            pending.push_back(child);
+        }
+    }
+    return false;
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {

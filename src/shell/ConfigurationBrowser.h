@@ -29,6 +29,7 @@ namespace kesta {
 class CaptionTreeModel;
 class DamageNotice;
 class TForm1;
+struct ModuleAddress;
 
 class ConfigurationBrowser {
 public:
@@ -41,6 +42,10 @@ public:
     // The module of the selected tree node into the preview and RichEdit4; the
     // stream is read and inflated on the first click only.
     void ShowSelectedModule();
+    // Chooses the tree row of the module at `address` of the open
+    // configuration, as a click on it does (ShowSelectedModule); false when
+    // there is no such row.
+    bool SelectModule(const ModuleAddress& address);
     // Empties the metadata tree (before the configuration its rows point at goes).
     void ClearTree();
 

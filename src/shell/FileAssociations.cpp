@@ -2,7 +2,7 @@
 
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 #include "shell/XdgAssociations.h"
 
 #include <QCheckBox>

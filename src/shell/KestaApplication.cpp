@@ -5,15 +5,12 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "navigation/TOKBottomDlg.h"
-#include "shell/TForm1.h"
-#include "shell/TForm2.h"
-#include "shell/UserMessages.h"
+#include "shell/ProgramStart.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QString>
 
 #include <exception>
-#include <memory>
 
 namespace kesta {
 namespace {
@@ -56,15 +53,9 @@ void KestaApplication::ReportError(const QString& text) {
 }
 
 int RunProgram(KestaApplication& app) {
-    std::unique_ptr<TForm1> mainWindow;
-    std::unique_ptr<TOKBottomDlg> panel;
-    std::unique_ptr<TForm2> splash;
+    ProgramWindows windows;
     try {
-        mainWindow = std::make_unique<TForm1>();
-        const QStringList arguments = QApplication::arguments();
-        if (arguments.size() > 1) mainWindow->SetCommandLineFile(arguments.at(1));
-        panel = std::make_unique<TOKBottomDlg>(mainWindow->panelColour);
-        splash = std::make_unique<TForm2>();
+        windows = StartProgram(StartUp{QApplication::arguments()});
     } catch (const std::exception& error) {
         KestaApplication::ReportError(ErrorText(error));
         return 0;
@@ -72,14 +63,8 @@ int RunProgram(KestaApplication& app) {
         KestaApplication::ReportError(QString());
         return 0;
     }
-
-    mainWindow->show();
     app.exec();
-
-    mainWindow->EndOfProgram();
-    splash.reset();
-    panel.reset();
-    mainWindow.reset();
+    EndProgram(windows);
     return 0;
 }
 

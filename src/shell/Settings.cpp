@@ -1,9 +1,9 @@
 #include "shell/Settings.h"
 
 #include "platform/qt/Registry.h"
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -68,74 +69,67 @@ int32_t Settings::BackgroundOf(const QWidget* widget) {
     return FromQColor(widget->palette().color(QPalette::Base));
 }
 
-void Settings::LoadSettings() {
-    Registry& registry = *form.registry;
+Options LoadOptions(Registry& registry) {
+    Options options;
     if (registry.OpenKey(kKey, true)) {
-        const auto tick = [&](const QString& name, QCheckBox* box) {
-            if (const auto value = ReadInteger(registry, name)) box->setChecked(*value != 0);
+        const auto tick = [&](const QString& name, bool& value) {
+            if (const auto stored = ReadInteger(registry, name)) value = *stored != 0;
         };
-        tick(QStringLiteral("Hints"), form.CheckBox7);
-        tick(QStringLiteral("Splash"), form.CheckBox8);
-        // The spin control keeps a stored width within 3 to 32.
+        tick(QStringLiteral("Hints"), options.hints);
+        tick(QStringLiteral("Splash"), options.splash);
         if (const auto value = ReadInteger(registry, QStringLiteral("WS")))
-            form.UpDown1->setValue(*value);
-        tick(QStringLiteral("ColorGlob"), form.CheckBox5);
-        tick(QStringLiteral("ColorLoc"), form.CheckBox2);
+            options.gap = std::clamp(*value, CodCursor::kMinGap, CodCursor::kMaxGap);
+        tick(QStringLiteral("ColorGlob"), options.highlightGlobal);
+        tick(QStringLiteral("ColorLoc"), options.highlightSelected);
     }
-    hintsShown = form.CheckBox7->isChecked();
-
     if (registry.OpenKey(kColoursKey, true)) {
-        if (const auto c = ReadColour(registry, QStringLiteral("obzorcol"))) form.panelColour = *c;
-        if (const auto c = ReadColour(registry, QStringLiteral("embrasure1col")))
-            SetBackground(form.Memo1, *c);
-        if (const auto c = ReadColour(registry, QStringLiteral("embrasure2col")))
-            SetBackground(form.Memo2, *c);
-        if (const auto c = ReadColour(registry, QStringLiteral("dest1col")))
-            SetBackground(form.RichEdit1, *c);
-        if (const auto c = ReadColour(registry, QStringLiteral("dest2col")))
-            SetBackground(form.RichEdit5, *c);
-        PaintColourLabel(form.Label3, BackgroundOf(form.RichEdit5));
-        PaintColourLabel(form.Label4, BackgroundOf(form.Memo1));
-        PaintColourLabel(form.Label5, form.panelColour);
+        const auto colourOf = [&](const QString& name, int32_t& value) {
+            if (const auto c = ReadColour(registry, name)) value = *c;
+        };
+        colourOf(QStringLiteral("obzorcol"), options.panelColour);
+        colourOf(QStringLiteral("embrasure1col"), options.globalHeaderBackground);
+        colourOf(QStringLiteral("embrasure2col"), options.selectedHeaderBackground);
+        colourOf(QStringLiteral("dest1col"), options.globalSchemaBackground);
+        colourOf(QStringLiteral("dest2col"), options.selectedSchemaBackground);
     }
     registry.CloseKey();
+    return options;
 }
 
-void Settings::SaveSettings() {
-    Registry& registry = *form.registry;
+void SaveOptions(Registry& registry, const Options& options) {
     try {
         if (registry.OpenKey(kKey + QLatin1Char('\\'), true)) {
-            const auto bit = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
-            registry.WriteInteger(QStringLiteral("hints"), bit(form.CheckBox7));
-            registry.WriteInteger(QStringLiteral("ColorGlob"), bit(form.CheckBox5));
-            registry.WriteInteger(QStringLiteral("ColorLoc"), bit(form.CheckBox2));
-            registry.WriteInteger(QStringLiteral("Splash"), bit(form.CheckBox8));
-            registry.WriteInteger(QStringLiteral("WS"), form.UpDown1->value());
+            registry.WriteInteger(QStringLiteral("hints"), options.hints ? 1 : 0);
+            registry.WriteInteger(QStringLiteral("ColorGlob"), options.highlightGlobal ? 1 : 0);
+            registry.WriteInteger(QStringLiteral("ColorLoc"), options.highlightSelected ? 1 : 0);
+            registry.WriteInteger(QStringLiteral("Splash"), options.splash ? 1 : 0);
+            registry.WriteInteger(QStringLiteral("WS"), options.gap);
         }
     } catch (const RegistryError&) {
         // A store that cannot be written at the end loses this run's options;
         // the program still ends normally.
     }
     registry.CloseKey();
-}
-
-void Settings::SaveColours() {
-    Registry registry(Registry::Root::CurrentUser);
+    Registry colours(Registry::Root::CurrentUser);
     try {
-        if (!registry.OpenKey(kKey, true) || !registry.OpenKey(kColoursKey, true)) return;
+        if (!colours.OpenKey(kKey, true) || !colours.OpenKey(kColoursKey, true)) return;
         // The colour chosen for the overview panel is kept even when the panel
         // has not been shown since: it takes panelColour at its next showing.
         const auto write = [&](const QString& name, int32_t value) {
-            registry.WriteString(name, QString::number(value));
+            colours.WriteString(name, QString::number(value));
         };
-        write(QStringLiteral("obzorcol"), form.panelColour);
-        write(QStringLiteral("dest1col"), BackgroundOf(form.RichEdit1));
-        write(QStringLiteral("embrasure1col"), BackgroundOf(form.Memo1));
-        write(QStringLiteral("dest2col"), BackgroundOf(form.RichEdit5));
-        write(QStringLiteral("embrasure2col"), BackgroundOf(form.Memo2));
+        write(QStringLiteral("obzorcol"), options.panelColour);
+        write(QStringLiteral("dest1col"), options.globalSchemaBackground);
+        write(QStringLiteral("embrasure1col"), options.globalHeaderBackground);
+        write(QStringLiteral("dest2col"), options.selectedSchemaBackground);
+        write(QStringLiteral("embrasure2col"), options.selectedHeaderBackground);
     } catch (const RegistryError&) {
     }
 }
+
+void Settings::LoadSettings() { form.ApplyOptions(LoadOptions(*form.registry)); }
+
+void Settings::SaveSettings() { SaveOptions(*form.registry, form.CurrentOptions()); }
 
 bool Settings::ChooseColour(int32_t& colour) {
     // The dialog keeps the colour last chosen in it; it is not preset.
@@ -144,21 +138,31 @@ bool Settings::ChooseColour(int32_t& colour) {
     return true;
 }
 
-void Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views) {
-    int32_t colour = 0;
-    if (!ChooseColour(colour)) return;
+bool Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour) {
+    if (!ChooseColour(colour)) return false;
     for (QWidget* w : views) SetBackground(w, colour);
     PaintColourLabel(label, colour);
+    return true;
 }
 
-void Settings::Label3Click() { PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}); }
+void Settings::Label3Click() {
+    int32_t colour = 0;
+    if (!PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}, colour)) return;
+    form.userOptions.globalSchemaBackground = colour;
+    form.userOptions.selectedSchemaBackground = colour;
+}
 
-void Settings::Label4Click() { PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}); }
+void Settings::Label4Click() {
+    int32_t colour = 0;
+    if (!PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}, colour)) return;
+    form.userOptions.globalHeaderBackground = colour;
+    form.userOptions.selectedHeaderBackground = colour;
+}
 
 void Settings::Label5Click() {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
-    form.panelColour = colour;
+    form.userOptions.panelColour = colour;
     PaintColourLabel(form.Label5, colour);
 }
 

@@ -2,7 +2,8 @@
 // registry: HKEY_CURRENT_USER \SOFTWARE\Kesta (DWORD values Hints, Splash,
 // WS, ColorGlob, ColorLoc) and \SOFTWARE\Kesta\Colors (text values, the
 // decimal platform colours obzorcol, embrasure1col, embrasure2col, dest1col,
-// dest2col). Read once while the window is built, written once at the end.
+// dest2col), through LoadOptions and SaveOptions (Options.h). Read once at
+// the start (StartProgram), written once at the end.
 //
 // Also the handlers that change a setting at once: the three colour labels
 // (ColorDialog1) and "Подсказки", which shows or hides every hint of the
@@ -12,6 +13,8 @@
 // 32-bit number, is ignored: the control keeps its default and the next save
 // writes a good value. Nothing here throws.
 #pragma once
+
+#include "shell/Options.h"
 
 #include <QObject>
 
@@ -33,15 +36,16 @@ public:
     explicit Settings(TForm1& form);
     ~Settings() override;
 
+    // The window takes the stored options (LoadOptions); the options as the
+    // window shows them are stored (SaveOptions).
     void LoadSettings();
     void SaveSettings();
-    void SaveColours();
 
     // Opens ColorDialog1; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);
     // Asks for a colour and, when one is chosen, makes it the background of
-    // `views` and paints it on the colour label `label`.
-    void PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views);
+    // `views`, paints it on the colour label `label` and gives it in `colour`.
+    bool PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour);
     void Label3Click();
     void Label4Click();
     void Label5Click();

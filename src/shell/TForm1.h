@@ -1,18 +1,25 @@
 // The main window: six pages (choice, the two module texts, the two schemas,
-// options), the status bar and the state the rest of the program shares.
+// options) and the status bar. The two schema pages are SchemaPanes, the two
+// module pages ModulePanes; the choice and options pages, the status bar and
+// the menus are built in MainWindowPages.cpp. Built by StartProgram, which
+// also loads the options and asks the first-start questions.
 //
 // Every control carries its form name as its objectName (RichEdit1,
 // ComboBox5, BitBtn13, menu items N1 to N19 as QActions), so tests and
-// scripts find them. Handlers are named after control and event and stay
-// short: the work is done by SchemaAnalysis (module analysis, schema view
-// operations, block headers) and ConfigurationBrowser (opening files, the
-// metadata tree, the known-configurations list).
+// scripts find them; the controls themselves are private. Handlers are named
+// after control and event and delegate: to the panes (markup, status, places,
+// block headers), to ConfigurationBrowser (opening files, the metadata tree,
+// the known-configurations list) and to navigation/ (overviews, bookmarks),
+// which reaches the window through NavigationHost.
 //
 // Positions passed to and from the schema operations count characters of
 // the view's text with a line break (CR LF) counting as two.
 #pragma once
 
 #include "markup/CodCursor.h"
+#include "navigation/NavigationHost.h"
+#include "shell/Options.h"
+#include "shell/SchemaPane.h"
 #include "platform/qt/Registry.h"
 #include "shell/SchemaView.h"
 
@@ -52,14 +59,19 @@ class FileAssociations;
 class FindDialog;
 class MDObTree;
 class Overview;
-class SchemaAnalysis;
 class StaticBookmarks;
 class SchemaView;
 class Settings;
 class TextUtilities;
 class TextView;
 
-class TForm1 : public QMainWindow {
+class TForm2;
+class TOKBottomDlg;
+
+class ModulePane;
+struct ModuleAddress;
+
+class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -67,6 +79,19 @@ public:
 
     // The first command-line argument, opened at the first activation.
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
+    // The options as the options page and the colours now stand.
+    const Options& CurrentOptions() const { return userOptions; }
+    // Shows `options` on the options page, the views and the memos.
+    void ApplyOptions(const Options& options);
+
+    // The options kept in the settings store (LoadOptions), shown.
+    void LoadStoredOptions();
+    // The questions of a first start (file associations), the association
+    // boxes ticked by the store, and a notice for a store set aside as damaged.
+    void FirstStart();
+
+    // The splash and about window (TForm2) this window shows; null for none.
+    void AttachSplash(TForm2* window) { splash = window; }
     // The end of the program, while all three windows still exist.
     void EndOfProgram();
 
@@ -127,17 +152,29 @@ public:
     void Memo3DblClick();
 
     // Module analysis and the schema views.
-    void AnalyseGlobalModule();
+    void AnalyseGlobalModule() override;
     void AnalyseSelectedModule();
-    void RenderSchema(CodCursor& engine, TextView* view, QProgressBar* bar, bool highlight);
-    void FillProcedureList(CodCursor& engine, BookmarkComboBox* list, TextView* view,
-                           std::vector<BkMk>& kept);
-    void KeepLineMap(CodCursor& engine, std::vector<int>& kept);
-    int LineOfPosition(TextView* view, int position) const;
-    int LineStart(TextView* view, int line) const;
-    int CaretColumn(TextView* view) const;
-    void GoToPosition(TextView* view, int start, int length);
-    void HideSchemaSelections();
+    // Opens the schema of the module at `address` of the open configuration
+    // ("global", or object N's form, document, description or group form
+    // module) in its pane and selects `length` characters from `column` of
+    // `line` of the schema (both from 0, clamped to the schema), as a click on
+    // the module in the tree and "Разметка" would, then the pane's page comes
+    // to the front with the status bar for the place. The global module's
+    // schema is marked up only when it is not current; another module goes
+    // to the selected module's pane, marked up anew. Nothing happens for an
+    // address the open configuration lacks, or without a configuration for
+    // any module but the global one.
+    void OpenModuleSchema(const ModuleAddress& address, int line, int column, int length);
+
+    // The two schema panes.
+    SchemaPane& GlobalPane() const { return *globalPane; }
+    SchemaPane& SelectedPane() const { return *selectedPane; }
+    // The pane whose view `view` is; null for any other view.
+    SchemaPane* PaneOf(const TextView* view) const;
+    // Whether the global schema is that of the open configuration's global module.
+    void SetGlobalSchemaCurrent(bool current);
+    void GoToPosition(TextView* view, int start, int length) override;
+    void HideSchemaSelections() override;
     void ShowStatus(TextView* view, int position);
     void BitBtn1Click();
     void BitBtn3Click();
@@ -147,7 +184,6 @@ public:
     void CheckBox4Click();
 
     // Block headers.
-    void ShowBlockHeader(TextView* view, QPlainTextEdit* memo);
     void RichEdit1MouseDown();
     void RichEdit1MouseUp();
     void RichEdit5MouseDown();
@@ -164,7 +200,17 @@ public:
     void N9Click();
     void N11Click();
     void N12Click();
-    void AddStaticBookmark(const BookM& bookmark);
+    void AddStaticBookmark(const BookM& bookmark) override;
+
+    // NavigationHost.
+    QWidget* HostWindow() override { return this; }
+    TextView* GlobalSchemaView() override;
+    TextView* SelectedSchemaView() override;
+    bool GlobalSchemaCurrent() const override;
+    int32_t OverviewPanelColour() const override { return userOptions.panelColour; }
+    TOKBottomDlg* OverviewPanel() override { return overviewPanel; }
+    void AttachOverviewPanel(TOKBottomDlg* panel) override { overviewPanel = panel; }
+    BookmarkComboBox* StaticBookmarkList(const TextView* view) override;
     void ComboBox5Select();
     void ComboBox3Select();
     void BitBtn5Click();
@@ -176,9 +222,37 @@ public:
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
-    void SetStatusText(int panel, const QString& text);
+    void SetStatusText(int panel, const QString& text) override;
+    // SchemaPaneHost.
+    void RepaintStatusBar() override;
+    QProgressBar* MarkupProgress() override;
+    void ShowPage(QWidget* page) override;
 
-    // Controls, by page.
+    // State that has no control, for tests and scripts.
+    int32_t PanelColour() const { return userOptions.panelColour; }
+    void SetPanelColour(int32_t colour) { userOptions.panelColour = colour; }
+    const Registry& Store() const { return *registry; }
+    const MDObTree* Configuration() const { return configuration.get(); }
+    TextView* FindTarget() const { return findTarget; }
+    // The metadata tree's pictures, by the tree builder's image numbers.
+    const QList<QIcon>& TreeImages() const { return ImageList2; }
+    // The next activation counts as the first (the splash, the command-line file).
+    void ExpectFirstActivation() { firstActivation = true; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The helpers that work on the window's controls and state.
+    friend class ConfigurationBrowser;
+    friend class FileAssociations;
+    friend class Settings;
+    friend class TextUtilities;
+
+    // Controls, by page; each carries its member's name as its object name.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet3 = nullptr; // "Выбор"
     QWidget* TabSheet1 = nullptr; // "глобальный модуль"
@@ -269,39 +343,34 @@ public:
 
     // State.
     bool firstActivation = true;
-    bool globalSchemaReady = false;
-    int32_t panelColour = 0;
+    // The options, kept as the options page and the colour labels change them.
+    Options userOptions;
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
-    std::vector<BkMk> globalProcedures;
-    std::vector<BkMk> selectedProcedures;
-    std::vector<int> globalLineMap;
-    std::vector<int> selectedLineMap;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
-private:
     void BuildControls();
     QWidget* BuildChoicePage();
-    QWidget* BuildModulePage(bool global);
-    QWidget* BuildSchemaPage(bool global);
+    void TakePaneWidgets();
     QWidget* BuildOptionsPage();
     void BuildStatusBar();
     void BuildMenus();
     void ConnectHandlers();
 
     QString commandLineFile;
+    TForm2* splash = nullptr;
+    TOKBottomDlg* overviewPanel = nullptr;
     void ConnectShellUtilities();
+    void ConnectOptions();
     std::unique_ptr<Settings> settings;
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
     QLabel* statusPanels[3] = {};
-    std::unique_ptr<SchemaAnalysis> analysis;
+    std::unique_ptr<ModulePane> globalModule;
+    std::unique_ptr<ModulePane> selectedModule;
+    std::unique_ptr<SchemaPane> globalPane;
+    std::unique_ptr<SchemaPane> selectedPane;
     std::unique_ptr<ConfigurationBrowser> browser;
 
     void ConnectNavigation();
@@ -309,9 +378,5 @@ private:
     std::unique_ptr<ChainOverview> chainOverview;
     std::unique_ptr<StaticBookmarks> staticBookmarks;
 };
-
-// The main window of the program; null before it is created and after it is
-// destroyed.
-extern TForm1* Form1;
 
 } // namespace kesta

@@ -1,8 +1,7 @@
 #include "shell/TForm2.h"
 
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/SplashPictures.h"
-#include "shell/TForm1.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,8 +11,6 @@
 #include <QTimer>
 
 namespace kesta {
-
-TForm2* Form2 = nullptr;
 
 namespace {
 
@@ -26,7 +23,8 @@ QFont LabelFont() {
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+TForm2::TForm2(const QWidget* mainWindow)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), mainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Здравствуйте"));
     setFixedSize(767, 520);
@@ -82,12 +80,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Framele
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 
-    Form2 = this;
 }
 
-TForm2::~TForm2() {
-    if (Form2 == this) Form2 = nullptr;
-}
+TForm2::~TForm2() = default;
 
 void TForm2::SetDisplaySeconds(int seconds) { tickLimit = seconds * 5; }
 
@@ -125,8 +120,8 @@ void TForm2::BitBtn2Click() { close(); }
 
 void TForm2::CentreOnMainWindow() {
     QRect around;
-    if (Form1)
-        around = Form1->frameGeometry();
+    if (mainWindow)
+        around = mainWindow->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
     if (around.isValid()) move(around.center() - rect().center());

@@ -8,6 +8,7 @@
 // counts again.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,7 +23,9 @@ namespace kesta {
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    // The splash is centred on `mainWindow`, or on the screen without one;
+    // the main window must outlive the splash.
+    explicit TForm2(const QWidget* mainWindow = nullptr);
     ~TForm2() override;
 
     void ShowSplash();
@@ -47,10 +50,8 @@ public:
 
 private:
     void CentreOnMainWindow();
-};
 
-// The one splash and about window; null before it is created and after it is
-// destroyed.
-extern TForm2* Form2;
+    const QPointer<const QWidget> mainWindow;
+};
 
 } // namespace kesta

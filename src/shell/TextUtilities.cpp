@@ -3,11 +3,11 @@
 #include "platform/Cp1251.h"
 #include "markup/SchemaWriters.h"
 #include "platform/qt/TextView.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/FindDialog.h"
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // (no modal box), and a module text that is missing or cut is headed by a
 // marker line in its preview and in its schema.
 #include "platform/Cp1251.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/DamageNotice.h"
 #include "shell/TForm1.h"
 
@@ -27,7 +27,7 @@ class DamageTest : public ShellTest {
 protected:
     // The row "Модуль формы" under the row `object`, found by walking every row.
     QModelIndex FormModuleOf(const QString& object) {
-        QAbstractItemModel& tree = *form->TreeView2->model();
+        QAbstractItemModel& tree = *ControlOf<QTreeView>(*form, "TreeView2")->model();
         std::vector<QModelIndex> pending{QModelIndex()};
         while (!pending.empty()) {
             const QModelIndex at = pending.back();
@@ -43,8 +43,8 @@ protected:
         return {};
     }
     void Click(const QModelIndex& index) {
-        form->TreeView2->setCurrentIndex(index);
-        Q_EMIT form->TreeView2->clicked(index);
+        ControlOf<QTreeView>(*form, "TreeView2")->setCurrentIndex(index);
+        Q_EMIT ControlOf<QTreeView>(*form, "TreeView2")->clicked(index);
     }
     DamageNotice* Notice() { return form->findChild<DamageNotice*>(QStringLiteral("DamageNotice")); }
     QString NoticeText() {
@@ -89,7 +89,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
 
         ASSERT_TRUE(FormModuleOf(QStringLiteral("Сотрудники")).isValid());
         Click(FormModuleOf(QStringLiteral("Сотрудники")));
-        EXPECT_FALSE(FromCp1251(form->Memo3->Text()).startsWith(QStringLiteral("//!!!")));
+        EXPECT_FALSE(FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text()).startsWith(QStringLiteral("//!!!")));
         const QModelIndex stores = FormModuleOf(QStringLiteral("Склады"));
         if (!c.marker) {
             if (c.harm != Harm::NumberOutOfRange) {
@@ -99,11 +99,11 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         }
         ASSERT_TRUE(stores.isValid());
         Click(stores);
-        const QString preview = FromCp1251(form->Memo3->Text());
+        const QString preview = FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text());
         EXPECT_TRUE(preview.startsWith(Marker(c.marker))) << preview.left(200).toStdString();
         EXPECT_TRUE(form->StatusText(2).startsWith(QStringLiteral("Модуль "))) << form->StatusText(2).toStdString();
         form->AnalyseSelectedModule();
-        EXPECT_TRUE(FromCp1251(form->RichEdit5->Text()).contains(Marker(c.marker)));
+        EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text()).contains(Marker(c.marker)));
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     Start();
     std::string dir = testing::MakeTempDir();
     form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable)));
-    EXPECT_TRUE(FromCp1251(form->RichEdit2->Text()).startsWith(Marker("не прочитан - поток не читается")));
+    EXPECT_TRUE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(Marker("не прочитан - поток не читается")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
 
     // Without metadata the modules are still there, under their storages' names.
@@ -128,7 +128,7 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
                                                   "открываются в дереве метаданных"));
     EXPECT_FALSE(Notice()->isVisible());
-    EXPECT_FALSE(FromCp1251(form->RichEdit2->Text()).startsWith(QStringLiteral("//!!!")));
+    EXPECT_FALSE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(QStringLiteral("//!!!")));
 }
 
 TEST_F(DamageTest, ExternalReportReadInPart) {
@@ -138,10 +138,10 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     form->OpenExternalReport(
         QString::fromStdString(testing::WriteExternalReport(dir, testing::DeflateWithoutEnd(text, false))));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(form->RichEdit4->Text(), cp1251::FromUtf8("//!!! KESTA: модуль прочитан не полностью - сжатые "
+    EXPECT_EQ(ControlOf<TextView>(*form, "RichEdit4")->Text(), cp1251::FromUtf8("//!!! KESTA: модуль прочитан не полностью - сжатые "
                                                          "данные обрываются, текст обрезан после ") +
                                            std::to_string(text.size()) + cp1251::FromUtf8(" байт") + "\r\n" + text);
-    EXPECT_TRUE(FromCp1251(form->RichEdit5->Text()).contains(Marker("прочитан не полностью")));
+    EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text()).contains(Marker("прочитан не полностью")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
     EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text: сжатые данные обрываются")));
 }

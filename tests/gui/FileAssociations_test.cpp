@@ -66,9 +66,9 @@ TEST_F(FileAssociationsTest, FirstStartAsksMdThenErtAndWritesTheFileTypeWhatever
         const auto expected = [](Answer a) { return a == Answer::Yes ? QStringLiteral("KesTaFile") : QStringLiteral("(none)"); };
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), expected(c.md));
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\.ert")), expected(c.ert));
-        EXPECT_EQ(f.CheckBox6->isChecked(), c.md == Answer::Yes);
-        EXPECT_EQ(f.CheckBox1->isChecked(), c.ert == Answer::Yes);
-        EXPECT_EQ(f.registry->RootKey(), Registry::Root::CurrentUser);
+        EXPECT_EQ(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked(), c.md == Answer::Yes);
+        EXPECT_EQ(ControlOf<QCheckBox>(f, "CheckBox1")->isChecked(), c.ert == Answer::Yes);
+        EXPECT_EQ(f.Store().RootKey(), Registry::Root::CurrentUser);
         End();
     }
     EXPECT_TRUE(messages.isEmpty());
@@ -86,8 +86,8 @@ TEST_F(FileAssociationsTest, SecondStartAsksNothingEvenWithTheExtensionKeysDelet
     questions.clear();
     TForm1& f = Start();
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_FALSE(f.CheckBox6->isChecked());
-    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox1")->isChecked());
 }
 
 TEST_F(FileAssociationsTest, AnInstalledProgramLeavesTheFileTypesToTheSystem) {
@@ -117,7 +117,7 @@ TEST_F(FileAssociationsTest, AnInstalledProgramLeavesTheFileTypesToTheSystem) {
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")), QStringLiteral("(none)"));
     EXPECT_FALSE(QFileInfo::exists(XdgAssociations::DesktopFilePath()));
-    EXPECT_FALSE(f.CheckBox6->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     End();
 
     // Run from a build folder (no types beside it), the first start asks.
@@ -138,15 +138,15 @@ TEST_F(FileAssociationsTest, TickingAndClearingWithTheMouse) {
     }
     ASSERT_TRUE(XdgAssociations::DesktopFilePath().startsWith(temp.path()));
     TForm1& f = Start();
-    EXPECT_FALSE(f.CheckBox6->isChecked()); // .md belongs to another program
-    EXPECT_TRUE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked()); // .md belongs to another program
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox1")->isChecked());
 
-    Click(f.CheckBox6);
-    EXPECT_TRUE(f.CheckBox6->isChecked());
+    Click(ControlOf<QCheckBox>(f, "CheckBox6"));
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QStringLiteral("KesTaFile"));
     EXPECT_EQ(Application(QStringLiteral(".md")), program);
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\shell\\open\\command")), Command());
-    EXPECT_EQ(f.registry->RootKey(), Registry::Root::CurrentUser);
+    EXPECT_EQ(f.Store().RootKey(), Registry::Root::CurrentUser);
     const QString entry = ReadText(XdgAssociations::DesktopFilePath());
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=") + XdgAssociations::ExecLine(program) + QLatin1Char('\n')));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-1c-configuration;\n"))) << entry.toStdString();
@@ -156,12 +156,12 @@ TEST_F(FileAssociationsTest, TickingAndClearingWithTheMouse) {
                              "application/x-1c-configuration=kesta.desktop;\n\n"
                              "[Added Associations]\napplication/x-1c-configuration=kesta.desktop;\n"));
 
-    Click(f.CheckBox1); // clears "Связать ERT": the values are emptied, the keys stay
-    EXPECT_FALSE(f.CheckBox1->isChecked());
+    Click(ControlOf<QCheckBox>(f, "CheckBox1")); // clears "Связать ERT": the values are emptied, the keys stay
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox1")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.ert")), QString());
     EXPECT_EQ(Application(QStringLiteral(".ert")), QString());
 
-    Click(f.CheckBox6);
+    Click(ControlOf<QCheckBox>(f, "CheckBox6"));
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QString());
     EXPECT_EQ(Application(QStringLiteral(".md")), QString());
     EXPECT_FALSE(QFileInfo::exists(XdgAssociations::DesktopFilePath()));
@@ -174,17 +174,17 @@ TEST_F(FileAssociationsTest, TickingAndClearingWithTheMouse) {
 TEST_F(FileAssociationsTest, SpaceKeyChangesNothingAndARightButtonAppliesTheBoxAgain) {
     Registered(QString(), QString());
     TForm1& f = Start();
-    f.CheckBox6->setFocus();
+    ControlOf<QCheckBox>(f, "CheckBox6")->setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QApplication::sendEvent(f.CheckBox6, &press);
-    QApplication::sendEvent(f.CheckBox6, &release);
-    ASSERT_TRUE(f.CheckBox6->isChecked());
+    QApplication::sendEvent(ControlOf<QCheckBox>(f, "CheckBox6"), &press);
+    QApplication::sendEvent(ControlOf<QCheckBox>(f, "CheckBox6"), &release);
+    ASSERT_TRUE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QString());
     EXPECT_EQ(Application(QStringLiteral(".md")), QStringLiteral("(none)"));
 
-    Release(f.CheckBox6, Qt::RightButton); // does not toggle; applies what the box shows
-    EXPECT_TRUE(f.CheckBox6->isChecked());
+    Release(ControlOf<QCheckBox>(f, "CheckBox6"), Qt::RightButton); // does not toggle; applies what the box shows
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QStringLiteral("KesTaFile"));
     EXPECT_EQ(Application(QStringLiteral(".md")), program);
 }
@@ -195,7 +195,7 @@ TEST_F(FileAssociationsTest, IconLibraryBesideTheProgramIsTakenAtTheFirstUseOfAB
     library.close();
     TForm1& f = Start();
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")), Icon());
-    Click(f.CheckBox1);
+    Click(ControlOf<QCheckBox>(f, "CheckBox1"));
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")),
               QDir::toNativeSeparators(temp.filePath(QStringLiteral("bin/kstv.dll"))) + QStringLiteral(",-2"));
 }
@@ -207,13 +207,13 @@ TEST_F(FileAssociationsTest, FirstStartThatCannotWriteTheFileTypeSaysSoAndStarts
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось связать программу с файлами MD и ERT")));
     EXPECT_TRUE(questions.isEmpty());
-    EXPECT_FALSE(f.CheckBox6->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     EXPECT_TRUE(f.isVisible());
 
-    Click(f.CheckBox6); // the failure is told; the settings still go to their place
+    Click(ControlOf<QCheckBox>(f, "CheckBox6")); // the failure is told; the settings still go to their place
     EXPECT_EQ(messages.size(), 2);
-    EXPECT_EQ(f.registry->RootKey(), Registry::Root::CurrentUser);
-    f.UpDown1->setValue(7);
+    EXPECT_EQ(f.Store().RootKey(), Registry::Root::CurrentUser);
+    ControlOf<QSpinBox>(f, "UpDown1")->setValue(7);
     End();
     Registry reader;
     ASSERT_TRUE(reader.OpenKey(QStringLiteral("\\SOFTWARE\\Kesta"), false));

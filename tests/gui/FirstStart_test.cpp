@@ -4,7 +4,7 @@
 
 #include "navigation/TOKBottomDlg.h"
 #include "platform/qt/TextView.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -52,7 +52,7 @@ TEST_F(FirstStartTest, EmptyKnownConfigurationsListSaysWhatToDo) {
 TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
     TForm1& f = Start();
     f.setGeometry(40, 30, 740, 520);
-    TOKBottomDlg panel(f.panelColour);
+    TOKBottomDlg& panel = *windows.panel;
     QString text;
     for (int line = 0; line < 300; ++line)
         text += line % 9 == 4 ? QStringLiteral("   Итог = Итог + %1;\r\n").arg(line)
@@ -113,13 +113,13 @@ TEST_F(FirstStartTest, FirstStartToPictures) {
     QApplication::processEvents();
     EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-options-page.png")));
 
-    TOKBottomDlg panel(f.panelColour);
+    TOKBottomDlg& panel = *windows.panel;
     f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
     f.AnalyseGlobalModule();
-    const std::string schema = f.RichEdit1->Text();
+    const std::string schema = ControlOf<SchemaView>(f, "RichEdit1")->Text();
     const size_t word = schema.rfind(ToCp1251(QStringLiteral("Сообщить")));
     if (word != std::string::npos) {
-        f.RichEdit1->SetSelection(static_cast<int>(word), 8);
+        ControlOf<SchemaView>(f, "RichEdit1")->SetSelection(static_cast<int>(word), 8);
         f.findChild<QAction*>(QStringLiteral("N2"))->trigger();
         QApplication::processEvents();
         for (int i = 0; i < panel.EntryCount(); ++i) {

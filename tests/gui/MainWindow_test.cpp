@@ -1,15 +1,18 @@
 // The main window driven through its real widgets, found by object name.
+#include "ShellFixture.h"
+
 #include "markup/Schema.h"
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
 #include "navigation/TOKBottomDlg.h"
 #include "platform/qt/Registry.h"
 #include "shell/CaptionTreeModel.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,30 +53,10 @@ std::string ReadBytes(const std::string& path) {
     return all.str();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ShellTest {
 protected:
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        ASSERT_TRUE(temp.isValid());
-        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        qputenv("WINEPREFIX", QFile::encodeName(temp.filePath(QStringLiteral("wine"))));
-        SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
-        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
-    }
-    void TearDown() override {
-        form.reset();
-        SetMessageSinkForTests({});
-        SetQuestionSinkForTests({});
-        qunsetenv("WINEPREFIX");
-    }
-
     TForm1& Form() {
-        if (!form) {
-            form = std::make_unique<TForm1>();
-            form->CheckBox8->setChecked(false); // no splash in tests
-            form->show();
-            QApplication::processEvents();
-        }
+        if (!form) Start();
         return *form;
     }
 
@@ -81,7 +64,7 @@ protected:
         return Form().findChild<T*>(QString::fromLatin1(name));
     }
 
-    QAbstractItemModel& Tree() { return *Form().TreeView2->model(); }
+    QAbstractItemModel& Tree() { return *ControlOf<QTreeView>(Form(), "TreeView2")->model(); }
     int TopLevelRows() { return Tree().rowCount(); }
 
     // The row `caption` under a row `parentCaption`, found by walking every row.
@@ -102,8 +85,8 @@ protected:
     }
 
     void ClickLeaf(const QModelIndex& index) {
-        Form().TreeView2->setCurrentIndex(index);
-        Q_EMIT Form().TreeView2->clicked(index);
+        ControlOf<QTreeView>(Form(), "TreeView2")->setCurrentIndex(index);
+        Q_EMIT ControlOf<QTreeView>(Form(), "TreeView2")->clicked(index);
     }
 
     // Presses and releases a mouse button on the character at `position`.
@@ -122,10 +105,6 @@ protected:
     }
 
     QString MemoText(QPlainTextEdit* memo) { return memo->toPlainText(); }
-
-    QTemporaryDir temp;
-    QStringList messages;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
@@ -150,14 +129,14 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
                               QStringLiteral("выбранный модуль"),
                               QStringLiteral("схема глобального модуля"),
                               QStringLiteral("схема выбранного модуля"), QStringLiteral("Опции")};
-    for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(Form().PageControl1->tabText(i), tabs[i]);
-    EXPECT_EQ(Form().PageControl1->currentWidget(), Form().TabSheet3);
-    EXPECT_EQ(Form().ListBox1->toolTip(),
+    for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->tabText(i), tabs[i]);
+    EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->currentWidget(), ControlOf<QWidget>(Form(), "TabSheet3"));
+    EXPECT_EQ(ControlOf<QListWidget>(Form(), "ListBox1")->toolTip(),
               QStringLiteral("Щелкните мышью два раза  для открытия конфигурации"));
-    EXPECT_EQ(Form().UpDown1->value(), 15);
-    EXPECT_TRUE(Form().CheckBox2->isChecked());
-    EXPECT_FALSE(Form().CheckBox5->isChecked());
-    EXPECT_EQ(Form().ProgressBar1->maximum(), 10);
+    EXPECT_EQ(ControlOf<QSpinBox>(Form(), "UpDown1")->value(), 15);
+    EXPECT_TRUE(ControlOf<QCheckBox>(Form(), "CheckBox2")->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(Form(), "CheckBox5")->isChecked());
+    EXPECT_EQ(ControlOf<QProgressBar>(Form(), "ProgressBar1")->maximum(), 10);
 }
 
 TEST_F(MainWindowTest, PageButtonsSwitchPages) {
@@ -165,34 +144,34 @@ TEST_F(MainWindowTest, PageButtonsSwitchPages) {
     const struct {
         QPushButton* button;
         QWidget* page;
-    } cases[] = {{f.BitBtn9, f.TabSheet6}, {f.BitBtn18, f.TabSheet3}, {f.BitBtn27, f.TabSheet6},
-                 {f.BitBtn23, f.TabSheet3}, {f.BitBtn24, f.TabSheet3}, {f.BitBtn25, f.TabSheet3},
-                 {f.BitBtn26, f.TabSheet3}};
+    } cases[] = {{ControlOf<QPushButton>(f, "BitBtn9"), ControlOf<QWidget>(f, "TabSheet6")}, {ControlOf<QPushButton>(f, "BitBtn18"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn27"), ControlOf<QWidget>(f, "TabSheet6")},
+                 {ControlOf<QPushButton>(f, "BitBtn23"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn24"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn25"), ControlOf<QWidget>(f, "TabSheet3")},
+                 {ControlOf<QPushButton>(f, "BitBtn26"), ControlOf<QWidget>(f, "TabSheet3")}};
     for (const auto& c : cases) {
-        f.PageControl1->setCurrentWidget(f.TabSheet2);
+        ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet2"));
         c.button->click();
-        EXPECT_EQ(f.PageControl1->currentWidget(), c.page) << c.button->objectName().toStdString();
+        EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), c.page) << c.button->objectName().toStdString();
     }
 }
 
 TEST_F(MainWindowTest, ExitEndsTheMessageLoopWithCodeZero) {
     TForm1& f = Form();
-    QTimer::singleShot(0, f.BitBtn13, &QPushButton::click);
+    QTimer::singleShot(0, ControlOf<QPushButton>(f, "BitBtn13"), &QPushButton::click);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(f.isVisible()); // the window is not closed first
 }
 
 TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     TForm1& f = Form();
-    f.globalSchemaReady = true;
+    f.SetGlobalSchemaCurrent(true);
     f.OpenConfiguration(kSampleConfiguration);
     ASSERT_GT(TopLevelRows(), 0);
     const QModelIndex first = Tree().index(0, 0);
-    EXPECT_TRUE(f.TreeView2->isExpanded(first));
-    EXPECT_FALSE(f.TreeView2->isExpanded(Tree().index(0, 0, first))); // one level only
+    EXPECT_TRUE(ControlOf<QTreeView>(f, "TreeView2")->isExpanded(first));
+    EXPECT_FALSE(ControlOf<QTreeView>(f, "TreeView2")->isExpanded(Tree().index(0, 0, first))); // one level only
     EXPECT_TRUE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")).isValid());
-    EXPECT_EQ(f.RichEdit2->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
-    EXPECT_FALSE(f.globalSchemaReady);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
+    EXPECT_FALSE(f.GlobalSchemaCurrent());
     EXPECT_EQ(f.StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
                                               "открываются в дереве метаданных"));
     EXPECT_TRUE(messages.isEmpty());
@@ -201,25 +180,25 @@ TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
 TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
     TForm1& f = Form();
     f.OpenConfiguration(kSampleConfiguration);
-    const std::string before = f.RichEdit4->Text();
+    const std::string before = ControlOf<TextView>(f, "RichEdit4")->Text();
     ClickLeaf(Tree().index(0, 0)); // a category: nothing changes
-    EXPECT_EQ(f.RichEdit4->Text(), before);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), before);
 
     const QModelIndex leaf = Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы"));
     ASSERT_TRUE(leaf.isValid());
     ClickLeaf(leaf);
-    const std::string module = f.RichEdit4->Text();
+    const std::string module = ControlOf<TextView>(f, "RichEdit4")->Text();
     ASSERT_FALSE(module.empty());
-    EXPECT_EQ(f.Memo3->Text(), module);
-    EXPECT_EQ(f.Memo3->toolTip(), QStringLiteral("Щелкните мышью два раза"));
+    EXPECT_EQ(ControlOf<TextView>(f, "Memo3")->Text(), module);
+    EXPECT_EQ(ControlOf<TextView>(f, "Memo3")->toolTip(), QStringLiteral("Щелкните мышью два раза"));
     const mdextract* extracted = CaptionTreeModel::RecordOf(leaf)->stream->extractor.get();
     ClickLeaf(leaf);
     EXPECT_EQ(CaptionTreeModel::RecordOf(leaf)->stream->extractor.get(), extracted); // read once
 
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.Memo3->viewport(), &twice);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    QApplication::sendEvent(ControlOf<TextView>(f, "Memo3")->viewport(), &twice);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
 
     // The schema is the command line's, byte for byte.
     const QString moduleFile = temp.filePath(QStringLiteral("module.txt"));
@@ -233,7 +212,7 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
               {QStringLiteral("schema"), QStringLiteral("--cp1251"), moduleFile});
     ASSERT_TRUE(cli.waitForFinished());
     const QByteArray printed = cli.readAllStandardOutput();
-    EXPECT_EQ(f.RichEdit5->Text(), std::string(printed.constData(), static_cast<size_t>(printed.size())));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), std::string(printed.constData(), static_cast<size_t>(printed.size())));
 
     const Schema schema = MarkUpModule(module, 15);
     const int32_t kindColour[] = {0, 0x0000FF, 0xFF0000, Rgb(0, 127, 127)};
@@ -246,56 +225,56 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
             schema.text[static_cast<size_t>(run.position)] == '\r')
             continue;
         SCOPED_TRACE(run.position);
-        EXPECT_EQ(f.RichEdit5->ColourAt(run.position), kindColour[run.kind]);
-        EXPECT_EQ(f.RichEdit5->BoldAt(run.position), run.kind != kComment);
+        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->ColourAt(run.position), kindColour[run.kind]);
+        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->BoldAt(run.position), run.kind != kComment);
     }
-    ASSERT_EQ(f.ComboBox2->count(), static_cast<int>(schema.procedures.size()));
+    ASSERT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(), static_cast<int>(schema.procedures.size()));
     for (size_t i = 0; i < schema.procedures.size(); ++i) {
-        const BookM* bookmark = f.ComboBox2->Bookmark(static_cast<int>(i));
+        const BookM* bookmark = ControlOf<BookmarkComboBox>(f, "ComboBox2")->Bookmark(static_cast<int>(i));
         EXPECT_EQ(bookmark->caption, FromCp1251(schema.procedures[i].name));
         EXPECT_EQ(bookmark->position, schema.procedures[i].position);
-        EXPECT_EQ(bookmark->view, f.RichEdit5);
+        EXPECT_EQ(bookmark->view, ControlOf<SchemaView>(f, "RichEdit5"));
     }
-    EXPECT_EQ(f.selectedLineMap, schema.lineMap);
+    EXPECT_EQ(f.SelectedPane().LineMap(), schema.lineMap);
 }
 
 TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     TForm1& f = Form();
-    f.RichEdit4->SetText(
+    ControlOf<TextView>(f, "RichEdit4")->SetText(
         "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
         "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc0()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
         "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
-    f.BitBtn3->click();
+    ControlOf<QPushButton>(f, "BitBtn3")->click();
     const auto captions = [&] {
         QStringList all;
-        for (int i = 0; i < f.ComboBox2->count(); ++i) all << f.ComboBox2->itemText(i);
+        for (int i = 0; i < ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(); ++i) all << ControlOf<BookmarkComboBox>(f, "ComboBox2")->itemText(i);
         return all;
     };
     const QString a = QStringLiteral("А()"), b = QStringLiteral("В()");
     EXPECT_EQ(captions(), (QStringList{b, a, b}));
-    QPointer<BookM> first = f.ComboBox2->Bookmark(0);
+    QPointer<BookM> first = ControlOf<BookmarkComboBox>(f, "ComboBox2")->Bookmark(0);
 
-    f.CheckBox4->setChecked(true);
+    ControlOf<QCheckBox>(f, "CheckBox4")->setChecked(true);
     EXPECT_EQ(captions(), (QStringList{a, b, b}));
     // The status bar still follows schema order: the last header at or before.
-    f.ShowStatus(f.RichEdit5, f.selectedProcedures[1].position + 1);
+    f.ShowStatus(ControlOf<SchemaView>(f, "RichEdit5"), f.SelectedPane().Procedures()[1].position + 1);
     EXPECT_EQ(f.StatusText(2), a);
 
-    f.CheckBox4->setChecked(false);
+    ControlOf<QCheckBox>(f, "CheckBox4")->setChecked(false);
     EXPECT_EQ(captions(), (QStringList{b, a, b}));
     EXPECT_TRUE(first.isNull()); // the old items' bookmarks are released
 
     // Two headers of one name jump to their own lines.
     for (int item : {0, 2}) {
-        f.ComboBox2->setCurrentIndex(item);
+        ControlOf<BookmarkComboBox>(f, "ComboBox2")->setCurrentIndex(item);
         f.ComboBox2Select();
-        const int line = f.RichEdit5->LineFromChar(f.selectedProcedures[static_cast<size_t>(item)].position);
-        const int start = f.RichEdit5->LineIndex(line);
-        EXPECT_EQ(f.RichEdit5->SelStart(), start + 1);
-        EXPECT_EQ(f.RichEdit5->SelLength(), f.RichEdit5->LineIndex(line + 1) - start - 1);
+        const int line = ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(f.SelectedPane().Procedures()[static_cast<size_t>(item)].position);
+        const int start = ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line);
+        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), start + 1);
+        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line + 1) - start - 1);
     }
-    first = f.ComboBox2->Bookmark(0);
-    f.BitBtn3->click();
+    first = ControlOf<BookmarkComboBox>(f, "ComboBox2")->Bookmark(0);
+    ControlOf<QPushButton>(f, "BitBtn3")->click();
     EXPECT_TRUE(first.isNull());
 }
 
@@ -306,14 +285,14 @@ TEST_F(MainWindowTest, SchemaCutAtItsLimitIsTold) {
     std::string module;
     for (int i = 0; i < 1000; ++i) module += "If x Then\r\n";
     CodCursor::SetSchemaLimitForTests(200000);
-    f.RichEdit4->SetText(module);
-    f.BitBtn3->click();
+    ControlOf<TextView>(f, "RichEdit4")->SetText(module);
+    ControlOf<QPushButton>(f, "BitBtn3")->click();
     const Schema schema = MarkUpModule(module, 15);
     CodCursor::SetSchemaLimitForTests(0);
 
     ASSERT_FALSE(schema.complete);
-    EXPECT_EQ(f.RichEdit5->Text(), schema.text);
-    EXPECT_EQ(f.selectedLineMap, schema.lineMap);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), schema.text);
+    EXPECT_EQ(f.SelectedPane().LineMap(), schema.lineMap);
     std::string told = IncompleteSchemaMessage(schema);
     ASSERT_EQ(told.rfind("схема модуля слишком велика: разметка остановлена на строке ", 0), 0u);
     told.replace(0, 2, "С");
@@ -324,60 +303,91 @@ TEST_F(MainWindowTest, SchemaCutAtItsLimitIsTold) {
 
 TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     TForm1& f = Form();
-    f.RichEdit2->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
+    ControlOf<TextView>(f, "RichEdit2")->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
                          "\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
-    f.BitBtn8->click();
-    EXPECT_TRUE(f.globalSchemaReady);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    ControlOf<QPushButton>(f, "BitBtn8")->click();
+    EXPECT_TRUE(f.GlobalSchemaCurrent());
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
     EXPECT_EQ(f.StatusText(2), QStringLiteral("готово..."));
 
-    f.ShowStatus(f.RichEdit1, 0);
+    f.ShowStatus(ControlOf<SchemaView>(f, "RichEdit1"), 0);
     EXPECT_EQ(f.StatusText(2), QString());
-    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.globalLineMap.at(1)));
-    f.ShowStatus(f.RichEdit1, f.RichEdit1->TextLength());
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.GlobalPane().LineMap().at(1)));
+    f.ShowStatus(ControlOf<SchemaView>(f, "RichEdit1"), ControlOf<SchemaView>(f, "RichEdit1")->TextLength());
     EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.0"));
     EXPECT_EQ(f.StatusText(2), QStringLiteral("Б()"));
 
-    f.GoToPosition(f.RichEdit1, 0, 3);
-    EXPECT_EQ(f.RichEdit1->SelLength(), 3);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    f.GoToPosition(ControlOf<SchemaView>(f, "RichEdit1"), 0, 3);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), 3);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
+}
+
+// Opening a module's schema at a place is one call: the global module (marked
+// up only when stale), a module of an object (as a click in the tree and
+// "Разметка"), and an address the configuration lacks (nothing happens).
+TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
+    TForm1& f = Form();
+    f.OpenConfiguration(kSampleConfiguration);
+    f.OpenModuleSchema(*ModuleAddress::Parse("global"), 3, 2, 4);
+    EXPECT_TRUE(f.GlobalSchemaCurrent());
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(3) + 2);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), 4);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->Text(), MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value()).text);
+
+    const QModelIndex leaf = Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа"));
+    ASSERT_TRUE(leaf.isValid());
+    const auto address = ModuleAddress::OfLeaf(*f.Configuration(), *CaptionTreeModel::RecordOf(leaf));
+    ASSERT_TRUE(address);
+    f.OpenModuleSchema(*address, 1000000, 0, 0); // past the end: the last line
+    EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
+    const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
+    EXPECT_EQ(schema, MarkUpModule(ControlOf<TextView>(f, "RichEdit4")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value()).text);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()), ControlOf<SchemaView>(f, "RichEdit5")->LineCount() - 1);
+
+    ModuleAddress missing = *address;
+    missing.number = 999999;
+    f.OpenModuleSchema(missing, 0, 0, 1);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), schema);
+    EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
 }
 
 // The worked example of the markup engine with a gap of 3: a click on line 5
 // (1i_2с_ and a comment) between 1 and i, and after the с.
 TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     TForm1& f = Form();
-    f.UpDown1->setValue(3);
-    f.RichEdit4->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
+    ControlOf<QSpinBox>(f, "UpDown1")->setValue(3);
+    ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
     f.AnalyseSelectedModule();
-    ASSERT_EQ(f.RichEdit5->Text(), ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
-    const auto line = [&](int index) { return FromCp1251(f.RichEdit5->Line(index)); };
-    const int lineFive = f.RichEdit5->LineIndex(4);
+    ASSERT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+    const auto line = [&](int index) { return FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->Line(index)); };
+    const int lineFive = ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(4);
 
-    ClickAt(f.RichEdit5, lineFive + 1);
-    EXPECT_EQ(MemoText(f.Memo2), line(0) + u'\n' + line(1) + u'\n' + line(2));
+    ClickAt(ControlOf<SchemaView>(f, "RichEdit5"), lineFive + 1);
+    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), line(0) + u'\n' + line(1) + u'\n' + line(2));
     EXPECT_TRUE(line(1).startsWith(QStringLiteral("   Если")));
 
-    ClickAt(f.RichEdit5, lineFive + 6);
+    ClickAt(ControlOf<SchemaView>(f, "RichEdit5"), lineFive + 6);
     const QString loopHeader = line(1) + u'\n' + line(2) + u'\n' + line(3);
-    EXPECT_EQ(MemoText(f.Memo2), loopHeader);
+    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), loopHeader);
 
     // A right click leaves the caret where it is and shows its block again.
-    f.Memo2->clear();
+    ControlOf<QPlainTextEdit>(f, "Memo2")->clear();
     const QPoint corner(3, 3);
-    QMouseEvent press(QEvent::MouseButtonPress, corner, f.RichEdit5->viewport()->mapToGlobal(corner),
+    QMouseEvent press(QEvent::MouseButtonPress, corner, ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner),
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(f.RichEdit5->viewport(), &press);
+    QApplication::sendEvent(ControlOf<SchemaView>(f, "RichEdit5")->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, corner,
-                        f.RichEdit5->viewport()->mapToGlobal(corner), Qt::RightButton,
+                        ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.RichEdit5->viewport(), &release);
-    EXPECT_EQ(MemoText(f.Memo2), loopHeader);
+    QApplication::sendEvent(ControlOf<SchemaView>(f, "RichEdit5")->viewport(), &release);
+    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), loopHeader);
 
-    ClickAt(f.RichEdit5, lineFive + 12);
-    EXPECT_EQ(MemoText(f.Memo2), QStringLiteral("\nДля показа условий кликните в тексте на "
+    ClickAt(ControlOf<SchemaView>(f, "RichEdit5"), lineFive + 12);
+    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), QStringLiteral("\nДля показа условий кликните в тексте на "
                                                 "символе разметки (Xi_Yc_...)"));
-    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.selectedLineMap.at(5)));
+    EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.SelectedPane().LineMap().at(5)));
 }
 
 TEST_F(MainWindowTest, ExternalReportReplacesOnlyTheSelectedModule) {
@@ -386,9 +396,9 @@ TEST_F(MainWindowTest, ExternalReportReplacesOnlyTheSelectedModule) {
     const int topLevel = TopLevelRows();
     f.OpenExternalReport(kSampleReport);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(f.RichEdit4->Text().empty());
-    EXPECT_GT(f.RichEdit5->TextLength(), 0);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    EXPECT_FALSE(ControlOf<TextView>(f, "RichEdit4")->Text().empty());
+    EXPECT_GT(ControlOf<SchemaView>(f, "RichEdit5")->TextLength(), 0);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
     EXPECT_EQ(TopLevelRows(), topLevel);
 }
 
@@ -398,10 +408,10 @@ TEST_F(MainWindowTest, CommandLineInCapitalsOpensAtFirstActivationOnly) {
     const QString path = dir + QStringLiteral("/1CV7.MD");
     ASSERT_TRUE(QFile::copy(kSampleConfiguration, path));
     TForm1& f = Form();
-    f.firstActivation = true;
+    f.ExpectFirstActivation();
     f.SetCommandLineFile(path);
     f.FormActivate();
-    EXPECT_EQ(f.Edit1->text(), path); // the file opened, as it is named
+    EXPECT_EQ(ControlOf<QLineEdit>(f, "Edit1")->text(), path); // the file opened, as it is named
     EXPECT_GT(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
 
@@ -445,12 +455,12 @@ TEST_F(MainWindowTest, CommandLineOpensThePathAsGivenAndItsLowerCaseOnlyWhenItIs
         form.reset();
         messages.clear();
         TForm1& f = Form();
-        f.firstActivation = true;
+        f.ExpectFirstActivation();
         f.SetCommandLineFile(c.argument);
         f.FormActivate();
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         EXPECT_GT(TopLevelRows(), 0);
-        EXPECT_EQ(f.Edit1->text().toStdString(), c.configuration.toStdString());
+        EXPECT_EQ(ControlOf<QLineEdit>(f, "Edit1")->text().toStdString(), c.configuration.toStdString());
     }
 }
 
@@ -459,10 +469,10 @@ TEST_F(MainWindowTest, CommandLineOfAnotherKindOpensNothing) {
         SCOPED_TRACE(argument.toStdString());
         form.reset();
         TForm1& f = Form();
-        f.firstActivation = true;
+        f.ExpectFirstActivation();
         f.SetCommandLineFile(argument);
         f.FormActivate();
-        EXPECT_EQ(f.Edit1->text(), QString());
+        EXPECT_EQ(ControlOf<QLineEdit>(f, "Edit1")->text(), QString());
         EXPECT_TRUE(messages.isEmpty());
     }
 }
@@ -493,7 +503,7 @@ TEST_F(MainWindowTest, FailuresNameTheFileAndTheReason) {
         SCOPED_TRACE(c.path.toStdString());
         messages.clear();
         TForm1& f = Form();
-        f.RichEdit4->SetText("x");
+        ControlOf<TextView>(f, "RichEdit4")->SetText("x");
         if (c.report)
             f.OpenExternalReport(c.path);
         else
@@ -501,7 +511,7 @@ TEST_F(MainWindowTest, FailuresNameTheFileAndTheReason) {
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith(c.start)) << messages[0].toStdString();
         EXPECT_EQ(f.StatusText(2), messages[0]);
-        EXPECT_EQ(f.RichEdit4->Text(), "x");
+        EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), "x");
         if (!c.report) {
             EXPECT_EQ(TopLevelRows(), 0);
         }
@@ -528,22 +538,22 @@ TEST_F(MainWindowTest, KnownConfigurationsFromTheRegistryAndWine) {
                   "\"C:\\\\buh\\\\base\\\\\"=\"Wine base\"\n");
     }
     TForm1& f = Form();
-    ASSERT_EQ(f.ListBox1->count(), 3);
-    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("C:\\Base\\1cv7.md"));
-    EXPECT_EQ(f.ListBox1->item(1)->text(), QStringLiteral("D:\\Other1cv7.md"));
+    ASSERT_EQ(ControlOf<QListWidget>(f, "ListBox1")->count(), 3);
+    EXPECT_EQ(ControlOf<QListWidget>(f, "ListBox1")->item(0)->text(), QStringLiteral("C:\\Base\\1cv7.md"));
+    EXPECT_EQ(ControlOf<QListWidget>(f, "ListBox1")->item(1)->text(), QStringLiteral("D:\\Other1cv7.md"));
     const QString local = wine + QStringLiteral("/dosdevices/c:/Buh/Base/1Cv7.MD");
-    EXPECT_EQ(f.ListBox1->item(2)->text(), local);
+    EXPECT_EQ(ControlOf<QListWidget>(f, "ListBox1")->item(2)->text(), local);
 
-    f.ListBox1->setCurrentRow(2);
+    ControlOf<QListWidget>(f, "ListBox1")->setCurrentRow(2);
     f.ListBox1DblClick();
     EXPECT_GT(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(f.Edit1->text(), QString()); // the list leaves Edit1 alone
+    EXPECT_EQ(ControlOf<QLineEdit>(f, "Edit1")->text(), QString()); // the list leaves Edit1 alone
 }
 
 TEST_F(MainWindowTest, NoKnownConfigurationsLeavesTheListEmpty) {
     TForm1& f = Form();
-    EXPECT_EQ(f.ListBox1->count(), 0);
+    EXPECT_EQ(ControlOf<QListWidget>(f, "ListBox1")->count(), 0);
     f.ListBox1DblClick();
     EXPECT_EQ(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
@@ -559,21 +569,21 @@ TEST_F(MainWindowTest, PagesToPictures) {
     f.AnalyseGlobalModule();
     ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
     f.AnalyseSelectedModule();
-    f.RichEdit5->SetSelection(f.RichEdit5->LineIndex(12) + 1, 0);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetSelection(ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(12) + 1, 0);
     // An overview of a word from the document module, with the panel shown.
-    TOKBottomDlg panel(f.panelColour);
-    const std::string schema = f.RichEdit5->Text();
+    TOKBottomDlg& panel = *windows.panel;
+    const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
     const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
     if (word != std::string::npos) {
-        f.RichEdit5->SetSelection(static_cast<int>(word), 6);
+        ControlOf<SchemaView>(f, "RichEdit5")->SetSelection(static_cast<int>(word), 6);
         f.N3Click();
         QApplication::processEvents();
         EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/overview-panel.png")));
     }
     for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
         f.resize(size);
-        for (int page = 0; page < f.PageControl1->count(); ++page) {
-            f.PageControl1->setCurrentIndex(page);
+        for (int page = 0; page < ControlOf<QTabWidget>(f, "PageControl1")->count(); ++page) {
+            ControlOf<QTabWidget>(f, "PageControl1")->setCurrentIndex(page);
             QApplication::processEvents();
             const QString name = QStringLiteral("%1/page%2-%3x%4.png")
                                      .arg(folder)

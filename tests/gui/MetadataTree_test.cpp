@@ -83,7 +83,7 @@ TEST_F(MetadataTreeTest, RowsCaptionsPicturesAndRecordsAreTheCommandLinesTree) {
                           : level == 1                                   ? 1
                                                                          : 0;
         EXPECT_EQ(index.data(Qt::DecorationRole).value<QIcon>().cacheKey(),
-                  f.ImageList2.at(image).cacheKey());
+                  f.TreeImages().at(image).cacheKey());
     }
     EXPECT_GT(leaves, 0);
     EXPECT_TRUE(messages.isEmpty());
@@ -191,10 +191,10 @@ TEST_F(MetadataTreeTest, AMillionLevelsOpenGiveWayToAnotherFileAndClose) {
     EXPECT_EQ(CaptionTreeModel::RecordOf(note), nullptr);
     EXPECT_EQ(note.data().toString(),
               QStringLiteral("… глубже 256 уровней дерево не показано (всего уровней: 1000001)"));
-    const std::string before = f.RichEdit4->Text();
+    const std::string before = ControlOf<TextView>(f, "RichEdit4")->Text();
     View().setCurrentIndex(note);
     Q_EMIT View().clicked(note);
-    EXPECT_EQ(f.RichEdit4->Text(), before);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), before);
 
     f.OpenConfiguration(kSample);
     EXPECT_GT(Rows().size(), 10u);

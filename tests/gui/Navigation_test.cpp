@@ -1,13 +1,15 @@
 // Navigation through the real window and overview panel: overviews of a
 // selected fragment, the panel's buttons and keyboard stepping, static
 // bookmarks and condition chains.
+#include "ShellFixture.h"
+
 #include "navigation/BookM.h"
 #include "navigation/BookmarkComboBox.h"
 #include "navigation/TOKBottomDlg.h"
 #include "platform/Cp1251.h"
 #include "platform/qt/Registry.h"
 #include "shell/TForm1.h"
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,31 +51,20 @@ struct Text {
     int At(int line, const char* before) const { return starts[line] + static_cast<int>(B(before).size()); }
 };
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public ShellTest {
 protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        ASSERT_TRUE(temp.isValid());
-        Registry::SetStoreFolder(temp.filePath(QStringLiteral("registry")));
-        SetMessageSinkForTests([this](MessageKind, const QString& text) { messages << text; });
-        // The first start asks about file associations: decline, unheard.
-        SetQuestionSinkForTests([](const QString&) { return Answer::No; });
-        form = std::make_unique<TForm1>();
+        ShellTest::SetUp();
+        Start();
+        questions.clear(); // those of the first start
+        // Every question of a test gets `answer`.
         SetQuestionSinkForTests([this](const QString& text) {
             questions << text;
             return answer;
         });
-        form->CheckBox8->setChecked(false);
-        form->panelColour = Rgb(10, 20, 30);
-        panel = std::make_unique<TOKBottomDlg>(form->panelColour);
-        form->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        panel.reset();
-        form.reset();
-        SetMessageSinkForTests({});
-        SetQuestionSinkForTests({});
+        form->SetPanelColour(Rgb(10, 20, 30));
+        panel = windows.panel.get();
+        panel->SetPanelColour(form->PanelColour()); // as made after a start with that colour
     }
 
     QStringList Entries() const {
@@ -105,11 +96,8 @@ protected:
         QApplication::sendEvent(memo->viewport(), &twice);
     }
 
-    QTemporaryDir temp;
-    QStringList messages, questions;
     Answer answer = Answer::No;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TOKBottomDlg> panel;
+    TOKBottomDlg* panel = nullptr;
 };
 
 // Line 2 holds the selection; hits before it, right behind it, two on one
@@ -123,53 +111,53 @@ const Text kSchema{
 
 TEST_F(NavigationTest, OverviewBeforeAndAfterTheSelection) {
     TForm1& f = *form;
-    f.RichEdit5->SetText(kSchema.bytes);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(kSchema.bytes);
     const int s = kSchema.At(2, "");
     const QString line1 = QStringLiteral("lc 1>>") + U("СУММА = сумма + СуммаДок;");
     const QString line2 = QStringLiteral("lc 2>>") + U("Сумма=Сумма; Итого = _Сумма;");
     const QString origin = QStringLiteral("lc 2>> Исходная позиция");
 
-    Select(f.RichEdit5, s, 5);
-    f.N5->trigger();
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), s, 5);
+    ControlOf<QAction>(f, "N5")->trigger();
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("lc 0>>") + U("Сумма = 0;"), line1, line1, origin}));
     EXPECT_EQ(Positions(), (std::vector<int>{0, kSchema.At(1, ""), kSchema.At(1, "СУММА = "), s}));
     EXPECT_EQ(panel->Origin()->position, s);
-    EXPECT_EQ(panel->Origin()->view, f.RichEdit5);
+    EXPECT_EQ(panel->Origin()->view, ControlOf<SchemaView>(f, "RichEdit5"));
     EXPECT_EQ(panel->SelectionLength(), 5);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(panel->isModal());
     EXPECT_EQ(panel->ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(panel->PanelColour(), f.panelColour);
+    EXPECT_EQ(panel->PanelColour(), f.PanelColour());
 
-    f.N6->trigger(); // drops the first overview
+    ControlOf<QAction>(f, "N6")->trigger(); // drops the first overview
     EXPECT_EQ(Entries(), (QStringList{origin, line2, QStringLiteral("lc 3>>") + U("Итого = сумма1 + Сумма;")}));
     EXPECT_EQ(Positions(), (std::vector<int>{s, kSchema.At(2, "Сумма="), kSchema.At(3, "Итого = сумма1 + ")}));
 
     // The global schema view searches its own text with its own tag.
-    f.RichEdit1->SetText(kSchema.bytes);
-    Select(f.RichEdit1, kSchema.At(3, "Итого = сумма1 + "), 5);
-    f.N2->trigger();
+    ControlOf<SchemaView>(f, "RichEdit1")->SetText(kSchema.bytes);
+    Select(ControlOf<SchemaView>(f, "RichEdit1"), kSchema.At(3, "Итого = сумма1 + "), 5);
+    ControlOf<QAction>(f, "N2")->trigger();
     ASSERT_EQ(panel->EntryCount(), 6);
     EXPECT_TRUE(Entries().last().startsWith(QStringLiteral("gl 3>> Исходная")));
     EXPECT_EQ(Entries()[4], QStringLiteral("gl 2>>") + U("Сумма=Сумма; Итого = _Сумма;"));
-    f.N3->trigger();
+    ControlOf<QAction>(f, "N3")->trigger();
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("gl 3>> Исходная позиция")}));
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(NavigationTest, NoSelectionAsksForOneAndKeepsThePanel) {
     TForm1& f = *form;
-    f.RichEdit5->SetText(kSchema.bytes);
-    Select(f.RichEdit5, kSchema.At(2, ""), 5);
-    f.N6->trigger();
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(kSchema.bytes);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), kSchema.At(2, ""), 5);
+    ControlOf<QAction>(f, "N6")->trigger();
     const QStringList before = Entries();
-    for (QAction* item : {f.N5, f.N6, f.N7}) {
-        Select(f.RichEdit5, 3, 0);
+    for (QAction* item : {ControlOf<QAction>(f, "N5"), ControlOf<QAction>(f, "N6"), ControlOf<QAction>(f, "N7")}) {
+        Select(ControlOf<SchemaView>(f, "RichEdit5"), 3, 0);
         item->trigger();
     }
-    f.RichEdit1->SetText(kSchema.bytes);
-    f.N2->trigger();
-    f.N3->trigger();
+    ControlOf<SchemaView>(f, "RichEdit1")->SetText(kSchema.bytes);
+    ControlOf<QAction>(f, "N2")->trigger();
+    ControlOf<QAction>(f, "N3")->trigger();
     EXPECT_EQ(messages, QStringList(5, QStringLiteral("Сначала выделите фрагмент текста для поиска")));
     EXPECT_EQ(Entries(), before);
     EXPECT_TRUE(questions.isEmpty()); // the selection is checked first
@@ -186,64 +174,64 @@ TEST_F(NavigationTest, OverviewWithTheGlobalModuleAsksWhenItsSchemaIsNotReady) {
         form.reset();
         SetUp();
         TForm1& f = *form;
-        f.RichEdit2->SetText(global);
-        f.RichEdit5->SetText(kSchema.bytes);
-        Select(f.RichEdit5, kSchema.At(2, ""), 5);
+        ControlOf<TextView>(f, "RichEdit2")->SetText(global);
+        ControlOf<SchemaView>(f, "RichEdit5")->SetText(kSchema.bytes);
+        Select(ControlOf<SchemaView>(f, "RichEdit5"), kSchema.At(2, ""), 5);
         answer = c.answer;
-        f.N7->trigger();
+        ControlOf<QAction>(f, "N7")->trigger();
         EXPECT_EQ(questions, QStringList{QStringLiteral(
                                  "Чтобы включить в обзор глобальный модуль нужна разметка "
                                  "глобального модуля, выполнить разметку сейчас?")});
-        EXPECT_EQ(f.globalSchemaReady, c.answer == Answer::Yes);
+        EXPECT_EQ(f.GlobalSchemaCurrent(), c.answer == Answer::Yes);
         const QStringList entries = Entries();
         ASSERT_EQ(entries.size(), c.globalHits + 4);
         for (int i = 0; i < c.globalHits; ++i) EXPECT_TRUE(entries[i].startsWith(QStringLiteral("gl ")));
         EXPECT_EQ(entries.last(), QStringLiteral("lc 2>> Исходная позиция"));
-        EXPECT_EQ(panel->Entry(0)->view, c.globalHits ? static_cast<TextView*>(f.RichEdit1) : f.RichEdit5);
+        EXPECT_EQ(panel->Entry(0)->view, c.globalHits ? static_cast<TextView*>(ControlOf<SchemaView>(f, "RichEdit1")) : ControlOf<SchemaView>(f, "RichEdit5"));
         questions.clear();
     }
     // Ready: no question; a global view that holds text is searched as it is.
     TForm1& f = *form;
-    f.globalSchemaReady = true;
-    f.RichEdit1->SetText(kSchema.bytes);
-    f.N7->trigger();
+    f.SetGlobalSchemaCurrent(true);
+    ControlOf<SchemaView>(f, "RichEdit1")->SetText(kSchema.bytes);
+    ControlOf<QAction>(f, "N7")->trigger();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(Entries().size(), 6 + 3 + 1);
 }
 
 TEST_F(NavigationTest, PanelStepsAcrossBothSchemasStaysAndReturns) {
     TForm1& f = *form;
-    f.RichEdit1->SetText(kSchema.bytes);
-    f.RichEdit5->SetText(kSchema.bytes);
-    f.globalSchemaReady = true;
+    ControlOf<SchemaView>(f, "RichEdit1")->SetText(kSchema.bytes);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(kSchema.bytes);
+    f.SetGlobalSchemaCurrent(true);
     const int s = kSchema.At(3, "Итого = сумма1 + ");
-    Select(f.RichEdit5, s, 5);
-    f.N7->trigger();
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), s, 5);
+    ControlOf<QAction>(f, "N7")->trigger();
     ASSERT_EQ(panel->EntryCount(), 6 + 5 + 1);
-    f.PageControl1->setCurrentWidget(f.TabSheet5);
+    ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet5"));
 
     StepDown(); // the first global hit
     EXPECT_EQ(panel->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
-    EXPECT_EQ(f.RichEdit1->SelStart(), 0);
-    EXPECT_EQ(f.RichEdit1->SelLength(), 5);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), 0);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), 5);
     EXPECT_EQ(panel->Label1->text(), QStringLiteral("Глобальный модуль"));
     EXPECT_EQ(panel->Label2->text(), QStringLiteral("Строка  0"));
     for (int i = 0; i < 6; ++i) StepDown(); // into the selected module's schema
     EXPECT_EQ(panel->ComboBox1->currentIndex(), 6);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
-    EXPECT_EQ(f.RichEdit5->SelStart(), 0);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), 0);
     EXPECT_EQ(panel->Label1->text(), QStringLiteral("Локальный модуль"));
     for (int i = 0; i < 5; ++i) StepDown();
     EXPECT_EQ(panel->Label2->text(), QStringLiteral("Строка  3")); // the origin entry
-    EXPECT_EQ(f.RichEdit5->SelStart(), s);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), s);
     StepDown(); // past the last entry: stays
     EXPECT_EQ(panel->ComboBox1->currentIndex(), 11);
 
     // Enter and Esc press no button.
     for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(panel.get(), &press);
+        QApplication::sendEvent(panel, &press);
     }
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->EntryCount(), 12);
@@ -255,26 +243,26 @@ TEST_F(NavigationTest, PanelStepsAcrossBothSchemasStaysAndReturns) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->EntryCount(), 0);
     EXPECT_EQ(panel->ComboBox1->currentText(), QString());
-    EXPECT_EQ(f.RichEdit1->SelStart(), kSchema.At(1, ""));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), kSchema.At(1, ""));
     EXPECT_EQ(panel->Label1->text(), QStringLiteral("Глобальный модуль")); // labels keep their text
 
     // "Панель обзора" shows it empty; "Вернуться" still goes to the origin.
-    f.N8->trigger();
+    ControlOf<QAction>(f, "N8")->trigger();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->EntryCount(), 0);
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet2"));
     panel->BitBtn3->click();
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
-    EXPECT_EQ(f.RichEdit5->SelStart(), s);
-    EXPECT_EQ(f.RichEdit5->SelLength(), 5);
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), s);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), 5);
 
     // The close box keeps the entries; "Панель обзора" shows them again.
-    f.N7->trigger();
+    ControlOf<QAction>(f, "N7")->trigger();
     panel->close();
     EXPECT_FALSE(panel->isVisible());
-    f.panelColour = Rgb(1, 2, 3);
-    f.N9->trigger();
+    f.SetPanelColour(Rgb(1, 2, 3));
+    ControlOf<QAction>(f, "N9")->trigger();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->EntryCount(), 12);
     EXPECT_EQ(panel->PanelColour(), Rgb(1, 2, 3));
@@ -285,73 +273,73 @@ TEST_F(NavigationTest, ReturnBeforeAnyOverviewOnlyCloses) {
     panel->BitBtn3->click();
     panel->BitBtn1->click(); // nothing chosen: nothing added
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(form->ComboBox3->count() + form->ComboBox5->count(), 0);
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(*form, "ComboBox3")->count() + ControlOf<BookmarkComboBox>(*form, "ComboBox5")->count(), 0);
 }
 
 TEST_F(NavigationTest, StaticBookmarksSortByCaptionAndOutliveTheirOrigin) {
     TForm1& f = *form;
     std::string schema;
     for (int i = 0; i < 12; ++i) schema += B("Строка ") + std::to_string(i) + "\r\n";
-    f.RichEdit5->SetText(schema);
-    f.RichEdit1->SetText(schema);
-    const auto at = [&](int line) { return f.RichEdit5->LineIndex(line) + 3; };
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(schema);
+    ControlOf<SchemaView>(f, "RichEdit1")->SetText(schema);
+    const auto at = [&](int line) { return ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line) + 3; };
     for (int line : {2, 10, 9, 2}) {
-        Select(f.RichEdit5, at(line), 0);
-        f.N11->trigger();
+        Select(ControlOf<SchemaView>(f, "RichEdit5"), at(line), 0);
+        ControlOf<QAction>(f, "N11")->trigger();
     }
     const QString two = QStringLiteral("lc 2>>Строка 2");
-    EXPECT_EQ(Items(f.ComboBox3), (QStringList{QStringLiteral("lc 10>>Строка 10"), two, two,
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")), (QStringList{QStringLiteral("lc 10>>Строка 10"), two, two,
                                                QStringLiteral("lc 9>>Строка 9")}));
-    EXPECT_EQ(f.ComboBox3->currentIndex(), -1);
-    Select(f.RichEdit1, 0, 0);
-    f.N12->trigger();
-    EXPECT_EQ(Items(f.ComboBox5), QStringList{QStringLiteral("gl 0>>Строка 0")});
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->currentIndex(), -1);
+    Select(ControlOf<SchemaView>(f, "RichEdit1"), 0, 0);
+    ControlOf<QAction>(f, "N12")->trigger();
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")), QStringList{QStringLiteral("gl 0>>Строка 0")});
 
     // An entry copied from the panel keeps its caption after the panel drops it.
-    Select(f.RichEdit5, f.RichEdit5->LineIndex(4), 6);
-    f.N6->trigger();
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(4), 6);
+    ControlOf<QAction>(f, "N6")->trigger();
     panel->ComboBox1->setCurrentIndex(0);
     panel->BitBtn1->click();
-    f.N5->trigger(); // the panel's entries are released
-    EXPECT_TRUE(Items(f.ComboBox3).contains(QStringLiteral("lc 4>> Исходная позиция")));
-    EXPECT_EQ(f.ComboBox3->count(), 5);
+    ControlOf<QAction>(f, "N5")->trigger(); // the panel's entries are released
+    EXPECT_TRUE(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")).contains(QStringLiteral("lc 4>> Исходная позиция")));
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->count(), 5);
 
     // Choosing selects the line from its second character through its break.
-    f.ComboBox5->setCurrentIndex(0);
-    Q_EMIT f.ComboBox5->activated(0);
-    EXPECT_EQ(f.RichEdit1->SelStart(), 1);
-    EXPECT_EQ(f.RichEdit1->SelLength(), f.RichEdit1->LineIndex(1) - 1);
+    ControlOf<BookmarkComboBox>(f, "ComboBox5")->setCurrentIndex(0);
+    Q_EMIT ControlOf<BookmarkComboBox>(f, "ComboBox5")->activated(0);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), 1);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(1) - 1);
 
     // Removing: nothing chosen does nothing; the other list stays.
-    f.ComboBox3->setCurrentIndex(-1);
-    f.BitBtn7->click();
-    EXPECT_EQ(f.ComboBox3->count(), 5);
-    f.ComboBox3->setCurrentIndex(0);
-    f.BitBtn7->click();
-    EXPECT_EQ(Items(f.ComboBox3).first(), two);
-    f.BitBtn4->click();
-    EXPECT_EQ(f.ComboBox3->count(), 0);
-    EXPECT_EQ(f.ComboBox3->currentText(), QString());
-    EXPECT_EQ(Items(f.ComboBox5), QStringList{QStringLiteral("gl 0>>Строка 0")});
-    f.BitBtn5->click();
-    EXPECT_EQ(f.ComboBox5->count(), 0);
+    ControlOf<BookmarkComboBox>(f, "ComboBox3")->setCurrentIndex(-1);
+    ControlOf<QPushButton>(f, "BitBtn7")->click();
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->count(), 5);
+    ControlOf<BookmarkComboBox>(f, "ComboBox3")->setCurrentIndex(0);
+    ControlOf<QPushButton>(f, "BitBtn7")->click();
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")).first(), two);
+    ControlOf<QPushButton>(f, "BitBtn4")->click();
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->count(), 0);
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->currentText(), QString());
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")), QStringList{QStringLiteral("gl 0>>Строка 0")});
+    ControlOf<QPushButton>(f, "BitBtn5")->click();
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox5")->count(), 0);
 }
 
 TEST_F(NavigationTest, BookmarkPastTheEndOfAShorterSchemaSelectsTheLastLine) {
     TForm1& f = *form;
     std::string schema;
     for (int i = 0; i < 50; ++i) schema += "line " + std::to_string(i) + "\r\n";
-    f.RichEdit5->SetText(schema);
-    Select(f.RichEdit5, f.RichEdit5->LineIndex(40), 0);
-    f.N11->trigger();
-    f.RichEdit5->SetText("short\r\nlast");
-    f.ComboBox3->setCurrentIndex(0);
-    Q_EMIT f.ComboBox3->activated(0);
-    EXPECT_EQ(f.RichEdit5->SelStart(), 8);
-    EXPECT_EQ(f.RichEdit5->SelLength(), 3);
-    f.RichEdit5->SetText("");
-    Q_EMIT f.ComboBox3->activated(0);
-    EXPECT_EQ(f.RichEdit5->SelLength(), 0);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(schema);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(40), 0);
+    ControlOf<QAction>(f, "N11")->trigger();
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText("short\r\nlast");
+    ControlOf<BookmarkComboBox>(f, "ComboBox3")->setCurrentIndex(0);
+    Q_EMIT ControlOf<BookmarkComboBox>(f, "ComboBox3")->activated(0);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), 8);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), 3);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText("");
+    Q_EMIT ControlOf<BookmarkComboBox>(f, "ComboBox3")->activated(0);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), 0);
 }
 
 // The worked example of the condition chain, gap width 4.
@@ -370,10 +358,10 @@ const Text kChain{
 
 TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
     TForm1& f = *form;
-    f.RichEdit5->SetText(kChain.bytes);
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText(kChain.bytes);
     const auto entry = [&](int line, const char* text) { return QStringLiteral("lc %1>>").arg(line) + U(text); };
 
-    Select(f.RichEdit5, kChain.At(6, "1"), 0);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(6, "1"), 0);
     f.Memo2DblClick();
     EXPECT_EQ(Entries(), (QStringList{entry(0, "    Если А > 0 Тогда"), entry(5, "    ИначеЕсли А < 0 Тогда"),
                                       QStringLiteral("lc 6>> Исходная позиция"), entry(7, "    Иначе"),
@@ -382,22 +370,22 @@ TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
                                              kChain.starts[7] + 1, kChain.starts[9] + 1}));
     EXPECT_EQ(panel->SelectionLength(), 5);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->PanelColour(), form->panelColour);
+    EXPECT_EQ(panel->PanelColour(), form->PanelColour());
 
     // The nested block, by a real double click on the header field.
-    Select(f.RichEdit5, kChain.At(3, "1i_2"), 0);
-    DoubleClick(f.Memo2);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(3, "1i_2"), 0);
+    DoubleClick(ControlOf<QPlainTextEdit>(f, "Memo2"));
     EXPECT_EQ(Entries(), (QStringList{entry(2, "1i_    Если В Тогда"), QStringLiteral("lc 3>> Исходная позиция"),
                                       entry(4, "1i_    КонецЕсли;")}));
     EXPECT_EQ(panel->SelectionLength(), 8);
 
     // Right of the first blank behind the labels: nothing changes.
-    Select(f.RichEdit5, kChain.At(6, "1i_  "), 0);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(6, "1i_  "), 0);
     f.Memo2DblClick();
     EXPECT_EQ(Entries().size(), 3);
     // The empty line at the end has an empty key, which only empty lines
     // match: the КонецЕсли line above counts as a boundary, nothing below.
-    Select(f.RichEdit5, kChain.starts[10], 0);
+    Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.starts[10], 0);
     f.Memo2DblClick();
     EXPECT_EQ(Entries(), (QStringList{entry(9, "    КонецЕсли;"), QStringLiteral("lc 10>> Исходная позиция")}));
 }
@@ -428,10 +416,10 @@ TEST_F(NavigationTest, ConditionChainCases) {
             starts.push_back(static_cast<int>(bytes.size()));
             bytes += B(line) + "\r\n";
         }
-        form->RichEdit1->SetText(bytes);
+        ControlOf<SchemaView>(*form, "RichEdit1")->SetText(bytes);
         const int caret = starts[static_cast<size_t>(c.caretLine)] + static_cast<int>(B(c.beforeCaret).size());
-        Select(form->RichEdit1, caret, 0);
-        DoubleClick(form->Memo1);
+        Select(ControlOf<SchemaView>(*form, "RichEdit1"), caret, 0);
+        DoubleClick(ControlOf<QPlainTextEdit>(*form, "Memo1"));
         std::vector<int> expected;
         for (int line : c.boundaries)
             expected.push_back(line == c.caretLine ? caret : starts[static_cast<size_t>(line)] + 1);
@@ -446,16 +434,16 @@ TEST_F(NavigationTest, LongChainsAndHugeSelectionsAreHeldWhole) {
     for (int i = 1; i <= 40; ++i)
         bytes += B("    ИначеЕсли А = ") + std::to_string(i) + B(" Тогда\r\n1i_    Б = 1;\r\n");
     bytes += B("    КонецЕсли;\r\n");
-    form->RichEdit5->SetText(bytes);
-    Select(form->RichEdit5, form->RichEdit5->LineIndex(81), 0);
+    ControlOf<SchemaView>(*form, "RichEdit5")->SetText(bytes);
+    Select(ControlOf<SchemaView>(*form, "RichEdit5"), ControlOf<SchemaView>(*form, "RichEdit5")->LineIndex(81), 0);
     form->Memo2DblClick();
     EXPECT_EQ(panel->EntryCount(), 41 + 1 + 1);
 
     // The whole text selected: the origin alone, before and after.
-    Select(form->RichEdit5, 0, form->RichEdit5->TextLength());
-    form->N5->trigger();
+    Select(ControlOf<SchemaView>(*form, "RichEdit5"), 0, ControlOf<SchemaView>(*form, "RichEdit5")->TextLength());
+    ControlOf<QAction>(*form, "N5")->trigger();
     EXPECT_EQ(panel->EntryCount(), 1);
-    form->N6->trigger();
+    ControlOf<QAction>(*form, "N6")->trigger();
     EXPECT_EQ(panel->EntryCount(), 1);
 }
 

@@ -41,7 +41,7 @@ TEST_F(OpenFailureTest, EveryCauseNamedWithTheFile) {
             messages.clear();
             TForm1& f = Start();
             if (commandLine) {
-                f.firstActivation = true; // showing the window has activated it
+                f.ExpectFirstActivation(); // showing the window has activated it
                 f.SetCommandLineFile(path);
                 f.FormActivate();
             } else {

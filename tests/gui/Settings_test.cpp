@@ -1,7 +1,8 @@
 // Options and colours kept from run to run, through the real window.
 #include "ShellFixture.h"
 
-#include "shell/Colours.h"
+#include "platform/qt/Colours.h"
+#include "shell/Options.h"
 #include "shell/Settings.h"
 #include "TestFiles.h"
 
@@ -42,19 +43,19 @@ class SettingsTest : public ShellTest {};
 
 TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndWritesAllTenValuesOnlyAtTheEnd) {
     TForm1& f = Start();
-    EXPECT_TRUE(f.CheckBox7->isChecked());
-    EXPECT_TRUE(f.CheckBox8->isChecked());
-    EXPECT_EQ(f.UpDown1->value(), 15);
-    EXPECT_FALSE(f.CheckBox5->isChecked());
-    EXPECT_TRUE(f.CheckBox2->isChecked());
-    EXPECT_EQ(f.panelColour, 0);
-    EXPECT_EQ(Background(f.Label5), 0);
-    EXPECT_EQ(Background(f.Label3), colour::kSelectedSchema);
-    EXPECT_EQ(Background(f.Label4), colour::kBlockHeader);
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox7")->isChecked());
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox8")->isChecked());
+    EXPECT_EQ(ControlOf<QSpinBox>(f, "UpDown1")->value(), 15);
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox5")->isChecked());
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox2")->isChecked());
+    EXPECT_EQ(f.PanelColour(), 0);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label5")), 0);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label3")), colour::kSelectedSchema);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label4")), colour::kBlockHeader);
 
     // A change during the run does not reach the store.
-    f.CheckBox5->setChecked(true);
-    f.UpDown1->setValue(20);
+    ControlOf<QCheckBox>(f, "CheckBox5")->setChecked(true);
+    ControlOf<QSpinBox>(f, "UpDown1")->setValue(20);
     Registry reader;
     ASSERT_TRUE(reader.OpenKey(kKey, false));
     EXPECT_TRUE(reader.GetValueNames().isEmpty());
@@ -97,19 +98,19 @@ TEST_F(SettingsTest, StoredValuesAreApplied) {
         writer.WriteString(QStringLiteral("dest2col"), QStringLiteral("12345"));
     }
     TForm1& f = Start();
-    EXPECT_TRUE(f.CheckBox7->isChecked());
-    EXPECT_FALSE(f.CheckBox8->isChecked());
-    EXPECT_EQ(f.UpDown1->value(), 32);
-    EXPECT_TRUE(f.CheckBox5->isChecked());
-    EXPECT_FALSE(f.CheckBox2->isChecked());
-    EXPECT_EQ(f.panelColour, 255);
-    EXPECT_EQ(Background(f.Label5), 255);
-    EXPECT_EQ(Background(f.Memo1), 65280);
-    EXPECT_EQ(Background(f.Label4), 65280);
-    EXPECT_EQ(Background(f.Memo2), 16711680);
-    EXPECT_EQ(Background(f.RichEdit1), 0); // the platform colour's low bytes
-    EXPECT_EQ(Background(f.RichEdit5), 12345);
-    EXPECT_EQ(Background(f.Label3), 12345);
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox7")->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox8")->isChecked());
+    EXPECT_EQ(ControlOf<QSpinBox>(f, "UpDown1")->value(), 32);
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox5")->isChecked());
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox2")->isChecked());
+    EXPECT_EQ(f.PanelColour(), 255);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label5")), 255);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(f, "Memo1")), 65280);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label4")), 65280);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(f, "Memo2")), 16711680);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit1")), 0); // the platform colour's low bytes
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit5")), 12345);
+    EXPECT_EQ(Background(ControlOf<QLabel>(f, "Label3")), 12345);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -128,14 +129,14 @@ TEST_F(SettingsTest, BadStoredValuesAreIgnoredAndMendedByTheNextSave) {
         writer.WriteString(QStringLiteral("embrasure2col"), QStringLiteral("0x00FF00"));
     }
     TForm1& f = Start();
-    EXPECT_TRUE(f.CheckBox7->isChecked());
-    EXPECT_EQ(f.UpDown1->value(), 15);
-    EXPECT_FALSE(f.CheckBox8->isChecked()); // the good value next to them still counts
-    EXPECT_EQ(f.panelColour, 0);
-    EXPECT_EQ(Background(f.RichEdit1), colour::kGlobalSchema);
-    EXPECT_EQ(Background(f.RichEdit5), colour::kSelectedSchema);
-    EXPECT_EQ(Background(f.Memo1), colour::kBlockHeader);
-    EXPECT_EQ(Background(f.Memo2), colour::kBlockHeader);
+    EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox7")->isChecked());
+    EXPECT_EQ(ControlOf<QSpinBox>(f, "UpDown1")->value(), 15);
+    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox8")->isChecked()); // the good value next to them still counts
+    EXPECT_EQ(f.PanelColour(), 0);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit1")), colour::kGlobalSchema);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit5")), colour::kSelectedSchema);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(f, "Memo1")), colour::kBlockHeader);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(f, "Memo2")), colour::kBlockHeader);
     EXPECT_TRUE(messages.isEmpty());
     End();
 
@@ -169,15 +170,15 @@ TEST_F(SettingsTest, ALargeOrDamagedStoreIsSetAsideAndTheWindowStartsWithDefault
         messages.clear();
 
         TForm1& f = Start();
-        EXPECT_EQ(f.UpDown1->value(), 15);
-        EXPECT_TRUE(f.CheckBox7->isChecked());
+        EXPECT_EQ(ControlOf<QSpinBox>(f, "UpDown1")->value(), 15);
+        EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox7")->isChecked());
         const QStringList kept = QDir(folder).entryList({QStringLiteral("registry-current-user.*.json")});
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(testing::ReadBytes(QDir(folder).filePath(kept[0]).toStdString()), c.bytes);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(kept[0])) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(QStringLiteral("настройками по умолчанию")));
-        f.UpDown1->setValue(9);
+        ControlOf<QSpinBox>(f, "UpDown1")->setValue(9);
         form->EndOfProgram();
         form.reset();
         Registry::SetStoreFolder(folder);
@@ -185,7 +186,7 @@ TEST_F(SettingsTest, ALargeOrDamagedStoreIsSetAsideAndTheWindowStartsWithDefault
         // The new store holds this run's options; the next start says nothing.
         EXPECT_LT(QFileInfo(store).size(), 4096);
         TForm1& again = Start();
-        EXPECT_EQ(again.UpDown1->value(), 9);
+        EXPECT_EQ(ControlOf<QSpinBox>(again, "UpDown1")->value(), 9);
         EXPECT_EQ(messages.size(), 1);
         End();
     }
@@ -198,7 +199,7 @@ TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {
     bool cancel = false;
     onDialog = [&](QDialog& dialog) {
         auto* colours = qobject_cast<QColorDialog*>(&dialog);
-        EXPECT_EQ(colours, f.ColorDialog1);
+        EXPECT_EQ(colours, ControlOf<QColorDialog>(f, "ColorDialog1"));
         if (!colours) return static_cast<int>(QDialog::Rejected);
         offered << colours->currentColor();
         if (cancel) {
@@ -209,36 +210,36 @@ TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {
         choices.pop_front();
         return static_cast<int>(QDialog::Accepted);
     };
-    Click(f.Label3);
-    Click(f.Label4);
-    Click(f.Label5);
+    Click(ControlOf<QLabel>(f, "Label3"));
+    Click(ControlOf<QLabel>(f, "Label4"));
+    Click(ControlOf<QLabel>(f, "Label5"));
     cancel = true;
-    Click(f.Label3); // cancelled: nothing changes
+    Click(ControlOf<QLabel>(f, "Label3")); // cancelled: nothing changes
     ASSERT_EQ(offered.size(), 4);
     EXPECT_EQ(offered[1], QColor(1, 2, 3)); // the colour last chosen, not the label's
     EXPECT_EQ(offered[3], QColor(7, 8, 9));
 
     const int32_t c1 = FromQColor(QColor(1, 2, 3)), c2 = FromQColor(QColor(4, 5, 6)),
                   c3 = FromQColor(QColor(7, 8, 9));
-    EXPECT_EQ(Background(f.RichEdit1), c1);
-    EXPECT_EQ(Background(f.RichEdit5), c1);
-    EXPECT_EQ(Background(f.Memo2), c2);
-    EXPECT_EQ(f.panelColour, c3);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit1")), c1);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit5")), c1);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(f, "Memo2")), c2);
+    EXPECT_EQ(f.PanelColour(), c3);
 
     // "Выход", then the end of the program as the program entry runs it.
-    QTimer::singleShot(0, f.BitBtn13, &QPushButton::click);
+    QTimer::singleShot(0, ControlOf<QPushButton>(f, "BitBtn13"), &QPushButton::click);
     EXPECT_EQ(QApplication::exec(), 0);
     End();
 
     TForm1& again = Start();
-    EXPECT_EQ(Background(again.Label3), c1);
-    EXPECT_EQ(Background(again.RichEdit1), c1);
-    EXPECT_EQ(Background(again.RichEdit5), c1);
-    EXPECT_EQ(Background(again.Label4), c2);
-    EXPECT_EQ(Background(again.Memo1), c2);
-    EXPECT_EQ(Background(again.Memo2), c2);
-    EXPECT_EQ(again.panelColour, c3);
-    EXPECT_EQ(Background(again.Label5), c3);
+    EXPECT_EQ(Background(ControlOf<QLabel>(again, "Label3")), c1);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(again, "RichEdit1")), c1);
+    EXPECT_EQ(Background(ControlOf<SchemaView>(again, "RichEdit5")), c1);
+    EXPECT_EQ(Background(ControlOf<QLabel>(again, "Label4")), c2);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(again, "Memo1")), c2);
+    EXPECT_EQ(Background(ControlOf<QPlainTextEdit>(again, "Memo2")), c2);
+    EXPECT_EQ(again.PanelColour(), c3);
+    EXPECT_EQ(Background(ControlOf<QLabel>(again, "Label5")), c3);
 }
 
 // The contrast ratio of two colours, from their relative luminances.
@@ -289,20 +290,57 @@ TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
 
 TEST_F(SettingsTest, HintsOffHidesEveryHintButThatOfBitBtn1) {
     TForm1& f = Start();
-    QWidget* hinted[] = {f.BitBtn8, f.ListBox1, f.CheckBox2, f.BitBtn14};
+    QWidget* hinted[] = {ControlOf<QPushButton>(f, "BitBtn8"), ControlOf<QListWidget>(f, "ListBox1"), ControlOf<QCheckBox>(f, "CheckBox2"), ControlOf<QPushButton>(f, "BitBtn14")};
     for (QWidget* w : hinted) EXPECT_TRUE(ShowsHint(w)) << w->objectName().toStdString();
-    EXPECT_TRUE(ShowsHint(f.BitBtn1));
+    EXPECT_TRUE(ShowsHint(ControlOf<QPushButton>(f, "BitBtn1")));
 
-    f.CheckBox7->click();
+    ControlOf<QCheckBox>(f, "CheckBox7")->click();
     for (QWidget* w : hinted) EXPECT_FALSE(ShowsHint(w)) << w->objectName().toStdString();
-    EXPECT_TRUE(ShowsHint(f.BitBtn1));
+    EXPECT_TRUE(ShowsHint(ControlOf<QPushButton>(f, "BitBtn1")));
     End();
 
     TForm1& again = Start(); // "Подсказки" off is kept
-    EXPECT_FALSE(again.CheckBox7->isChecked());
-    EXPECT_FALSE(ShowsHint(again.BitBtn8));
-    again.CheckBox7->click();
-    EXPECT_TRUE(ShowsHint(again.BitBtn8));
+    EXPECT_FALSE(ControlOf<QCheckBox>(again, "CheckBox7")->isChecked());
+    EXPECT_FALSE(ShowsHint(ControlOf<QPushButton>(again, "BitBtn8")));
+    ControlOf<QCheckBox>(again, "CheckBox7")->click();
+    EXPECT_TRUE(ShowsHint(ControlOf<QPushButton>(again, "BitBtn8")));
+}
+
+} // namespace
+} // namespace kesta
+
+namespace kesta {
+namespace {
+
+// The mirrored pair: what SaveOptions writes LoadOptions reads back whole; an
+// empty store gives the defaults; a gap out of bounds comes back within them.
+TEST_F(SettingsTest, OptionsSavedAreTheOptionsLoaded) {
+    {
+        Registry store(Registry::Root::CurrentUser);
+        EXPECT_EQ(LoadOptions(store), Options{});
+    }
+    Options changed;
+    changed.gap = 7;
+    changed.highlightGlobal = true;
+    changed.highlightSelected = false;
+    changed.hints = false;
+    changed.splash = false;
+    changed.panelColour = Rgb(1, 2, 3);
+    changed.globalSchemaBackground = Rgb(4, 5, 6);
+    changed.selectedSchemaBackground = Rgb(7, 8, 9);
+    changed.globalHeaderBackground = Rgb(10, 11, 12);
+    changed.selectedHeaderBackground = -1;
+    Registry store(Registry::Root::CurrentUser);
+    SaveOptions(store, changed);
+    EXPECT_EQ(LoadOptions(store), changed);
+
+    for (const int gap : {0, 1000}) {
+        SCOPED_TRACE(gap);
+        ASSERT_TRUE(store.OpenKey(kKey, false));
+        store.WriteInteger(QStringLiteral("WS"), gap);
+        store.CloseKey();
+        EXPECT_EQ(LoadOptions(store).gap, gap == 0 ? CodCursor::kMinGap : CodCursor::kMaxGap);
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "ShellFixture.h"
 
 #include "navigation/BookmarkComboBox.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/TForm1.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@ TEST_F(SortedListsTest, ProcedureListSortsYoWithYeAndLatinFirst) {
     QString module;
     for (const QString& name : names)
         module += QStringLiteral("Процедура %1()\r\nКонецПроцедуры\r\n").arg(name);
-    f.RichEdit2->SetText(ToCp1251(module));
+    ControlOf<TextView>(f, "RichEdit2")->SetText(ToCp1251(module));
     f.findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click();
     auto* list = f.findChild<BookmarkComboBox*>(QStringLiteral("ComboBox1"));
     auto* sort = f.findChild<QCheckBox*>(QStringLiteral("CheckBox3"));

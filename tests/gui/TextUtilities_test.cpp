@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "markup/SchemaWriters.h"
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 #include "shell/FindDialog.h"
 #include "shell/TextUtilities.h"
 
@@ -106,14 +106,14 @@ class TextUtilitiesTest : public ShellTest {
 protected:
     // The dialog's text and a press of its find-next button.
     void FindNext(TForm1& f, const QString& text) {
-        f.FindDialog1->SetFindText(text);
-        f.FindDialog1->FindButton->click();
+        ControlOf<FindDialog>(f, "FindDialog1")->SetFindText(text);
+        ControlOf<FindDialog>(f, "FindDialog1")->FindButton->click();
     }
 
     // The global module of the sample, marked up with colours into RichEdit1.
     TForm1& StartWithGlobalSchema() {
         TForm1& f = Start();
-        f.CheckBox5->setChecked(true);
+        ControlOf<QCheckBox>(f, "CheckBox5")->setChecked(true);
         f.OpenConfiguration(kSampleConfiguration);
         f.AnalyseGlobalModule();
         return f;
@@ -131,47 +131,47 @@ protected:
 
 TEST_F(TextUtilitiesTest, FindGoesDownIgnoringCaseAlsoInsideWordsAndStopsSilently) {
     TForm1& f = Start();
-    f.RichEdit2->SetText(ToCp1251(QStringLiteral("Alpha БЕТА\r\nгамма альфабета Бета\r\n")));
-    f.RichEdit2->SetSelection(30, 0); // the caret far down, nothing selected
-    f.BitBtn22->click();
-    EXPECT_TRUE(f.FindDialog1->isVisible());
-    EXPECT_EQ(f.FindDialog1->FindText(), QString());
-    EXPECT_EQ(f.findTarget, f.RichEdit2);
+    ControlOf<TextView>(f, "RichEdit2")->SetText(ToCp1251(QStringLiteral("Alpha БЕТА\r\nгамма альфабета Бета\r\n")));
+    ControlOf<TextView>(f, "RichEdit2")->SetSelection(30, 0); // the caret far down, nothing selected
+    ControlOf<QPushButton>(f, "BitBtn22")->click();
+    EXPECT_TRUE(ControlOf<FindDialog>(f, "FindDialog1")->isVisible());
+    EXPECT_EQ(ControlOf<FindDialog>(f, "FindDialog1")->FindText(), QString());
+    EXPECT_EQ(f.FindTarget(), ControlOf<TextView>(f, "RichEdit2"));
 
     const int hits[] = {6, 23, 28, 28}; // the last press after the last hit changes nothing
     FindNext(f, QString());             // an empty text finds nothing
-    EXPECT_EQ(f.RichEdit2->SelStart(), 30);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->SelStart(), 30);
     for (const int hit : hits) {
         FindNext(f, QStringLiteral("бета"));
-        EXPECT_EQ(f.RichEdit2->SelStart(), hit);
-        EXPECT_EQ(f.RichEdit2->SelLength(), 4);
+        EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->SelStart(), hit);
+        EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->SelLength(), 4);
     }
     FindNext(f, QStringLiteral("дельта"));
-    EXPECT_EQ(f.RichEdit2->SelStart(), 28);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->SelStart(), 28);
     EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(TextUtilitiesTest, FindButtonsTakeTheSelectionOnlyWhileTheDialogIsClosed) {
     TForm1& f = Start();
     const std::string text = ToCp1251(QStringLiteral("Alpha БЕТА\r\nгамма альфабета Бета\r\n"));
-    f.RichEdit4->SetText(text);
-    f.RichEdit2->SetText(text);
-    f.RichEdit4->SetSelection(12, 5);
-    f.BitBtn21->click();
-    EXPECT_EQ(f.FindDialog1->FindText(), QStringLiteral("гамма"));
+    ControlOf<TextView>(f, "RichEdit4")->SetText(text);
+    ControlOf<TextView>(f, "RichEdit2")->SetText(text);
+    ControlOf<TextView>(f, "RichEdit4")->SetSelection(12, 5);
+    ControlOf<QPushButton>(f, "BitBtn21")->click();
+    EXPECT_EQ(ControlOf<FindDialog>(f, "FindDialog1")->FindText(), QStringLiteral("гамма"));
 
-    f.RichEdit2->SetSelection(0, 5);
-    f.BitBtn22->click(); // already open: the text stays, the search moves
-    EXPECT_EQ(f.FindDialog1->FindText(), QStringLiteral("гамма"));
-    EXPECT_EQ(f.findTarget, f.RichEdit2);
-    f.FindDialog1->FindButton->click();
-    EXPECT_EQ(f.RichEdit2->SelStart(), 12);
+    ControlOf<TextView>(f, "RichEdit2")->SetSelection(0, 5);
+    ControlOf<QPushButton>(f, "BitBtn22")->click(); // already open: the text stays, the search moves
+    EXPECT_EQ(ControlOf<FindDialog>(f, "FindDialog1")->FindText(), QStringLiteral("гамма"));
+    EXPECT_EQ(f.FindTarget(), ControlOf<TextView>(f, "RichEdit2"));
+    ControlOf<FindDialog>(f, "FindDialog1")->FindButton->click();
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->SelStart(), 12);
 
-    f.FindDialog1->hide();
-    f.RichEdit4->SetText(std::string(300, 'x'));
-    f.RichEdit4->selectAll();
-    f.BitBtn21->click();
-    EXPECT_EQ(f.FindDialog1->FindText(), QString(255, QLatin1Char('x')));
+    ControlOf<FindDialog>(f, "FindDialog1")->hide();
+    ControlOf<TextView>(f, "RichEdit4")->SetText(std::string(300, 'x'));
+    ControlOf<TextView>(f, "RichEdit4")->selectAll();
+    ControlOf<QPushButton>(f, "BitBtn21")->click();
+    EXPECT_EQ(ControlOf<FindDialog>(f, "FindDialog1")->FindText(), QString(255, QLatin1Char('x')));
 }
 
 TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
@@ -180,13 +180,13 @@ TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
     const struct {
         TextView* view;
         QAction *selectAll, *copy, *cut, *paste;
-    } menus[] = {{f.RichEdit4, f.N14, f.N1, f.N13, f.N4}, {f.RichEdit2, f.N17, f.N15, f.N16, f.N10}};
+    } menus[] = {{ControlOf<TextView>(f, "RichEdit4"), ControlOf<QAction>(f, "N14"), ControlOf<QAction>(f, "N1"), ControlOf<QAction>(f, "N13"), ControlOf<QAction>(f, "N4")}, {ControlOf<TextView>(f, "RichEdit2"), ControlOf<QAction>(f, "N17"), ControlOf<QAction>(f, "N15"), ControlOf<QAction>(f, "N16"), ControlOf<QAction>(f, "N10")}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.view->objectName().toStdString());
-        f.RichEdit2->SetText("other");
-        f.RichEdit4->SetText("other");
+        ControlOf<TextView>(f, "RichEdit2")->SetText("other");
+        ControlOf<TextView>(f, "RichEdit4")->SetText("other");
         m.view->SetText(ToCp1251(QStringLiteral("текст")));
-        f.PageControl1->setCurrentWidget(f.TabSheet3); // whichever page shows
+        ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet3")); // whichever page shows
         m.selectAll->trigger();
         EXPECT_EQ(m.view->SelLength(), 5);
         m.copy->trigger();
@@ -197,10 +197,10 @@ TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
         m.paste->trigger();
         EXPECT_EQ(m.view->Text(), ToCp1251(QStringLiteral("вставка")));
     }
-    EXPECT_EQ(f.RichEdit2->Text(), ToCp1251(QStringLiteral("вставка")));
-    EXPECT_EQ(f.RichEdit4->Text(), "other"); // PopupMenu4 left it alone
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ToCp1251(QStringLiteral("вставка")));
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), "other"); // PopupMenu4 left it alone
 
-    for (const auto& [view, copy] : {std::pair{f.RichEdit1, f.N19}, {f.RichEdit5, f.N18}}) {
+    for (const auto& [view, copy] : {std::pair{ControlOf<SchemaView>(f, "RichEdit1"), ControlOf<QAction>(f, "N19")}, {ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<QAction>(f, "N18")}}) {
         view->SetText(ToCp1251(QStringLiteral("схема")));
         view->SetSelection(1, 3);
         copy->trigger();
@@ -210,11 +210,11 @@ TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
 
 TEST_F(TextUtilitiesTest, RichTextFileShowsTheSchemaTextAndColours) {
     TForm1& f = StartWithGlobalSchema();
-    TextView* view = f.RichEdit1;
+    TextView* view = ControlOf<SchemaView>(f, "RichEdit1");
     ASSERT_FALSE(view->ColourSpans().empty());
     const QString path = temp.filePath(QStringLiteral("глобальный"));
     SaveTo(path);
-    f.BitBtn15->click();
+    ControlOf<QPushButton>(f, "BitBtn15")->click();
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral(".rtf")));
     QFile file(path + QStringLiteral(".rtf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -223,7 +223,7 @@ TEST_F(TextUtilitiesTest, RichTextFileShowsTheSchemaTextAndColours) {
     for (const char c : rtf) ASSERT_GE(static_cast<signed char>(c), 0) << "the file is ASCII";
 
     // The file is the core's rendering of the schema shown, in the view's font.
-    const Schema schema = MarkUpModule(f.RichEdit2->Text(), f.UpDown1->value());
+    const Schema schema = MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value());
     RtfFont font;
     font.family = ToCp1251(view->font().family());
     std::ostringstream core;
@@ -269,25 +269,25 @@ TEST_F(TextUtilitiesTest, RichTextFileShowsTheSchemaTextAndColours) {
 
 TEST_F(TextUtilitiesTest, SavingOverwritesOnlyWhenConfirmedAndTellsAFailure) {
     TForm1& f = Start();
-    f.RichEdit5->SetText("new");
+    ControlOf<SchemaView>(f, "RichEdit5")->SetText("new");
     const QString path = temp.filePath(QStringLiteral("old.rtf"));
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    f.BitBtn11->click(); // cancelled
+    ControlOf<QPushButton>(f, "BitBtn11")->click(); // cancelled
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old"));
     file.close();
 
     SaveTo(path); // confirmed in the dialog, which asks before overwriting
-    f.BitBtn11->click();
+    ControlOf<QPushButton>(f, "BitBtn11")->click();
     EXPECT_TRUE(ReadBack(path).text.contains(QStringLiteral("new")));
 
     SaveTo(temp.filePath(QStringLiteral("missing/folder/x.rtf")));
-    f.BitBtn11->click();
+    ControlOf<QPushButton>(f, "BitBtn11")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Не удалось записать файл")));
 }
@@ -305,10 +305,10 @@ TEST_F(TextUtilitiesTest, PrintingGivesOneDocumentWithTheSchemasColours) {
         print->printer()->setOutputFileName(pdf);
         return static_cast<int>(confirm ? QDialog::Accepted : QDialog::Rejected);
     };
-    f.BitBtn14->click(); // cancelled: nothing printed
+    ControlOf<QPushButton>(f, "BitBtn14")->click(); // cancelled: nothing printed
     EXPECT_FALSE(QFileInfo::exists(pdf));
     confirm = true;
-    f.BitBtn14->click();
+    ControlOf<QPushButton>(f, "BitBtn14")->click();
     EXPECT_EQ(dialogs, 2);
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -318,11 +318,11 @@ TEST_F(TextUtilitiesTest, PrintingGivesOneDocumentWithTheSchemasColours) {
     EXPECT_TRUE(messages.isEmpty());
 
     // What is printed carries the runs that the view's document does not.
-    const auto doc = TextUtilities::SchemaDocument(*f.RichEdit1);
-    EXPECT_EQ(doc->toPlainText(), f.RichEdit1->toPlainText());
-    for (const TextView::ColourSpan& span : f.RichEdit1->ColourSpans()) {
+    const auto doc = TextUtilities::SchemaDocument(*ControlOf<SchemaView>(f, "RichEdit1"));
+    EXPECT_EQ(doc->toPlainText(), ControlOf<SchemaView>(f, "RichEdit1")->toPlainText());
+    for (const TextView::ColourSpan& span : ControlOf<SchemaView>(f, "RichEdit1")->ColourSpans()) {
         QTextCursor c(doc.get());
-        c.setPosition(f.RichEdit1->ToQtPosition(span.start) + 1);
+        c.setPosition(ControlOf<SchemaView>(f, "RichEdit1")->ToQtPosition(span.start) + 1);
         EXPECT_EQ(c.charFormat().foreground().color(), QColor(span.colour & 0xFF, (span.colour >> 8) & 0xFF, (span.colour >> 16) & 0xFF));
         EXPECT_EQ(c.charFormat().fontWeight() >= QFont::DemiBold, span.bold);
         if (::testing::Test::HasFailure()) break;

@@ -1,4 +1,4 @@
-#include "shell/Cp1251Text.h"
+#include "platform/qt/Cp1251Text.h"
 
 #include "platform/Cp1251.h"
 

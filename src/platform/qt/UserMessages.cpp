@@ -1,4 +1,4 @@
-#include "shell/UserMessages.h"
+#include "platform/qt/UserMessages.h"
 
 #include <QApplication>
 #include <QDialog>
