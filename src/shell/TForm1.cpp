@@ -18,6 +18,7 @@
 #include "shell/SchemaAnalysis.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
+#include "shell/ShellNavigator.h"
 #include "shell/TForm2.h"
 #include "shell/TextUtilities.h"
 #include "shell/UserMessages.h"
@@ -195,6 +196,8 @@ void TForm1::BuildControls() {
 
     BuildStatusBar();
     BuildMenus();
+    search = std::make_unique<WindowSearch>(*this);
+    PageControl1->insertTab(PageControl1->indexOf(TabSheet5) + 1, search->Page(), QStringLiteral("Поиск"));
 
     OpenDialog1 = Named(new QFileDialog(this), u"OpenDialog1");
     OpenDialog1->setNameFilters({QStringLiteral("Файлы 1С (*.md *.ert)"),
@@ -680,8 +683,14 @@ void TForm1::SetStatusText(int panel, const QString& text) {
 
 // --- browsing -------------------------------------------------------------
 
-void TForm1::OpenConfiguration(const QString& path) { browser->OpenConfiguration(path); }
-void TForm1::OpenExternalReport(const QString& path) { browser->OpenExternalReport(path); }
+void TForm1::OpenConfiguration(const QString& path) {
+    browser->OpenConfiguration(path);
+    search->FileOpened(path, false);
+}
+void TForm1::OpenExternalReport(const QString& path) {
+    browser->OpenExternalReport(path);
+    search->FileOpened(path, true);
+}
 
 void TForm1::OpenByExtension(const QString& path, const QString& shownPath) {
     const QString name = QFileInfo(path).fileName();

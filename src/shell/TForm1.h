@@ -58,6 +58,7 @@ class SchemaView;
 class Settings;
 class TextUtilities;
 class TextView;
+class WindowSearch;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -308,6 +309,9 @@ private:
     std::unique_ptr<Overview> overview;
     std::unique_ptr<ChainOverview> chainOverview;
     std::unique_ptr<StaticBookmarks> staticBookmarks;
+
+    // Search in all texts, definitions, usages (the page "Поиск").
+    std::unique_ptr<WindowSearch> search;
 };
 
 // The main window of the program; null before it is created and after it is

@@ -1,0 +1,225 @@
+// Search in all texts, definitions, the visited places and usages through the
+// real window on the sample configuration: the page "Поиск", its keys and the
+// schema pages they lead to.
+#include "ShellFixture.h"
+
+#include "platform/Cp1251.h"
+#include "shell/SearchPage.h"
+#include "shell/SearchResultsModel.h"
+#include "shell/SchemaView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+namespace kesta {
+namespace {
+
+const QString kSample = QStringLiteral(KESTA_SAMPLES "/1cv7.md");
+
+class SearchTest : public ShellTest {
+protected:
+    // The window with the sample open and its index built.
+    TForm1& Open() {
+        TForm1& f = Start();
+        f.OpenConfiguration(kSample);
+        page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
+        EXPECT_NE(page, nullptr);
+        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
+        EXPECT_NE(page->Index(), nullptr);
+        return f;
+    }
+    template <class W> W* Control(const char* name) {
+        return form->findChild<W*>(QString::fromLatin1(name));
+    }
+    void Press(const char* shortcut) {
+        auto* s = Control<QShortcut>(shortcut);
+        ASSERT_NE(s, nullptr) << shortcut;
+        Q_EMIT s->activated();
+        QApplication::processEvents();
+    }
+    void WaitForSearch() {
+        for (int i = 0; i < 3000 && page->Searching(); ++i) QTest::qWait(5);
+        ASSERT_FALSE(page->Searching());
+        QApplication::processEvents();
+    }
+    // The selected text of a view and the whole line it stands on, UTF-8.
+    static std::string Selected(TextView* view) { return cp1251::ToUtf8(view->SelectedText()); }
+    static std::string CaretLine(TextView* view) {
+        return cp1251::ToUtf8(view->Line(view->LineFromChar(view->SelStart())));
+    }
+    // Puts the caret inside the first `word` of a line holding `context`.
+    static void CaretOn(TextView* view, const char* context, const char* word) {
+        const std::string text = view->Text();
+        const size_t line = text.find(cp1251::FromUtf8(context));
+        ASSERT_NE(line, std::string::npos) << context;
+        const size_t at = text.find(cp1251::FromUtf8(word), text.rfind('\n', line) + 1);
+        ASSERT_NE(at, std::string::npos) << word;
+        view->SetSelection(static_cast<int>(at) + 2, 0);
+        view->setFocus();
+    }
+
+    SearchPage* page = nullptr;
+};
+
+TEST_F(SearchTest, SearchOpensHitsAndStepsThroughThemWithF4) {
+    TForm1& f = Open();
+    auto* tabs = f.PageControl1;
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(page->Page())), QStringLiteral("Поиск"));
+    EXPECT_EQ(tabs->indexOf(page->Page()), tabs->indexOf(f.TabSheet5) + 1);
+
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("ценатовара"));
+    Control<QCheckBox>("SearchWholeWords")->setChecked(true);
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+
+    // The definition and its end comment in the global module, four calls in two forms.
+    SearchResultsModel& results = page->Results();
+    ASSERT_EQ(results.HitCount(), 6u);
+    ASSERT_EQ(results.ModuleCount(), 3u);
+    EXPECT_EQ(results.index(0, 0).data().toString(), QStringLiteral("Глобальный модуль: 2"));
+    EXPECT_TRUE(results.index(1, 0).data().toString().endsWith(QStringLiteral("Модуль формы: 1")));
+    EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 6 в 3 модулях"));
+    // A hit row: line, procedure, labels, the line with the hit.
+    const QModelIndex form45 = results.index(2, 0);
+    const QModelIndex nested = results.index(2, 0, form45);
+    const auto cell = [&](int column) { return results.index(nested.row(), column, form45); };
+    EXPECT_EQ(cell(SearchResultsModel::kLine).data().toInt(), 91);
+    EXPECT_EQ(cell(SearchResultsModel::kLabels).data().toString(), QStringLiteral("9с_10i_13i_"));
+    EXPECT_FALSE(cell(SearchResultsModel::kProcedure).data().toString().isEmpty());
+    const QString shown = cell(SearchResultsModel::kText).data().toString();
+    const QPoint range = cell(SearchResultsModel::kText).data(SearchResultsModel::kHitRangeRole).toPoint();
+    EXPECT_EQ(shown.mid(range.x(), range.y()), QStringLiteral("ЦенаТовара"));
+
+    // Enter on a hit of a form: that module's schema, the hit selected.
+    auto* list = Control<QTreeView>("SearchResults");
+    const QModelIndex form40Hit = results.index(0, 0, results.index(1, 0));
+    list->setCurrentIndex(form40Hit);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(tabs->currentWidget(), f.TabSheet5);
+    EXPECT_EQ(Selected(f.RichEdit5), "ЦенаТовара");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("Цена = ЦенаТовара(Товар, \"Закупки\")"), std::string::npos);
+    EXPECT_EQ(CaretLine(f.RichEdit5).rfind("7i_", 0), 0u);
+
+    // F4 from anywhere: the next hit, in the next form; Shift+F4 back.
+    Press("ShortcutNextHit");
+    EXPECT_EQ(Selected(f.RichEdit5), "ЦенаТовара");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("4с_"), std::string::npos);
+    EXPECT_NE(CaretLine(f.RichEdit5).find("\"Продажи\""), std::string::npos);
+    Press("ShortcutPreviousHit");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("\"Закупки\""), std::string::npos);
+    // Before it, the global module's hits, in its own schema page.
+    Press("ShortcutPreviousHit");
+    EXPECT_EQ(tabs->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
+    EXPECT_NE(CaretLine(f.RichEdit1).find("КонецФункции"), std::string::npos);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+}
+
+TEST_F(SearchTest, RegexErrorsNameTheirPlaceAndEmptyTextFindsNothing) {
+    Open();
+    auto* text = Control<QLineEdit>("SearchText");
+    auto* message = Control<QLabel>("SearchMessage");
+    Control<QCheckBox>("SearchRegex")->setChecked(true);
+    text->setText(QStringLiteral("Цена(Товар"));
+    Control<QPushButton>("SearchFind")->click();
+    EXPECT_FALSE(page->Searching());
+    EXPECT_TRUE(message->text().contains(QStringLiteral("позиции")));
+    EXPECT_EQ(text->cursorPosition(), 10);
+
+    // A valid expression then searches, letter case folded in Cyrillic.
+    text->setText(QStringLiteral("^\\s*функция\\s+цена"));
+    Control<QComboBox>("SearchScope")->setCurrentIndex(1); // the global module
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    EXPECT_EQ(page->Results().HitCount(), 1u);
+
+    text->clear();
+    Control<QPushButton>("SearchFind")->click();
+    EXPECT_EQ(page->Results().HitCount(), 1u); // nothing was searched
+    EXPECT_FALSE(message->text().isEmpty());
+}
+
+TEST_F(SearchTest, DefinitionsLocalAndGlobalBackForwardAndUsages) {
+    TForm1& f = Open();
+    // The form of document 40 in its schema.
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("ПересчитатьСумму();"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    ASSERT_GE(page->Results().HitCount(), 1u);
+    auto* list = Control<QTreeView>("SearchResults");
+    list->setCurrentIndex(page->Results().index(0, 0, page->Results().index(0, 0)));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+
+    // F12 on a call of a local procedure: its header in the same schema.
+    CaretOn(f.RichEdit5, "ПересчитатьСумму();", "ПересчитатьСумму");
+    const int call = f.RichEdit5->SelStart();
+    Press("ShortcutDefinition");
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    EXPECT_EQ(Selected(f.RichEdit5), "ПересчитатьСумму");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("Процедура ПересчитатьСумму"), std::string::npos);
+
+    // Alt+Left: back at the call; Alt+Right: the header again.
+    Press("ShortcutBack");
+    EXPECT_EQ(f.RichEdit5->LineFromChar(f.RichEdit5->SelStart()), f.RichEdit5->LineFromChar(call));
+    Press("ShortcutForward");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("Процедура ПересчитатьСумму"), std::string::npos);
+
+    // Ctrl+click on a call of an exported procedure of the global module:
+    // its header in the global module's schema.
+    CaretOn(f.RichEdit5, "\"Закупки\"", "ЦенаТовара");
+    const int globalCall = f.RichEdit5->SelStart();
+    Press("ShortcutDefinition");
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
+    EXPECT_NE(CaretLine(f.RichEdit1).find("Функция ЦенаТовара"), std::string::npos);
+    Press("ShortcutBack");
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    EXPECT_EQ(f.RichEdit5->LineFromChar(f.RichEdit5->SelStart()), f.RichEdit5->LineFromChar(globalCall));
+
+    // Shift+F12 on the global function's header: its calls in every module,
+    // on the search page.
+    CaretOn(f.RichEdit1, "Функция ЦенаТовара", "ЦенаТовара");
+    Press("ShortcutUsages");
+    WaitForSearch();
+    EXPECT_EQ(f.PageControl1->currentWidget(), page->Page());
+    EXPECT_EQ(page->Results().HitCount(), 4u);
+    EXPECT_EQ(page->Results().ModuleCount(), 2u);
+    EXPECT_TRUE(Control<QLabel>("SearchCaption")->text().startsWith(QStringLiteral("Вызовы ЦенаТовара")));
+}
+
+TEST_F(SearchTest, CtrlShiftFSearchesTheSelectionAndCtrlClickGoesToTheDefinition) {
+    TForm1& f = Open();
+    f.AnalyseGlobalModule();
+    CaretOn(f.RichEdit1, "Функция ЦенаТовара", "ЦенаТовара");
+    const int at = f.RichEdit1->SelStart() - 2;
+    f.RichEdit1->SetSelection(at, 10);
+    Press("ShortcutFindInAll");
+    WaitForSearch();
+    EXPECT_EQ(f.PageControl1->currentWidget(), page->Page());
+    EXPECT_EQ(Control<QLineEdit>("SearchText")->text(), QStringLiteral("ЦенаТовара"));
+    EXPECT_EQ(page->Results().HitCount(), 6u);
+
+    // Ctrl+click on a call in the text of a form: the global definition.
+    Press("ShortcutNextHit"); // the global module's header
+    Press("ShortcutNextHit");
+    Press("ShortcutNextHit"); // the call in document 40's form
+    ASSERT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    TextView* view = f.RichEdit5;
+    const QRect caret = view->cursorRect();
+    const QPoint point = caret.center() + QPoint(2, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+    QApplication::processEvents();
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
+}
+
+} // namespace
+} // namespace kesta
