@@ -370,11 +370,18 @@ void SearchPage::Finished(unsigned started, SearchSummary summary) {
     QString note = title + QStringLiteral(": найдено %1 в %2 %3").arg(summary.hits).arg(summary.modulesWithHits).arg(ModulesWord(summary.modulesWithHits));
     if (summary.stopped) note += QStringLiteral(" (поиск остановлен)");
     caption->setText(note);
+    // Unread modules are told by the index's note already; what the
+    // expression engine gave up on is told here.
     QStringList skipped;
-    for (const auto& [module, why] : summary.skipped)
-        if (!why.empty()) skipped << FromCp1251(model->Index()->Modules()[module].Title()) + QStringLiteral(": ") + QString::fromUtf8(why);
+    for (const auto& [module, why] : summary.skipped) {
+        const IndexedModule& skippedModule = model->Index()->Modules()[module];
+        if (!why.empty() && !skippedModule.Unread())
+            skipped << FromCp1251(skippedModule.Title()) + QStringLiteral(": ") + QString::fromUtf8(why);
+    }
     if (!skipped.isEmpty())
-        Tell(QStringLiteral("Не просмотрены: ") + skipped.join(QStringLiteral("; ")), true);
+        Tell((indexNote.isEmpty() ? QString() : indexNote + u'\n') + QStringLiteral("Не просмотрены: ") +
+                 skipped.join(QStringLiteral("; ")),
+             true);
     ShowCounts();
     Q_EMIT SearchFinished();
 }

@@ -36,6 +36,12 @@ private:
     std::function<void()> handler;
 };
 
+// A module that was not read whole is shown headed by a marker line (see
+// MarkedModuleText), which its index entry does not have.
+int MarkerLines(const TextView* view) {
+    return view->Line(0).find("//!!! KESTA: ") != std::string::npos ? 1 : 0;
+}
+
 } // namespace
 
 void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
@@ -98,7 +104,7 @@ bool ShellNavigator::OpenModuleSchemaAt(const SchemaPlace& place) {
         }
         view = form.RichEdit5;
     }
-    const int lineStart = view->LineIndex(place.line0);
+    const int lineStart = view->LineIndex(place.line0 + MarkerLines(view));
     if (lineStart < 0) return false;
     form.GoToPosition(view, lineStart + place.column0, place.length);
     view->setFocus();
@@ -139,10 +145,12 @@ ViewPlace ShellNavigator::CurrentPlace() const {
     if (!view) return place;
     place.address = AddressOf(view);
     place.schema = view == form.RichEdit1 || view == form.RichEdit5;
-    place.line0 = view->LineFromChar(view->SelStart());
-    place.column0 = view->SelStart() - view->LineIndex(place.line0);
+    const int line = view->LineFromChar(view->SelStart());
+    place.line0 = line - MarkerLines(view);
+    if (place.line0 < 0) place.address.clear();
+    place.column0 = view->SelStart() - view->LineIndex(line);
     place.length = view->SelLength();
-    place.lineText = view->Line(place.line0);
+    place.lineText = view->Line(line);
     place.selected = view->SelectedText();
     return place;
 }

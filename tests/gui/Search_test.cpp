@@ -1,7 +1,9 @@
 // Search in all texts, definitions, the visited places and usages through the
 // real window on the sample configuration: the page "Поиск", its keys and the
 // schema pages they lead to.
+#include "DamagedFiles.h"
 #include "ShellFixture.h"
+#include "TestFiles.h"
 
 #include "platform/Cp1251.h"
 #include "shell/SearchPage.h"
@@ -219,6 +221,56 @@ TEST_F(SearchTest, CtrlShiftFSearchesTheSelectionAndCtrlClickGoesToTheDefinition
     QApplication::processEvents();
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
     EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
+}
+
+TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
+    Start();
+    page = form->findChild<SearchPage*>(QStringLiteral("SearchPage"));
+    const auto openDamaged = [&](testing::Harm harm) {
+        const std::string dir = testing::MakeTempDir();
+        form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, harm)));
+        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
+        ASSERT_NE(page->Index(), nullptr);
+        Control<QLineEdit>("SearchText")->setText(QStringLiteral("П1"));
+        Control<QCheckBox>("SearchWholeWords")->setChecked(true);
+        Control<QPushButton>("SearchFind")->click();
+        WaitForSearch();
+    };
+
+    openDamaged(testing::Harm::UnreadableStream);
+    const QString note = Control<QLabel>("SearchMessage")->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("Прочитаны не все модули (1)"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("поток модуля не читается"))) << note.toStdString();
+    EXPECT_EQ(page->Results().ModuleCount(), 4u); // every other module
+
+    // A cut text is shown headed by a marker line: a hit still opens at its place.
+    openDamaged(testing::Harm::BrokenCompressedData);
+    SearchResultsModel& results = page->Results();
+    QModelIndex stores;
+    for (int row = 0; row < results.rowCount(); ++row)
+        if (results.index(row, 0).data().toString().contains(QStringLiteral("Склады")))
+            stores = results.index(row, 0);
+    ASSERT_TRUE(stores.isValid());
+    page->OpenRow(results.index(0, 0, stores));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet5);
+    EXPECT_EQ(Selected(form->RichEdit5), "П1");
+    EXPECT_NE(CaretLine(form->RichEdit5).find("Процедура П1()"), std::string::npos);
+}
+
+TEST_F(SearchTest, SearchPageToPictures) {
+    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
+    TForm1& f = Open();
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    f.PageControl1->setCurrentWidget(page->Page());
+    for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
+        f.resize(size);
+        QApplication::processEvents();
+        const QString name = QStringLiteral("%1/search-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
+        EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
+    }
 }
 
 } // namespace
