@@ -257,6 +257,32 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
     EXPECT_NE(CaretLine(form->RichEdit5).find("Процедура П1()"), std::string::npos);
 }
 
+TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
+    TForm1& f = Start();
+    page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
+    f.OpenExternalReport(QStringLiteral(KESTA_SAMPLES "/report.ert"));
+    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
+    ASSERT_NE(page->Index(), nullptr);
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("группапоДоле("));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    ASSERT_EQ(page->Results().HitCount(), 2u); // the header and the call
+    EXPECT_TRUE(page->Results().index(0, 0).data().toString().startsWith(QStringLiteral("Внешний отчет report.ert")));
+    Press("ShortcutNextHit");
+    Press("ShortcutNextHit");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("Группа = "), std::string::npos);
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
+    EXPECT_EQ(Selected(f.RichEdit5), "ГруппаПоДоле(");
+
+    Press("ShortcutDefinition");
+    EXPECT_EQ(Selected(f.RichEdit5), "ГруппаПоДоле");
+    EXPECT_NE(CaretLine(f.RichEdit5).find("Функция ГруппаПоДоле"), std::string::npos);
+    Press("ShortcutUsages");
+    WaitForSearch();
+    EXPECT_EQ(page->Results().HitCount(), 1u);
+    EXPECT_EQ(page->Results().index(0, 0, page->Results().index(0, 0)).data().toInt(), 102);
+}
+
 TEST_F(SearchTest, SearchPageToPictures) {
     const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
