@@ -18,14 +18,24 @@ IndexBuilder::IndexBuilder(QStatusBar* statusBar, QObject* parent) : QObject(par
     statusBar->addPermanentWidget(bar);
 }
 
-IndexBuilder::~IndexBuilder() { Stop(); }
+IndexBuilder::~IndexBuilder() {
+    ++generation;
+    current.thread.request_stop();
+    for (Build& build : retired) build.thread.request_stop();
+    // jthreads join as they go.
+}
+
+void IndexBuilder::Retire() {
+    retired.remove_if([](const Build& build) { return build.ended->load(); });
+    if (!current.thread.joinable()) return;
+    current.thread.request_stop();
+    retired.push_back(std::move(current));
+    current = Build{};
+}
 
 void IndexBuilder::Stop() {
     ++generation;
-    if (worker.joinable()) {
-        worker.request_stop();
-        worker.join();
-    }
+    Retire();
     building = false;
     index.reset();
     bar->hide();
@@ -38,7 +48,7 @@ void IndexBuilder::Start(const QString& path) {
     bar->show();
     const unsigned started = generation;
     const std::string file = FileSystemPath(path);
-    worker = std::jthread([this, started, file](std::stop_token stop) {
+    current.thread = std::jthread([this, started, file, ended = current.ended](std::stop_token stop) {
         IndexBuildOptions options;
         options.stop = stop;
         size_t shown = 0;
@@ -53,6 +63,7 @@ void IndexBuilder::Start(const QString& path) {
         auto opening = std::make_shared<IndexOpening>(ConfigIndex::OpenAndBuild(file, options));
         QMetaObject::invokeMethod(this, [this, started, opening] { Finish(started, opening); },
                                   Qt::QueuedConnection);
+        ended->store(true);
     });
 }
 
@@ -64,7 +75,7 @@ void IndexBuilder::Progress(unsigned started, size_t done, size_t total) {
 
 void IndexBuilder::Finish(unsigned started, std::shared_ptr<IndexOpening> opening) {
     if (started != generation) return;
-    if (worker.joinable()) worker.join();
+    if (current.thread.joinable()) current.thread.join();
     building = false;
     bar->hide();
     if (opening->index) {

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <list>
 #include <memory>
 #include <thread>
 
@@ -42,8 +44,18 @@ private:
     void Finish(unsigned generation, std::shared_ptr<IndexOpening> opening);
     void Progress(unsigned generation, size_t done, size_t total);
 
+    // A build that is stopped is left to end on its own (opening its file may
+    // take a while and cannot be cut short), its result dropped; builds still
+    // running are waited for only when the builder goes.
+    struct Build {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    };
+    void Retire();
+
     QProgressBar* bar = nullptr;
-    std::jthread worker;
+    Build current;
+    std::list<Build> retired;
     unsigned generation = 0; // of the build last started: results of older ones are dropped
     bool building = false;
     std::shared_ptr<const ConfigIndex> index;

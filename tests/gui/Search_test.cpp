@@ -260,9 +260,14 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
 TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     TForm1& f = Start();
     page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
+    // Opened while the configuration's index is still being built: that
+    // build is dropped, the report's is the one kept.
+    f.OpenConfiguration(kSample);
     f.OpenExternalReport(QStringLiteral(KESTA_SAMPLES "/report.ert"));
     for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
     ASSERT_NE(page->Index(), nullptr);
+    for (int i = 0; i < 20; ++i) QTest::qWait(5);
+    EXPECT_EQ(page->Index()->Modules().size(), 1u);
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("группапоДоле("));
     Control<QPushButton>("SearchFind")->click();
     WaitForSearch();
