@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -82,6 +83,31 @@ public:
     }
 };
 
+// The list: a module's heading row drawn across all columns.
+class ResultsView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(SearchResultsModel::kHeadingRole).toBool()) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+        painter->save();
+        painter->fillRect(row, selected ? option.palette.highlight() : QBrush(QColor(232, 226, 206)));
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString title = model()->index(index.row(), 0).data().toString();
+        painter->drawText(row.adjusted(4 - horizontalOffset(), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+        painter->restore();
+    }
+};
+
 // Hands each module's hits to the page's thread.
 class PostingSink : public SearchSink {
 public:
@@ -113,6 +139,10 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     counts = Named(new QLabel(statusBar), "SearchCounts");
     statusBar->addPermanentWidget(counts);
     page = BuildPage();
+    flushTimer = new QTimer(this);
+    flushTimer->setSingleShot(true);
+    flushTimer->setInterval(150);
+    connect(flushTimer, &QTimer::timeout, this, &SearchPage::Flush);
     ConnectKeys(window);
     connect(builder, &IndexBuilder::Built, this, &SearchPage::Built);
     connect(builder, &IndexBuilder::Failed, this, &SearchPage::IndexFailed);
@@ -150,7 +180,9 @@ QWidget* SearchPage::BuildPage() {
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->hide();
 
-    list = Named(new QTreeView(p), "SearchResults");
+    list = Named(new ResultsView(p), "SearchResults");
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
     model = new SearchResultsModel(list);
     list->setModel(model);
     list->setItemDelegate(new HitDelegate(list));
@@ -237,6 +269,7 @@ void SearchPage::FileOpened(const QString& path) {
     stopButton->setEnabled(false);
     history.Clear();
     currentHit = -1;
+    pending.clear();
     model->Reset(nullptr);
     caption->clear();
     counts->clear();
@@ -335,6 +368,7 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
         worker.request_stop();
         worker.join();
     }
+    pending.clear();
     model->Reset(index);
     currentHit = -1;
     title = newTitle;
@@ -354,17 +388,25 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
 
 void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit> hits) {
     if (started != generation) return;
-    const bool first = model->ModuleCount() == 0;
-    model->AppendModule(module, std::move(hits));
-    if (first) list->expandAll();
-    else list->expand(model->index(static_cast<int>(model->ModuleCount()) - 1, 0));
-    list->setFirstColumnSpanned(static_cast<int>(model->ModuleCount()) - 1, {}, true);
+    pending.emplace_back(module, std::move(hits));
+    // The first hits are shown at once, the rest in batches: the list takes
+    // each batch in one insertion.
+    if (model->ModuleCount() == 0) Flush();
+    else if (!flushTimer->isActive()) flushTimer->start();
+}
+
+void SearchPage::Flush() {
+    flushTimer->stop();
+    if (pending.empty()) return;
+    model->AppendModules(std::move(pending));
+    pending.clear();
     ShowCounts();
 }
 
 void SearchPage::Finished(unsigned started, SearchSummary summary) {
     if (started != generation) return;
     if (worker.joinable()) worker.join();
+    Flush();
     searching = false;
     stopButton->setEnabled(false);
     QString note = title + QStringLiteral(": найдено %1 в %2 %3").arg(summary.hits).arg(summary.modulesWithHits).arg(ModulesWord(summary.modulesWithHits));

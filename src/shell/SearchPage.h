@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 
 namespace kesta {
@@ -84,6 +85,7 @@ private:
     void Run(std::shared_ptr<const ConfigIndex> index, Job job, const QString& title);
     void Deliver(unsigned generation, size_t module, std::vector<SearchHit> hits);
     void Finished(unsigned generation, SearchSummary summary);
+    void Flush();
     void ShowCounts();
     void Tell(const QString& message, bool error = false);
 
@@ -112,6 +114,8 @@ private:
     QTreeView* list = nullptr;
     QLabel* counts = nullptr;
     SearchResultsModel* model = nullptr;
+    QTimer* flushTimer = nullptr;
+    std::vector<std::pair<size_t, std::vector<SearchHit>>> pending; // hits not in the list yet
 
     bool pendingSearch = false; // asked for while the index was being built
     bool searching = false;

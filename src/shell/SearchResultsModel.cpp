@@ -23,24 +23,47 @@ void SearchResultsModel::Reset(std::shared_ptr<const ConfigIndex> newIndex) {
     configIndex = std::move(newIndex);
     groups.clear();
     hits = 0;
+    rows = 0;
     endResetModel();
 }
 
-void SearchResultsModel::AppendModule(size_t module, std::vector<SearchHit> moduleHits) {
-    if (moduleHits.empty()) return;
-    const int row = static_cast<int>(groups.size());
-    beginInsertRows({}, row, row);
-    const size_t count = moduleHits.size();
-    groups.push_back({module, hits, std::move(moduleHits)});
-    hits += count;
+void SearchResultsModel::AppendModules(std::vector<std::pair<size_t, std::vector<SearchHit>>> modules) {
+    size_t added = 0;
+    for (const auto& [module, moduleHits] : modules)
+        if (!moduleHits.empty()) added += 1 + moduleHits.size();
+    if (added == 0) return;
+    beginInsertRows({}, static_cast<int>(rows), static_cast<int>(rows + added - 1));
+    for (auto& [module, moduleHits] : modules) {
+        if (moduleHits.empty()) continue;
+        const size_t count = moduleHits.size();
+        groups.push_back({module, hits, rows, std::move(moduleHits)});
+        hits += count;
+        rows += 1 + count;
+    }
     endInsertRows();
-    // The group's caption holds its count: it is told once, here.
+}
+
+std::pair<size_t, long> SearchResultsModel::Locate(int row) const {
+    const auto after = std::upper_bound(groups.begin(), groups.end(), static_cast<size_t>(row),
+                                        [](size_t value, const Group& g) { return value < g.row; });
+    const size_t g = static_cast<size_t>(after - groups.begin()) - 1;
+    return {g, static_cast<long>(static_cast<size_t>(row) - groups[g].row) - 1};
+}
+
+QModelIndex SearchResultsModel::Heading(size_t group, int column) const {
+    return group < groups.size() ? index(static_cast<int>(groups[group].row), column) : QModelIndex();
+}
+
+QModelIndex SearchResultsModel::HitRow(size_t group, size_t hit, int column) const {
+    if (group >= groups.size() || hit >= groups[group].hits.size()) return {};
+    return index(static_cast<int>(groups[group].row + 1 + hit), column);
 }
 
 const SearchResultsModel::HitRef* SearchResultsModel::HitAt(const QModelIndex& at) const {
-    if (!at.isValid() || at.internalId() == 0) return nullptr;
-    const Group& group = groups[at.internalId() - 1];
-    current = {group.module, group.hits[static_cast<size_t>(at.row())]};
+    if (!at.isValid() || at.model() != this) return nullptr;
+    const auto [g, hit] = Locate(at.row());
+    if (hit < 0) return nullptr;
+    current = {groups[g].module, groups[g].hits[static_cast<size_t>(hit)]};
     return &current;
 }
 
@@ -48,34 +71,26 @@ QModelIndex SearchResultsModel::RowOfHit(size_t n) const {
     if (n >= hits) return {};
     const auto after = std::upper_bound(groups.begin(), groups.end(), n,
                                         [](size_t value, const Group& g) { return value < g.first; });
-    const size_t g = static_cast<size_t>(after - groups.begin()) - 1;
-    return createIndex(static_cast<int>(n - groups[g].first), 0, static_cast<quintptr>(g + 1));
+    const Group& group = *(after - 1);
+    return index(static_cast<int>(group.row + 1 + (n - group.first)), 0);
 }
 
 long SearchResultsModel::HitNumber(const QModelIndex& at) const {
-    if (!at.isValid() || at.internalId() == 0) return -1;
-    return static_cast<long>(groups[at.internalId() - 1].first) + at.row();
+    if (!at.isValid() || at.model() != this) return -1;
+    const auto [g, hit] = Locate(at.row());
+    return hit < 0 ? -1 : static_cast<long>(groups[g].first) + hit;
 }
 
 QModelIndex SearchResultsModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column < 0 || column >= kColumns) return {};
-    if (!parent.isValid())
-        return static_cast<size_t>(row) < groups.size() ? createIndex(row, column, quintptr{0}) : QModelIndex();
-    if (parent.internalId() != 0) return {};
-    const Group& group = groups[static_cast<size_t>(parent.row())];
-    if (static_cast<size_t>(row) >= group.hits.size()) return {};
-    return createIndex(row, column, static_cast<quintptr>(parent.row() + 1));
+    if (parent.isValid() || row < 0 || static_cast<size_t>(row) >= rows || column < 0 || column >= kColumns)
+        return {};
+    return createIndex(row, column);
 }
 
-QModelIndex SearchResultsModel::parent(const QModelIndex& child) const {
-    if (!child.isValid() || child.internalId() == 0) return {};
-    return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr{0});
-}
+QModelIndex SearchResultsModel::parent(const QModelIndex&) const { return {}; }
 
 int SearchResultsModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid()) return static_cast<int>(groups.size());
-    if (parent.internalId() != 0 || parent.column() != 0) return 0;
-    return static_cast<int>(groups[static_cast<size_t>(parent.row())].hits.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows);
 }
 
 int SearchResultsModel::columnCount(const QModelIndex&) const { return kColumns; }
@@ -87,14 +102,16 @@ QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation
     case kProcedure: return QStringLiteral("Процедура");
     case kLabels: return QStringLiteral("Метки");
     case kText: return QStringLiteral("Текст");
+    default: return {};
     }
-    return {};
 }
 
 QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
-    if (!at.isValid() || !configIndex) return {};
-    if (at.internalId() == 0) {
-        const Group& group = groups[static_cast<size_t>(at.row())];
+    if (!at.isValid() || !configIndex || static_cast<size_t>(at.row()) >= rows) return {};
+    const auto [g, h] = Locate(at.row());
+    const Group& group = groups[g];
+    if (h < 0) {
+        if (role == kHeadingRole) return true;
         if (role == Qt::DisplayRole && at.column() == 0)
             return FromCp1251(configIndex->Modules()[group.module].Title()) +
                    QStringLiteral(": %1").arg(group.hits.size());
@@ -105,9 +122,8 @@ QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
         }
         return {};
     }
-    if (role != Qt::DisplayRole && role != kHitRangeRole && role != Qt::ToolTipRole) return {};
-    const Group& group = groups[at.internalId() - 1];
-    const SearchHit& hit = group.hits[static_cast<size_t>(at.row())];
+    if (role != Qt::DisplayRole && role != kHitRangeRole) return {};
+    const SearchHit& hit = group.hits[static_cast<size_t>(h)];
     const IndexedModule& module = configIndex->Modules()[group.module];
     switch (at.column()) {
     case kLine:
@@ -143,9 +159,8 @@ QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
         if (role == kHitRangeRole) return QPoint(start, static_cast<int>(std::min(length, to - column)));
         return shown;
     }
-    default: break;
+    default: return {};
     }
-    return {};
 }
 
 } // namespace kesta

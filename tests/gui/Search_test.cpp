@@ -85,13 +85,11 @@ TEST_F(SearchTest, SearchOpensHitsAndStepsThroughThemWithF4) {
     SearchResultsModel& results = page->Results();
     ASSERT_EQ(results.HitCount(), 6u);
     ASSERT_EQ(results.ModuleCount(), 3u);
-    EXPECT_EQ(results.index(0, 0).data().toString(), QStringLiteral("Глобальный модуль: 2"));
-    EXPECT_TRUE(results.index(1, 0).data().toString().endsWith(QStringLiteral("Модуль формы: 1")));
+    EXPECT_EQ(results.Heading(0).data().toString(), QStringLiteral("Глобальный модуль: 2"));
+    EXPECT_TRUE(results.Heading(1).data().toString().endsWith(QStringLiteral("Модуль формы: 1")));
     EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 6 в 3 модулях"));
     // A hit row: line, procedure, labels, the line with the hit.
-    const QModelIndex form45 = results.index(2, 0);
-    const QModelIndex nested = results.index(2, 0, form45);
-    const auto cell = [&](int column) { return results.index(nested.row(), column, form45); };
+    const auto cell = [&](int column) { return results.HitRow(2, 2, column); };
     EXPECT_EQ(cell(SearchResultsModel::kLine).data().toInt(), 91);
     EXPECT_EQ(cell(SearchResultsModel::kLabels).data().toString(), QStringLiteral("9с_10i_13i_"));
     EXPECT_FALSE(cell(SearchResultsModel::kProcedure).data().toString().isEmpty());
@@ -101,7 +99,7 @@ TEST_F(SearchTest, SearchOpensHitsAndStepsThroughThemWithF4) {
 
     // Enter on a hit of a form: that module's schema, the hit selected.
     auto* list = Control<QTreeView>("SearchResults");
-    const QModelIndex form40Hit = results.index(0, 0, results.index(1, 0));
+    const QModelIndex form40Hit = results.HitRow(1, 0);
     list->setCurrentIndex(form40Hit);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(tabs->currentWidget(), f.TabSheet5);
@@ -121,7 +119,7 @@ TEST_F(SearchTest, SearchOpensHitsAndStepsThroughThemWithF4) {
     EXPECT_EQ(tabs->currentWidget(), f.TabSheet2);
     EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
     EXPECT_NE(CaretLine(f.RichEdit1).find("КонецФункции"), std::string::npos);
-    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(list->currentIndex(), results.HitRow(0, 1));
 }
 
 TEST_F(SearchTest, RegexErrorsNameTheirPlaceAndEmptyTextFindsNothing) {
@@ -156,7 +154,7 @@ TEST_F(SearchTest, DefinitionsLocalAndGlobalBackForwardAndUsages) {
     WaitForSearch();
     ASSERT_GE(page->Results().HitCount(), 1u);
     auto* list = Control<QTreeView>("SearchResults");
-    list->setCurrentIndex(page->Results().index(0, 0, page->Results().index(0, 0)));
+    list->setCurrentIndex(page->Results().HitRow(0, 0));
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
 
@@ -249,9 +247,9 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
     QModelIndex stores;
     for (int row = 0; row < results.rowCount(); ++row)
         if (results.index(row, 0).data().toString().contains(QStringLiteral("Склады")))
-            stores = results.index(row, 0);
+            stores = results.index(row + 1, 0);
     ASSERT_TRUE(stores.isValid());
-    page->OpenRow(results.index(0, 0, stores));
+    page->OpenRow(stores);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet5);
     EXPECT_EQ(Selected(form->RichEdit5), "П1");
     EXPECT_NE(CaretLine(form->RichEdit5).find("Процедура П1()"), std::string::npos);
@@ -272,7 +270,7 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     Control<QPushButton>("SearchFind")->click();
     WaitForSearch();
     ASSERT_EQ(page->Results().HitCount(), 2u); // the header and the call
-    EXPECT_TRUE(page->Results().index(0, 0).data().toString().startsWith(QStringLiteral("Внешний отчет report.ert")));
+    EXPECT_TRUE(page->Results().Heading(0).data().toString().startsWith(QStringLiteral("Внешний отчет report.ert")));
     Press("ShortcutNextHit");
     Press("ShortcutNextHit");
     EXPECT_NE(CaretLine(f.RichEdit5).find("Группа = "), std::string::npos);
@@ -285,7 +283,7 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     Press("ShortcutUsages");
     WaitForSearch();
     EXPECT_EQ(page->Results().HitCount(), 1u);
-    EXPECT_EQ(page->Results().index(0, 0, page->Results().index(0, 0)).data().toInt(), 102);
+    EXPECT_EQ(page->Results().HitRow(0, 0).data().toInt(), 102);
 }
 
 TEST_F(SearchTest, SearchPageToPictures) {
