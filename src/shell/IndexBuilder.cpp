@@ -89,7 +89,8 @@ void IndexBuilder::Finish(unsigned started, std::shared_ptr<IndexOpening> openin
         Q_EMIT Failed(QStringLiteral("в файле нет модулей"));
         return;
     default:
-        Q_EMIT Failed(QStringLiteral("файл не открывается (%1)").arg(QString::fromStdString(opening->detail)));
+        // The window has told why the file does not open.
+        Q_EMIT Failed(QStringLiteral("файл не открывается"));
     }
 }
 

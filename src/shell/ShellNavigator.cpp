@@ -58,7 +58,7 @@ WindowSearch::~WindowSearch() { delete page; }
 QWidget* WindowSearch::Page() const { return page->Page(); }
 
 void WindowSearch::FileOpened(const QString& path, bool report) {
-    navigator.SetReportOpen(report);
+    navigator.FileOpened(report);
     page->FileOpened(path);
 }
 

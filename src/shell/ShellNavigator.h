@@ -25,8 +25,11 @@ public:
     int SchemaGap() const override;
     void OnCtrlClick(std::function<void()> handler) override;
 
-    // Whether the file open is an external report (its one module is "report").
-    void SetReportOpen(bool report) { reportOpen = report; }
+    // A file was opened; an external report's one module is "report".
+    void FileOpened(bool report) {
+        reportOpen = report;
+        selectedAddress.clear();
+    }
 
 private:
     TextView* CurrentView() const;

@@ -1,6 +1,7 @@
 // Search in all texts, definitions, the visited places and usages through the
 // real window on the sample configuration: the page "Поиск", its keys and the
 // schema pages they lead to.
+#include "CompoundWriter.h"
 #include "DamagedFiles.h"
 #include "ShellFixture.h"
 #include "TestFiles.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -284,6 +286,29 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     WaitForSearch();
     EXPECT_EQ(page->Results().HitCount(), 1u);
     EXPECT_EQ(page->Results().HitRow(0, 0).data().toInt(), 102);
+}
+
+TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
+    const std::string module = cp1251::FromUtf8(
+        "Процедура Дважды()\r\nКонецПроцедуры\r\n\r\nПроцедура Дважды()\r\n\tА = 1;\r\nКонецПроцедуры\r\n\r\n"
+        "Процедура Вызов()\r\n\tДважды();\r\nКонецПроцедуры\r\n");
+    const std::string file = testing::WriteExternalReport(testing::MakeTempDir(), testing::DeflateRaw(module));
+    TForm1& f = Start();
+    page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
+    f.OpenExternalReport(QString::fromStdString(file));
+    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
+    ASSERT_NE(page->Index(), nullptr);
+    CaretOn(f.RichEdit5, "Дважды();", "Дважды");
+    const int call = f.RichEdit5->SelStart();
+    Press("ShortcutDefinition");
+    auto* choice = Control<QMenu>("DefinitionChoice");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->actions().size(), 2);
+    EXPECT_TRUE(choice->actions()[1]->text().contains(QStringLiteral("стр. 4: Дважды")));
+    EXPECT_EQ(f.RichEdit5->SelStart(), call); // nothing chosen yet
+    choice->actions()[1]->trigger();
+    EXPECT_EQ(Selected(f.RichEdit5), "Дважды");
+    EXPECT_EQ(f.RichEdit5->LineFromChar(f.RichEdit5->SelStart()), 3); // the second one
 }
 
 TEST_F(SearchTest, SearchPageToPictures) {
