@@ -221,6 +221,17 @@ TEST_F(SearchTest, CtrlShiftFSearchesTheSelectionAndCtrlClickGoesToTheDefinition
     QApplication::processEvents();
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
     EXPECT_EQ(Selected(f.RichEdit1), "ЦенаТовара");
+
+    // F12 in a module's own text (the global module's page): the definition in its schema.
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    CaretOn(f.RichEdit2, "ПустаяСтрока(глОсновнаяВалюта)", "ПустаяСтрока");
+    Press("ShortcutDefinition");
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
+    EXPECT_EQ(Selected(f.RichEdit1), "ПустаяСтрока");
+    EXPECT_NE(CaretLine(f.RichEdit1).find("Функция ПустаяСтрока"), std::string::npos);
+    // Back leads to the text's place, shown in the schema.
+    Press("ShortcutBack");
+    EXPECT_NE(CaretLine(f.RichEdit1).find("ПустаяСтрока(глОсновнаяВалюта)"), std::string::npos);
 }
 
 TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
