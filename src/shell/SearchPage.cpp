@@ -470,8 +470,12 @@ std::optional<SchemaPlace> SearchPage::CurrentSchemaPlace() const {
 }
 
 void SearchPage::Jump(const SchemaPlace& target) {
-    if (const auto from = CurrentSchemaPlace()) history.Left(*from);
-    navigator.OpenModuleSchemaAt(target);
+    const auto from = CurrentSchemaPlace();
+    if (!navigator.OpenModuleSchemaAt(target)) {
+        counts->setText(QStringLiteral("Модуль не показан: в открытом файле его нет"));
+        return;
+    }
+    if (from) history.Left(*from);
 }
 
 void SearchPage::GoBack() {

@@ -62,6 +62,12 @@ void WindowSearch::FileOpened(const QString& path, bool report) {
     page->FileOpened(path);
 }
 
+void ShellNavigator::FileOpened(bool report) {
+    reportOpen = report;
+    selectedAddress = report ? "report" : std::string();
+    selectedRevision = form.RichEdit5->document()->revision();
+}
+
 int ShellNavigator::SchemaGap() const { return form.UpDown1->value(); }
 
 QModelIndex ShellNavigator::FindTreeRow(const std::string& address, const QModelIndex& parent,
@@ -87,7 +93,11 @@ bool ShellNavigator::OpenModuleSchemaAt(const SchemaPlace& place) {
         if (!form.globalSchemaReady) form.AnalyseGlobalModule();
         view = form.RichEdit1;
     } else if (place.address == "report") {
-        if (!reportOpen) return false;
+        // The report's schema is made when it opens; another module shown
+        // there since leaves nowhere to go.
+        if (!reportOpen || selectedAddress != "report" ||
+            selectedRevision != form.RichEdit5->document()->revision())
+            return false;
         view = form.RichEdit5;
     } else {
         if (!form.configuration || reportOpen) return false;
@@ -128,7 +138,11 @@ TextView* ShellNavigator::CurrentView() const {
 
 std::string ShellNavigator::AddressOf(const TextView* view) const {
     if (view == form.RichEdit1 || view == form.RichEdit2) return reportOpen ? std::string() : "global";
-    if (reportOpen) return view == form.Memo3 ? std::string() : "report";
+    if (reportOpen) {
+        if (view == form.RichEdit5)
+            return selectedRevision == form.RichEdit5->document()->revision() ? "report" : std::string();
+        return view == form.RichEdit4 ? "report" : std::string();
+    }
     if (!form.configuration) return {};
     if (view == form.RichEdit5 && !selectedAddress.empty() &&
         selectedRevision == form.RichEdit5->document()->revision())

@@ -25,11 +25,9 @@ public:
     int SchemaGap() const override;
     void OnCtrlClick(std::function<void()> handler) override;
 
-    // A file was opened; an external report's one module is "report".
-    void FileOpened(bool report) {
-        reportOpen = report;
-        selectedAddress.clear();
-    }
+    // A file was opened; an external report's one module is "report", shown
+    // in the selected module's schema by the opening.
+    void FileOpened(bool report);
 
 private:
     TextView* CurrentView() const;
