@@ -1,6 +1,7 @@
 // The construction of the main window's controls: the choice and options
 // pages, the status bar, the menus and dialogs; the panes build their own pages.
 #include "shell/TForm1.h"
+#include "shell/ShellNavigator.h"
 
 #include <QTimer>
 
@@ -106,6 +107,8 @@ void TForm1::BuildControls() {
 
     BuildStatusBar();
     BuildMenus();
+    search = std::make_unique<WindowSearch>(*this);
+    PageControl1->insertTab(PageControl1->indexOf(TabSheet5) + 1, search->Page(), QStringLiteral("Поиск"));
 
     OpenDialog1 = Named(new QFileDialog(this), u"OpenDialog1");
     OpenDialog1->setNameFilters({QStringLiteral("Файлы 1С (*.md *.ert)"),

@@ -21,6 +21,7 @@
 #include "shell/SchemaPane.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
+#include "shell/ShellNavigator.h"
 #include "shell/TForm2.h"
 #include "shell/TextUtilities.h"
 #include "platform/qt/UserMessages.h"
@@ -257,8 +258,14 @@ void TForm1::SetStatusText(int panel, const QString& text) {
 
 // --- browsing -------------------------------------------------------------
 
-void TForm1::OpenConfiguration(const QString& path) { browser->OpenConfiguration(path); }
-void TForm1::OpenExternalReport(const QString& path) { browser->OpenExternalReport(path); }
+void TForm1::OpenConfiguration(const QString& path) {
+    browser->OpenConfiguration(path);
+    search->FileOpened(path, false);
+}
+void TForm1::OpenExternalReport(const QString& path) {
+    browser->OpenExternalReport(path);
+    search->FileOpened(path, true);
+}
 
 void TForm1::OpenByExtension(const QString& path, const QString& shownPath) {
     const QString name = QFileInfo(path).fileName();

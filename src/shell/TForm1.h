@@ -64,6 +64,7 @@ class SchemaView;
 class Settings;
 class TextUtilities;
 class TextView;
+class WindowSearch;
 
 class TForm2;
 class TOKBottomDlg;
@@ -248,6 +249,8 @@ protected:
 private:
     // The helpers that work on the window's controls and state.
     friend class ConfigurationBrowser;
+    friend class ShellNavigator;
+    friend class WindowSearch;
     friend class FileAssociations;
     friend class Settings;
     friend class TextUtilities;
@@ -377,6 +380,9 @@ private:
     std::unique_ptr<Overview> overview;
     std::unique_ptr<ChainOverview> chainOverview;
     std::unique_ptr<StaticBookmarks> staticBookmarks;
+
+    // Search in all texts, definitions, usages (the page "Поиск").
+    std::unique_ptr<WindowSearch> search;
 };
 
 } // namespace kesta

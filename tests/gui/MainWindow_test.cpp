@@ -128,7 +128,8 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
     const QStringList tabs = {QStringLiteral("Выбор"), QStringLiteral("глобальный модуль"),
                               QStringLiteral("выбранный модуль"),
                               QStringLiteral("схема глобального модуля"),
-                              QStringLiteral("схема выбранного модуля"), QStringLiteral("Опции")};
+                              QStringLiteral("схема выбранного модуля"), QStringLiteral("Поиск"),
+                              QStringLiteral("Опции")};
     for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->tabText(i), tabs[i]);
     EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->currentWidget(), ControlOf<QWidget>(Form(), "TabSheet3"));
     EXPECT_EQ(ControlOf<QListWidget>(Form(), "ListBox1")->toolTip(),

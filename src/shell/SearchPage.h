@@ -1,0 +1,129 @@
+// The page "Поиск": search in all module texts, its hits grouped by module,
+// and what goes with the configuration index in the window: going to a
+// definition (F12, Ctrl+click), the visited places (Alt+Left, Alt+Right),
+// usages of a procedure (Shift+F12), stepping through hits (F4, Shift+F4)
+// and Ctrl+Shift+F from any text.
+//
+// The index of the file opened is built on a thread of its own (IndexBuilder);
+// searches and usages run on another, their hits shown module by module as
+// they come, and can be stopped. The page speaks to the window only through
+// a ModuleNavigator.
+#pragma once
+
+#include "index/IndexSearch.h"
+#include "shell/ModuleNavigator.h"
+#include "shell/PlaceHistory.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QTreeView;
+
+namespace kesta {
+
+class IndexBuilder;
+class SearchResultsModel;
+
+class SearchPage : public QObject {
+    Q_OBJECT
+public:
+    // The shortcuts act in `window`; the index progress and the counts go to
+    // `statusBar`.
+    SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* statusBar);
+    ~SearchPage() override;
+
+    QWidget* Page() const { return page; }
+
+    // A file was opened: its index is built anew.
+    void FileOpened(const QString& path);
+
+    // What the keys do.
+    void FindInAll();        // Ctrl+Shift+F
+    void Search();           // the "Найти" button, Enter in the line
+    void StopSearch();       // the "Стоп" button
+    void StepHit(int step);  // F4 (+1), Shift+F4 (-1)
+    void GoToDefinition();   // F12, Ctrl+click
+    void FindUsages();       // Shift+F12
+    void GoBack();           // Alt+Left
+    void GoForward();        // Alt+Right
+    // Opens the hit of a row of the list.
+    void OpenRow(const QModelIndex& row);
+
+    // For tests: the index once built, the list, whether a search runs.
+    std::shared_ptr<const ConfigIndex> Index() const;
+    bool IndexBuilding() const;
+    bool Searching() const { return searching; }
+    SearchResultsModel& Results() const { return *model; }
+
+Q_SIGNALS:
+    // The index of the file last opened is built, or could not be.
+    void IndexReady();
+    void SearchFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildPage();
+    void ConnectKeys(QWidget* window);
+    void Built(std::shared_ptr<const ConfigIndex> index);
+    void IndexFailed(const QString& reason);
+    // Runs a search or a usages query on the worker thread.
+    using Job = std::function<SearchSummary(SearchSink&, std::stop_token)>;
+    void Run(std::shared_ptr<const ConfigIndex> index, Job job, const QString& title);
+    void Deliver(unsigned generation, size_t module, std::vector<SearchHit> hits);
+    void Finished(unsigned generation, SearchSummary summary);
+    void Flush();
+    void ShowCounts();
+    void Tell(const QString& message, bool error = false);
+
+    // Places of the index in schema coordinates.
+    std::optional<SchemaPlace> PlaceOf(size_t module, uint32_t offset, uint32_t length) const;
+    std::optional<SchemaPlace> CurrentSchemaPlace() const;
+    // The word at the caret and the module it is in; false with a message when none.
+    bool WordAtCaret(std::string& word, size_t& module) const;
+    void Jump(const SchemaPlace& target);
+    void JumpToDefinition(const Definition& definition);
+
+    ModuleNavigator& navigator;
+    IndexBuilder* builder = nullptr;
+    PlaceHistory history;
+
+    QWidget* page = nullptr;
+    QLineEdit* text = nullptr;
+    QCheckBox* wholeWords = nullptr;
+    QCheckBox* matchCase = nullptr;
+    QCheckBox* regex = nullptr;
+    QComboBox* scope = nullptr;
+    QPushButton* findButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QLabel* message = nullptr;
+    QLabel* caption = nullptr;
+    QTreeView* list = nullptr;
+    QLabel* counts = nullptr;
+    SearchResultsModel* model = nullptr;
+    QTimer* flushTimer = nullptr;
+    std::vector<std::pair<size_t, std::vector<SearchHit>>> pending; // hits not in the list yet
+
+    bool pendingSearch = false; // asked for while the index was being built
+    bool searching = false;
+    unsigned generation = 0;    // of the search last started
+    long currentHit = -1;
+    QString title;              // what the list holds
+    QString indexNote;          // unread modules, or why there is no index
+    std::jthread worker;
+};
+
+} // namespace kesta
