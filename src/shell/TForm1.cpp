@@ -10,12 +10,15 @@
 #include "navigation/TOKBottomDlg.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/Colours.h"
+#include "shell/ComparisonView.h"
 #include "shell/ConfigurationBrowser.h"
 #include "shell/ControlPictures.h"
 #include "shell/FileAssociations.h"
 #include "shell/FindDialog.h"
+#include "shell/MetricsPage.h"
 #include "shell/MouseUpCheckBox.h"
 #include "shell/SchemaAnalysis.h"
+#include "shell/SchemaJump.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
 #include "shell/TForm2.h"
@@ -190,6 +193,10 @@ void TForm1::BuildControls() {
     PageControl1->addTab(TabSheet5 = BuildSchemaPage(false),
                          QStringLiteral("схема выбранного модуля"));
     PageControl1->addTab(TabSheet6 = BuildOptionsPage(), QStringLiteral("Опции"));
+    auto* tree = static_cast<CaptionTreeModel*>(TreeView2->model());
+    PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
+    PageControl1->addTab(ComparisonSheet = new ComparisonView(*this, *tree, *CompareButton),
+                         QStringLiteral("Сравнение"));
     PageControl1->setCurrentWidget(TabSheet3);
     setCentralWidget(PageControl1);
 
@@ -265,6 +272,8 @@ QWidget* TForm1::BuildChoicePage() {
     auto* openRow = new QHBoxLayout;
     openRow->addWidget(Button14);
     openRow->addWidget(Edit1, 1);
+    openRow->addWidget(CompareButton = Named(new QPushButton(QStringLiteral("Сравнить с…"), page),
+                                             u"CompareButton"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {BitBtn8, BitBtn27, BitBtn9, BitBtn10}) buttons->addWidget(b);
     buttons->addStretch(1);
@@ -863,5 +872,14 @@ void TForm1::N10Click() { RichEdit2->paste(); }
 void TForm1::N15Click() { RichEdit2->copy(); }
 void TForm1::N16Click() { RichEdit2->cut(); }
 void TForm1::N17Click() { RichEdit2->selectAll(); }
+
+// --- metrics and comparison ---------------------------------------------
+
+std::string TForm1::OpenConfigurationFile() const {
+    return configuration && !configuration->objects.empty() ? configuration->fileName : std::string();
+}
+void TForm1::OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) {
+    kesta::OpenModuleSchemaAt(*this, address, line0, column0, length);
+}
 
 } // namespace kesta

@@ -14,6 +14,7 @@
 
 #include "markup/CodCursor.h"
 #include "platform/qt/Registry.h"
+#include "shell/AnalysisHost.h"
 #include "shell/SchemaView.h"
 
 #include <QIcon>
@@ -59,7 +60,7 @@ class Settings;
 class TextUtilities;
 class TextView;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public AnalysisHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -173,6 +174,13 @@ public:
     void BitBtn7Click();
     void Memo1DblClick();
     void Memo2DblClick();
+
+    // The metrics and comparison pages (MetricsPage, ComparisonView).
+    std::string OpenConfigurationFile() const override;
+    void OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) override;
+    QWidget* MetricsSheet = nullptr;    // "Метрики"
+    QWidget* ComparisonSheet = nullptr; // "Сравнение"
+    QPushButton* CompareButton = nullptr;
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
