@@ -197,6 +197,7 @@ void TForm1::BuildControls() {
     PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
     PageControl1->addTab(ComparisonSheet = new ComparisonView(*this, *tree, *CompareButton),
                          QStringLiteral("Сравнение"));
+    PageControl1->setUsesScrollButtons(true); // eight tabs no longer fit the design width
     PageControl1->setCurrentWidget(TabSheet3);
     setCentralWidget(PageControl1);
 
