@@ -5,7 +5,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFont>
 
 #include <string>
 #include <vector>
@@ -76,12 +75,12 @@ QVariant ComparisonMarks::Data(const CaptionTree::Item& item, int role) const {
     if (!mark) return {};
     switch (role) {
     case Qt::ForegroundRole: return QBrush(MarkColour(mark->kind));
-    case Qt::FontRole: {
+    case Qt::BackgroundRole: {
+        // A light tint of the mark's colour; the view keeps its own font.
         if (mark->kind == Kind::Below) return {};
-        QFont font;
-        font.setBold(true);
-        font.setItalic(mark->kind == Kind::Unreadable);
-        return font;
+        QColor tint = MarkColour(mark->kind);
+        tint.setAlpha(40);
+        return QBrush(tint);
     }
     case Qt::ToolTipRole: {
         const QString caption = FromCp1251(item.caption);

@@ -42,7 +42,7 @@ private:
     std::unordered_map<const CaptionTree::Item*, Mark> marks;
 };
 
-// The text of a mark's colour for tests and the legend.
+// The text colour of a mark (its background is a light tint of it).
 QColor MarkColour(ComparisonMarks::Kind kind);
 
 } // namespace kesta
