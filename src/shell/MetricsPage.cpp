@@ -76,11 +76,15 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     layout->addWidget(status);
     layout->addWidget(table, 1);
 
+    // Opening a file resets the tree more than once (emptied, then filled):
+    // the count starts once the window is back in its event loop.
     connect(&tree, &QAbstractItemModel::modelReset, this, [this] {
         Stop();
         model->SetRows({});
         stale = true;
-        if (isVisible()) Start();
+        QMetaObject::invokeMethod(this, [this] {
+            if (stale && !worker && isVisible()) Start();
+        }, Qt::QueuedConnection);
     });
 }
 

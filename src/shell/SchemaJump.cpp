@@ -50,7 +50,7 @@ void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int
     const bool global = parsed->kind == ModuleAddress::Kind::Global;
     TextView* text = global ? form.RichEdit2 : form.RichEdit4;
     if (global) {
-        form.AnalyseGlobalModule();
+        if (!form.globalSchemaReady) form.AnalyseGlobalModule();
     } else {
         const QModelIndex row = RowOfModule(form, *parsed);
         if (!row.isValid()) return;

@@ -160,6 +160,15 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     Q_EMIT table->doubleClicked(shown.index(0, 0));
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet2);
     EXPECT_NE(FromCp1251(f.RichEdit1->SelectedText()).indexOf(name), -1);
+
+    // Opening a file while the page is shown empties the table and counts again.
+    f.PageControl1->setCurrentWidget(page);
+    filter->clear();
+    const int before = shown.rowCount();
+    f.OpenConfiguration(kSample);
+    EXPECT_EQ(shown.rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
+    EXPECT_EQ(shown.rowCount(), before);
 }
 
 TEST_F(AnalysisTest, MetricsPageWithoutAConfigurationSaysWhatToDo) {
