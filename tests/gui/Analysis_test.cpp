@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "CompoundWriter.h"
+#include "DamagedFiles.h"
 #include "TestFiles.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ComparisonMarks.h"
@@ -308,6 +309,34 @@ TEST_F(ComparisonTest, TheOtherWayRoundListsTheCatalogueAsRemoved) {
     EXPECT_TRUE(listed.contains(QStringLiteral("Справочники/Кассы"))) << listed.join(u',').toStdString();
     removed->setCurrentRow(static_cast<int>(listed.indexOf(QStringLiteral("Справочники/Кассы"))));
     EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("удален")), -1);
+}
+
+TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompared) {
+    TForm1& f = Start();
+    const QString dir = temp.filePath(QStringLiteral("intact"));
+    const QString damagedDir = temp.filePath(QStringLiteral("damaged"));
+    QDir().mkpath(dir);
+    QDir().mkpath(damagedDir);
+    f.OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir.toStdString(), testing::Harm::None)));
+    auto& view = *static_cast<ComparisonView*>(f.ComparisonSheet);
+    view.CompareWith(testing::WriteDamagedConfiguration(damagedDir.toStdString(), testing::Harm::UnreadableStream));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
+    ASSERT_NE(view.Diff(), nullptr);
+    EXPECT_TRUE(messages.isEmpty());
+
+    auto* tree = Find<QTreeView>(view, "ComparisonTree");
+    std::vector<Row> unreadable;
+    for (const Row& row : Rows(*tree->model()))
+        if (row.colour == MarkColour(ComparisonMarks::Kind::Unreadable)) unreadable.push_back(row);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_NE(unreadable[0].index.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("не прочитан")), -1);
+    tree->setCurrentIndex(unreadable[0].index);
+    EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("не прочитан")), -1);
+    EXPECT_NE(Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().indexOf(QStringLiteral("В «1cv7.md»")), -1)
+        << Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().toStdString();
+    const QString summary = Find<QLabel>(view, "ComparisonSummary")->text();
+    EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1) << summary.toStdString();
+    EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1) << summary.toStdString();
 }
 
 TEST_F(ComparisonTest, AFileThatIsNoConfigurationIsToldAndNothingIsMarked) {
