@@ -9,7 +9,7 @@
 namespace kesta {
 
 class AnalysisHost {
-public:
+  public:
     virtual ~AnalysisHost() = default;
 
     // The path of the open configuration as the storage layer takes it;

@@ -15,8 +15,8 @@
 namespace kesta {
 
 struct MetricsRow {
-    QString object;      // the owning object's tree path; empty for the global module
-    QString module;      // the module's caption ("Модуль формы", "Глобальный модуль")
+    QString object; // the owning object's tree path; empty for the global module
+    QString module; // the module's caption ("Модуль формы", "Глобальный модуль")
     QString procedure;
     std::string address; // ModuleAddress text
     int line = 0;        // the header's line, from 1
@@ -25,8 +25,19 @@ struct MetricsRow {
 
 class MetricsModel : public QAbstractTableModel {
     Q_OBJECT
-public:
-    enum Column { Object, Module, Procedure, Lines, Depth, Conditions, Branches, Loops, Cyclomatic, ColumnCount };
+  public:
+    enum Column {
+        Object,
+        Module,
+        Procedure,
+        Lines,
+        Depth,
+        Conditions,
+        Branches,
+        Loops,
+        Cyclomatic,
+        ColumnCount
+    };
     // The text the name filter looks in: object, module and procedure.
     static constexpr int kFilterRole = Qt::UserRole + 1;
 
@@ -38,9 +49,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
-private:
+  private:
     std::vector<MetricsRow> rows;
 };
 

@@ -26,9 +26,11 @@ QModelIndex RowOfModule(const TForm1& form, const ModuleAddress& address) {
     });
     if (!found) return {};
     std::vector<int> rows;
-    for (const CaptionTree::Item* item = found; item; item = item->parent) rows.push_back(item->row);
+    for (const CaptionTree::Item* item = found; item; item = item->parent)
+        rows.push_back(item->row);
     QModelIndex index;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) index = model->index(*row, 0, index);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        index = model->index(*row, 0, index);
     return index;
 }
 
@@ -36,7 +38,8 @@ QModelIndex RowOfModule(const TForm1& form, const ModuleAddress& address) {
 int TextColumn(const std::string& schemaLine, const std::string& sourceLine, int column0) {
     const size_t first = sourceLine.find_first_not_of(" \t");
     if (first == std::string::npos) return 0;
-    const std::string body = sourceLine.substr(first, std::min<size_t>(sourceLine.size() - first, 40));
+    const std::string body =
+        sourceLine.substr(first, std::min<size_t>(sourceLine.size() - first, 40));
     const size_t at = schemaLine.find(body);
     if (at == std::string::npos) return -1;
     return static_cast<int>(at) + std::max(0, column0 - static_cast<int>(first));
@@ -44,7 +47,8 @@ int TextColumn(const std::string& schemaLine, const std::string& sourceLine, int
 
 } // namespace
 
-void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0, int length) {
+void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0,
+                        int length) {
     const auto parsed = ModuleAddress::Parse(address);
     if (!form.configuration || !parsed) return;
     const bool global = parsed->kind == ModuleAddress::Kind::Global;
@@ -72,8 +76,10 @@ void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int
     const int start = schema->LineIndex(schemaLine);
     const std::string shown = schema->Line(schemaLine);
     int column = length > 0 ? TextColumn(shown, text->Line(line0), column0) : -1;
-    if (column < 0) form.GoToPosition(schema, start, static_cast<int>(shown.size()));
-    else form.GoToPosition(schema, start + column, length);
+    if (column < 0)
+        form.GoToPosition(schema, start, static_cast<int>(shown.size()));
+    else
+        form.GoToPosition(schema, start + column, length);
 }
 
 } // namespace kesta

@@ -7,12 +7,12 @@
 #include "CompoundWriter.h"
 #include "DamagedFiles.h"
 #include "TestFiles.h"
+#include "platform/qt/TextView.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ComparisonMarks.h"
 #include "shell/ComparisonView.h"
 #include "shell/Cp1251Text.h"
 #include "shell/MetricsPage.h"
-#include "platform/qt/TextView.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -52,7 +52,8 @@ std::string ReadText(const fs::path& path) {
 void AddTree(testing::CompoundWriter& writer, const fs::path& dir, const std::string& prefix,
              const std::function<void(const std::string&, std::string&)>& patch) {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir))
+        entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
         const std::u8string u8 = entry.filename().u8string();
@@ -65,8 +66,10 @@ void AddTree(testing::CompoundWriter& writer, const fs::path& dir, const std::st
         }
         std::string text = ReadText(entry);
         patch(path, text);
-        if (name == "MD Programm text") text = testing::DeflateRaw(testing::Cp1251WithCrLf(text));
-        else if (name == "Main MetaData Stream") text = testing::MetadataStreamBytes(testing::Cp1251WithCrLf(text));
+        if (name == "MD Programm text")
+            text = testing::DeflateRaw(testing::Cp1251WithCrLf(text));
+        else if (name == "Main MetaData Stream")
+            text = testing::MetadataStreamBytes(testing::Cp1251WithCrLf(text));
         writer.AddStream(path, std::move(text));
     }
 }
@@ -85,14 +88,18 @@ const char* const kAddedLine = "\tСообщить(\"цена пересчита
 QString ChangedSample(const QTemporaryDir& temp) {
     testing::CompoundWriter writer;
     AddTree(writer, KESTA_SAMPLES "/src/1cv7", "", [](const std::string& path, std::string& text) {
-        if (path == kReceiptForm) Replace(text, "Процедура ПересчитатьЦену()\n", std::string("Процедура ПересчитатьЦену()\n") + kAddedLine);
+        if (path == kReceiptForm)
+            Replace(text, "Процедура ПересчитатьЦену()\n",
+                    std::string("Процедура ПересчитатьЦену()\n") + kAddedLine);
         if (path == "Metadata/Main MetaData Stream")
             Replace(text, "{\"25\",\"Номенклатура\"",
-                    "{\"37\",\"Кассы\",\"Кассы\",\"\",\"0\",\"0\",\"5\",\"40\",\"1\",\"1\",\"0\",\"0\",\"0\"},\n"
+                    "{\"37\",\"Кассы\",\"Кассы\",\"\",\"0\",\"0\",\"5\",\"40\",\"1\",\"1\",\"0\","
+                    "\"0\",\"0\"},\n"
                     "{\"25\",\"Номенклатура\"");
     });
-    writer.AddStream("Subconto/Subconto_Number37/WorkBook/MD Programm text",
-                     testing::DeflateRaw(testing::Cp1251WithCrLf("Процедура ПриОткрытии()\nКонецПроцедуры\n")));
+    writer.AddStream(
+        "Subconto/Subconto_Number37/WorkBook/MD Programm text",
+        testing::DeflateRaw(testing::Cp1251WithCrLf("Процедура ПриОткрытии()\nКонецПроцедуры\n")));
     const QString path = temp.filePath(QStringLiteral("changed.md"));
     std::string error;
     EXPECT_TRUE(writer.Write(QFile::encodeName(path).toStdString(), &error)) << error;
@@ -113,7 +120,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     auto* page = static_cast<MetricsPage*>(f.MetricsSheet);
     auto* table = Find<QTableView>(f, "MetricsTable");
     f.PageControl1->setCurrentWidget(page); // the first showing starts the count
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
     QAbstractItemModel& shown = *table->model();
     EXPECT_GE(shown.rowCount(), 60); // every procedure of the sample's modules
     EXPECT_EQ(shown.columnCount(), MetricsModel::ColumnCount);
@@ -121,7 +129,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     // Worst first at the start; then any column sorts, by value.
     auto column = [&](int c) {
         std::vector<int> values;
-        for (int row = 0; row < shown.rowCount(); ++row) values.push_back(shown.index(row, c).data().toInt());
+        for (int row = 0; row < shown.rowCount(); ++row)
+            values.push_back(shown.index(row, c).data().toInt());
         return values;
     };
     const std::vector<int> worst = column(MetricsModel::Cyclomatic);
@@ -134,14 +143,16 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     }
     table->sortByColumn(MetricsModel::Procedure, Qt::AscendingOrder);
     EXPECT_LE(QString::localeAwareCompare(shown.index(0, 2).data().toString(),
-                                          shown.index(shown.rowCount() - 1, 2).data().toString()), 0);
+                                          shown.index(shown.rowCount() - 1, 2).data().toString()),
+              0);
 
     // The filter takes part of a name, any letter case, in object, module or procedure.
     auto* filter = Find<QLineEdit>(f, "MetricsFilter");
     filter->setText(QStringLiteral("пересчитатьцену"));
     ASSERT_GE(shown.rowCount(), 1);
     for (int row = 0; row < shown.rowCount(); ++row)
-        EXPECT_EQ(shown.index(row, MetricsModel::Procedure).data().toString(), QStringLiteral("ПересчитатьЦену"));
+        EXPECT_EQ(shown.index(row, MetricsModel::Procedure).data().toString(),
+                  QStringLiteral("ПересчитатьЦену"));
     filter->setText(QStringLiteral("нет-такого-имени"));
     EXPECT_EQ(shown.rowCount(), 0);
     filter->setText(QStringLiteral("ПересчитатьЦену"));
@@ -151,7 +162,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     Q_EMIT table->doubleClicked(first);
     QApplication::processEvents();
     EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet5);
-    EXPECT_NE(FromCp1251(f.RichEdit5->SelectedText()).indexOf(QStringLiteral("ПересчитатьЦену")), -1)
+    EXPECT_NE(FromCp1251(f.RichEdit5->SelectedText()).indexOf(QStringLiteral("ПересчитатьЦену")),
+              -1)
         << FromCp1251(f.RichEdit5->SelectedText()).toStdString();
 
     // The global module's procedures open in its own schema.
@@ -168,19 +180,22 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     const int before = shown.rowCount();
     f.OpenConfiguration(kSample);
     EXPECT_EQ(shown.rowCount(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
     EXPECT_EQ(shown.rowCount(), before);
 }
 
 TEST_F(AnalysisTest, MetricsPageWithoutAConfigurationSaysWhatToDo) {
     TForm1& f = Start();
     f.PageControl1->setCurrentWidget(f.MetricsSheet);
-    EXPECT_NE(Find<QLabel>(f, "MetricsStatus")->text().indexOf(QStringLiteral("Откройте конфигурацию")), -1);
+    EXPECT_NE(
+        Find<QLabel>(f, "MetricsStatus")->text().indexOf(QStringLiteral("Откройте конфигурацию")),
+        -1);
     EXPECT_EQ(Find<QTableView>(f, "MetricsTable")->model()->rowCount(), 0);
 }
 
 class ComparisonTest : public ShellTest {
-protected:
+  protected:
     // Whether a row is out of sight: hidden itself or below a hidden row.
     static bool Hidden(const QTreeView& tree, QModelIndex index) {
         for (; index.isValid(); index = index.parent())
@@ -214,8 +229,10 @@ protected:
         for (int r = 0; r < model.rowCount(parent); ++r) {
             const QModelIndex at = model.index(r, 0, parent);
             const QVariant colour = at.data(Qt::ForegroundRole);
-            rows.push_back({at, at.data().toString(), colour.isValid() ? colour.value<QBrush>().color() : QColor()});
-            for (Row& below : Rows(model, at)) rows.push_back(below);
+            rows.push_back({at, at.data().toString(),
+                            colour.isValid() ? colour.value<QBrush>().color() : QColor()});
+            for (Row& below : Rows(model, at))
+                rows.push_back(below);
         }
         return rows;
     }
@@ -252,11 +269,13 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     // "только измененные" hides every row without a mark, and shows them again.
     auto* only = Find<QCheckBox>(view, "ChangedOnlyCheckBox");
     only->setChecked(true);
-    for (const Row* row : plain) EXPECT_TRUE(Hidden(*tree, row->index)) << row->caption.toStdString();
+    for (const Row* row : plain)
+        EXPECT_TRUE(Hidden(*tree, row->index)) << row->caption.toStdString();
     EXPECT_FALSE(Hidden(*tree, module));
     EXPECT_FALSE(Hidden(*tree, kassy->index));
     only->setChecked(false);
-    for (const Row* row : plain) EXPECT_FALSE(Hidden(*tree, row->index)) << row->caption.toStdString();
+    for (const Row* row : plain)
+        EXPECT_FALSE(Hidden(*tree, row->index)) << row->caption.toStdString();
 
     // Selecting the module: side by side, the added line coloured on the
     // right with a filler on the left, the hunk named by its procedure.
@@ -268,7 +287,8 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     const QStringList rightLines = right->toPlainText().split(u'\n');
     ASSERT_EQ(leftLines.size(), rightLines.size());
     ASSERT_GE(leftLines.size(), 2);
-    EXPECT_TRUE(leftLines[0].startsWith(QStringLiteral("@@ ")) && leftLines[0].endsWith(QStringLiteral("ПересчитатьЦену")))
+    EXPECT_TRUE(leftLines[0].startsWith(QStringLiteral("@@ ")) &&
+                leftLines[0].endsWith(QStringLiteral("ПересчитатьЦену")))
         << leftLines[0].toStdString();
     qsizetype at = -1;
     for (qsizetype i = 0; i < rightLines.size(); ++i)
@@ -277,7 +297,8 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     EXPECT_TRUE(leftLines[at].isEmpty());
     bool colouredLine = false;
     for (const QTextEdit::ExtraSelection& mark : right->extraSelections())
-        colouredLine |= mark.cursor.block().blockNumber() == at && mark.format.background().color().isValid();
+        colouredLine |=
+            mark.cursor.block().blockNumber() == at && mark.format.background().color().isValid();
     EXPECT_TRUE(colouredLine);
 
     // One text: the same change as a "+" line between its context lines.
@@ -286,14 +307,21 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     auto* single = Find<QPlainTextEdit>(view, "DiffUnified");
     EXPECT_EQ(Find<QStackedWidget>(view, "DiffViews")->currentWidget(), single);
     const QStringList lines = single->toPlainText().split(u'\n');
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u'+'); }), 1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u'-'); }), 0);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(u'+') && l.contains(addedText); }));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith(u'+'); }),
+              1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith(u'-'); }),
+              0);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+        return l.startsWith(u'+') && l.contains(addedText);
+    }));
 
     // Opening another configuration ends the comparison and its marks.
     form->OpenConfiguration(kSample);
     EXPECT_EQ(view.Diff(), nullptr);
-    for (const Row& row : Rows(*tree->model())) EXPECT_FALSE(row.colour.isValid()) << row.caption.toStdString();
+    for (const Row& row : Rows(*tree->model()))
+        EXPECT_FALSE(row.colour.isValid()) << row.caption.toStdString();
 }
 
 TEST_F(ComparisonTest, TheOtherWayRoundListsTheCatalogueAsRemoved) {
@@ -305,8 +333,10 @@ TEST_F(ComparisonTest, TheOtherWayRoundListsTheCatalogueAsRemoved) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
     auto* removed = Find<QListWidget>(view, "RemovedList");
     QStringList listed;
-    for (int i = 0; i < removed->count(); ++i) listed << removed->item(i)->text();
-    EXPECT_TRUE(listed.contains(QStringLiteral("Справочники/Кассы"))) << listed.join(u',').toStdString();
+    for (int i = 0; i < removed->count(); ++i)
+        listed << removed->item(i)->text();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Справочники/Кассы")))
+        << listed.join(u',').toStdString();
     removed->setCurrentRow(static_cast<int>(listed.indexOf(QStringLiteral("Справочники/Кассы"))));
     EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("удален")), -1);
 }
@@ -317,9 +347,11 @@ TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompar
     const QString damagedDir = temp.filePath(QStringLiteral("damaged"));
     QDir().mkpath(dir);
     QDir().mkpath(damagedDir);
-    f.OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir.toStdString(), testing::Harm::None)));
+    f.OpenConfiguration(QString::fromStdString(
+        testing::WriteDamagedConfiguration(dir.toStdString(), testing::Harm::None)));
     auto& view = *static_cast<ComparisonView*>(f.ComparisonSheet);
-    view.CompareWith(testing::WriteDamagedConfiguration(damagedDir.toStdString(), testing::Harm::UnreadableStream));
+    view.CompareWith(testing::WriteDamagedConfiguration(damagedDir.toStdString(),
+                                                        testing::Harm::UnreadableStream));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
     ASSERT_NE(view.Diff(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
@@ -329,14 +361,21 @@ TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompar
     for (const Row& row : Rows(*tree->model()))
         if (row.colour == MarkColour(ComparisonMarks::Kind::Unreadable)) unreadable.push_back(row);
     ASSERT_EQ(unreadable.size(), 1u);
-    EXPECT_NE(unreadable[0].index.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("не прочитан")), -1);
+    EXPECT_NE(
+        unreadable[0].index.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("не прочитан")),
+        -1);
     tree->setCurrentIndex(unreadable[0].index);
     EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("не прочитан")), -1);
-    EXPECT_NE(Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().indexOf(QStringLiteral("В «1cv7.md»")), -1)
+    EXPECT_NE(Find<QPlainTextEdit>(view, "DiffLeft")
+                  ->toPlainText()
+                  .indexOf(QStringLiteral("В «1cv7.md»")),
+              -1)
         << Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().toStdString();
     const QString summary = Find<QLabel>(view, "ComparisonSummary")->text();
-    EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1) << summary.toStdString();
-    EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1) << summary.toStdString();
+    EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1)
+        << summary.toStdString();
+    EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1)
+        << summary.toStdString();
 }
 
 TEST_F(ComparisonTest, AFileThatIsNoConfigurationIsToldAndNothingIsMarked) {
