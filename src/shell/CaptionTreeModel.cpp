@@ -33,7 +33,14 @@ CaptionTreeModel::~CaptionTreeModel() = default;
 void CaptionTreeModel::Show(std::unique_ptr<CaptionTree> shown) {
     beginResetModel();
     tree = std::move(shown);
+    marks = nullptr;
     endResetModel();
+}
+
+void CaptionTreeModel::SetMarks(Marks shown) {
+    Q_EMIT layoutAboutToBeChanged();
+    marks = std::move(shown);
+    Q_EMIT layoutChanged();
 }
 
 const CaptionTree::Item* CaptionTreeModel::ItemOf(const QModelIndex& index) {
@@ -105,6 +112,8 @@ QVariant CaptionTreeModel::data(const QModelIndex& index, int role) const {
         }
     }
     const Item* item = ItemAt(index.internalId());
+    if (marks)
+        if (QVariant marked = marks(*item, role); marked.isValid()) return marked;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: // the whole caption, however narrow the view

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 namespace kesta {
@@ -35,6 +36,12 @@ public:
     void Show(std::unique_ptr<CaptionTree> tree);
     const CaptionTree* Tree() const { return tree.get(); }
 
+    // Marks of rows (a comparison's colours and notes), asked for each role
+    // before the model's own answer; an invalid answer falls through. Show
+    // drops them; an empty function takes them away.
+    using Marks = std::function<QVariant(const CaptionTree::Item&, int role)>;
+    void SetMarks(Marks shown);
+
     // The record of a row; null for no row and for the depth note.
     static MDObj* RecordOf(const QModelIndex& index);
     // The caption tree item of a row; null for no row and for the depth note.
@@ -54,6 +61,7 @@ private:
 
     QList<QIcon> images;
     std::unique_ptr<CaptionTree> tree;
+    Marks marks;
 };
 
 } // namespace kesta

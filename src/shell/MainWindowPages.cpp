@@ -2,6 +2,8 @@
 // pages, the status bar, the menus and dialogs; the panes build their own pages.
 #include "shell/TForm1.h"
 #include "shell/ShellNavigator.h"
+#include "shell/ComparisonView.h"
+#include "shell/MetricsPage.h"
 
 #include <QTimer>
 
@@ -102,6 +104,11 @@ void TForm1::BuildControls() {
     PageControl1->addTab(TabSheet2 = globalPane->Page(), QStringLiteral("схема глобального модуля"));
     PageControl1->addTab(TabSheet5 = selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
     PageControl1->addTab(TabSheet6 = BuildOptionsPage(), QStringLiteral("Опции"));
+    auto* tree = static_cast<CaptionTreeModel*>(TreeView2->model());
+    PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
+    PageControl1->addTab(ComparisonSheet = new ComparisonView(*this, *tree, *CompareButton),
+                         QStringLiteral("Сравнение"));
+    PageControl1->setUsesScrollButtons(true); // nine tabs no longer fit the design width
     PageControl1->setCurrentWidget(TabSheet3);
     setCentralWidget(PageControl1);
 
@@ -179,6 +186,8 @@ QWidget* TForm1::BuildChoicePage() {
     auto* openRow = new QHBoxLayout;
     openRow->addWidget(Button14);
     openRow->addWidget(Edit1, 1);
+    openRow->addWidget(CompareButton = Named(new QPushButton(QStringLiteral("Сравнить с…"), page),
+                                             u"CompareButton"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {BitBtn8, BitBtn27, BitBtn9, BitBtn10}) buttons->addWidget(b);
     buttons->addStretch(1);

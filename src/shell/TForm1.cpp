@@ -19,6 +19,7 @@
 #include "shell/MouseUpCheckBox.h"
 #include "shell/ModulePane.h"
 #include "shell/SchemaPane.h"
+#include "shell/SchemaJump.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
 #include "shell/ShellNavigator.h"
@@ -469,5 +470,14 @@ void TForm1::N10Click() { RichEdit2->paste(); }
 void TForm1::N15Click() { RichEdit2->copy(); }
 void TForm1::N16Click() { RichEdit2->cut(); }
 void TForm1::N17Click() { RichEdit2->selectAll(); }
+
+// --- metrics and comparison ---------------------------------------------
+
+std::string TForm1::OpenConfigurationFile() const {
+    return configuration && !configuration->objects.empty() ? configuration->fileName : std::string();
+}
+void TForm1::OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) {
+    kesta::OpenModuleSchemaAt(*this, address, line0, column0, length);
+}
 
 } // namespace kesta

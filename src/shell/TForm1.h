@@ -21,6 +21,7 @@
 #include "shell/Options.h"
 #include "shell/SchemaPane.h"
 #include "platform/qt/Registry.h"
+#include "shell/AnalysisHost.h"
 #include "shell/SchemaView.h"
 
 #include <QIcon>
@@ -72,7 +73,7 @@ class TOKBottomDlg;
 class ModulePane;
 struct ModuleAddress;
 
-class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost {
+class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost, public AnalysisHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -221,6 +222,10 @@ public:
     void Memo1DblClick();
     void Memo2DblClick();
 
+    // The metrics and comparison pages (MetricsPage, ComparisonView).
+    std::string OpenConfigurationFile() const override;
+    void OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) override;
+
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text) override;
@@ -250,6 +255,8 @@ private:
     // The helpers that work on the window's controls and state.
     friend class ConfigurationBrowser;
     friend class ShellNavigator;
+    friend void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0,
+                                   int length);
     friend class WindowSearch;
     friend class FileAssociations;
     friend class Settings;
@@ -263,6 +270,9 @@ private:
     QWidget* TabSheet2 = nullptr; // "схема глобального модуля"
     QWidget* TabSheet5 = nullptr; // "схема выбранного модуля"
     QWidget* TabSheet6 = nullptr; // "Опции"
+    QWidget* MetricsSheet = nullptr;    // "Метрики"
+    QWidget* ComparisonSheet = nullptr; // "Сравнение"
+    QPushButton* CompareButton = nullptr;
 
     QTreeView* TreeView2 = nullptr;
     TextView* Memo3 = nullptr;

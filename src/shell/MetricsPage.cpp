@@ -1,0 +1,199 @@
+#include "shell/MetricsPage.h"
+
+#include "analysis/ConfigurationContents.h"
+#include "config/CaptionTree.h"
+#include "config/MDObTree.h"
+#include "shell/AnalysisHost.h"
+#include "platform/qt/Cp1251Text.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace kesta {
+
+struct MetricsPage::Job {
+    std::string path;
+    std::atomic<bool> stop{false};
+    // Filled by the worker, read after it has finished.
+    std::vector<MetricsRow> rows;
+    size_t modules = 0;
+    size_t unreadable = 0;
+    bool opened = false;
+};
+
+namespace {
+
+void Count(MetricsPage::Job& job);
+
+} // namespace
+
+MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* parent)
+    : QWidget(parent), host(host) {
+    setObjectName(QStringLiteral("MetricsPage"));
+    model = new MetricsModel(this);
+    proxy = new QSortFilterProxyModel(this);
+    proxy->setSourceModel(model);
+    proxy->setFilterRole(MetricsModel::kFilterRole);
+    proxy->setFilterKeyColumn(0);
+    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+
+    filter = new QLineEdit(this);
+    filter->setObjectName(QStringLiteral("MetricsFilter"));
+    filter->setPlaceholderText(QStringLiteral("Отбор по имени объекта, модуля или процедуры"));
+    filter->setClearButtonEnabled(true);
+    connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
+
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("MetricsStatus"));
+
+    table = new QTableView(this);
+    table->setObjectName(QStringLiteral("MetricsTable"));
+    table->setModel(proxy);
+    table->setSortingEnabled(true);
+    table->sortByColumn(MetricsModel::Cyclomatic, Qt::DescendingOrder);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setToolTip(
+        QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
+    connect(table, &QTableView::doubleClicked, this, &MetricsPage::OpenRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(filter);
+    layout->addWidget(status);
+    layout->addWidget(table, 1);
+
+    // Opening a file resets the tree more than once (emptied, then filled):
+    // the count starts once the window is back in its event loop.
+    connect(&tree, &QAbstractItemModel::modelReset, this, [this] {
+        Stop();
+        model->SetRows({});
+        stale = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (stale && !worker && isVisible()) Start();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+MetricsPage::~MetricsPage() {
+    Stop();
+}
+
+void MetricsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale && !worker) Start();
+}
+
+void MetricsPage::Stop() {
+    if (!worker) return;
+    job->stop = true;
+    worker->disconnect(this);
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+    job.reset();
+}
+
+void MetricsPage::Start() {
+    stale = false;
+    std::string path = host.OpenConfigurationFile();
+    if (path.empty()) {
+        status->setText(QStringLiteral("Откройте конфигурацию на странице «Выбор»: здесь будут "
+                                       "показаны процедуры всех ее модулей"));
+        return;
+    }
+    status->setText(QStringLiteral("подождите: идет подсчет метрик всех модулей…"));
+    job = std::make_shared<Job>();
+    job->path = std::move(path);
+    std::shared_ptr<Job> running = job;
+    worker = QThread::create([running] { Count(*running); });
+    connect(worker, &QThread::finished, this, [this, running] { Finished(running); });
+    worker->start(QThread::LowPriority);
+}
+
+void MetricsPage::Finished(const std::shared_ptr<Job>& done) {
+    if (done != job) return;
+    worker->wait();
+    delete worker;
+    worker = nullptr;
+    job.reset();
+    if (!done->opened) {
+        status->setText(
+            QStringLiteral("Конфигурацию не удалось прочитать заново для подсчета метрик"));
+        return;
+    }
+    const size_t procedures = done->rows.size();
+    model->SetRows(std::move(done->rows));
+    table->resizeColumnsToContents();
+    QString text =
+        QStringLiteral("Процедур и функций: %1 в %2 модулях").arg(procedures).arg(done->modules);
+    if (done->unreadable > 0)
+        text += QStringLiteral("; не прочитано модулей: %1 (их процедуры не показаны)")
+                    .arg(done->unreadable);
+    status->setText(text);
+    Q_EMIT Ready();
+}
+
+void MetricsPage::OpenRow(const QModelIndex& index) {
+    const MetricsRow* row = model->RowAt(proxy->mapToSource(index).row());
+    if (row) host.OpenModuleSchemaAt(row->address, row->line - 1, 0, 0);
+}
+
+namespace {
+
+void Count(MetricsPage::Job& job) {
+    MDObTree tree;
+    CaptionTree captions;
+    tree.Open(job.path, &captions);
+    if (tree.rootError || tree.objects.empty()) return;
+    job.opened = true;
+    const std::vector<ModuleSource> sources = ListModules(tree, captions);
+    std::vector<std::vector<MetricsRow>> rows(sources.size());
+    std::vector<char> unreadable(sources.size(), 0);
+    std::mutex readMutex;
+    RunOnThreads(sources.size(), 0, [&](size_t i) {
+        if (job.stop) return;
+        const ModuleSource& source = sources[i];
+        const ModuleEntry entry = ReadModule(source, readMutex);
+        if (!entry.readable) {
+            unreadable[i] = 1;
+            return;
+        }
+        const ModuleMetrics metrics = MeasureModule(entry.text);
+        const QString path = FromCp1251(source.path);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString object = slash < 0 ? QString() : path.left(slash);
+        const QString module = slash < 0 ? path : path.mid(slash + 1);
+        rows[i].reserve(metrics.procedures.size());
+        for (const ProcedureMetrics& p : metrics.procedures)
+            rows[i].push_back(
+                {object, module, FromCp1251(p.name), source.address, p.line, p.figures});
+    });
+    job.modules = sources.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        job.unreadable += static_cast<size_t>(unreadable[i]);
+        for (MetricsRow& row : rows[i])
+            job.rows.push_back(std::move(row));
+    }
+}
+
+} // namespace
+
+} // namespace kesta
