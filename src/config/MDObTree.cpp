@@ -104,16 +104,16 @@ void ReadHeader(MDObj* record, const char* begin, const char* end) {
     if (record) record->header = std::string_view(begin, static_cast<size_t>(end - begin));
     if (!record || begin == end || *begin != '"') return;
     auto quote = [end](const char* from) {
-        return static_cast<const char*>(std::memchr(from, '"', end - from));
+        return static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
     };
     const char* keyEnd = quote(begin + 1);
     if (!keyEnd) return;
-    record->SetKey(std::string_view(begin + 1, keyEnd - begin - 1));
+    record->SetKey(std::string_view(begin + 1, static_cast<size_t>(keyEnd - begin - 1)));
     const char* nameBegin = quote(keyEnd + 1);
     if (!nameBegin) return;
     const char* nameEnd = quote(nameBegin + 1);
     if (!nameEnd) return;
-    record->SetName(std::string_view(nameBegin + 1, nameEnd - nameBegin - 1));
+    record->SetName(std::string_view(nameBegin + 1, static_cast<size_t>(nameEnd - nameBegin - 1)));
 }
 
 // The position of the next "{" or "}" at or after `from`; `length` when none.

@@ -197,7 +197,8 @@ fs::path Part(const std::string& utf8) { return platform::PathFromUtf8(utf8); }
 std::string SafeFileName(std::string_view utf8, bool extensionFollows) {
     std::string out;
     out.reserve(utf8.size());
-    for (unsigned char c : utf8) {
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
         const bool refused = c < 0x20 || c == 0x7F || (c != 0 && std::strchr("/\\:*?\"<>|", c));
         out += refused ? '_' : static_cast<char>(c);
     }
@@ -339,8 +340,8 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     std::vector<std::pair<std::string, std::string>> keyed;
     for (std::string& line : report.errors) keyed.emplace_back(cp1251::FromUtf8(line), std::move(line));
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        const int order = CompareNames(a.first, b.first);
-        return order != 0 ? order < 0 : a.second < b.second;
+        const int byName = CompareNames(a.first, b.first);
+        return byName != 0 ? byName < 0 : a.second < b.second;
     });
     for (size_t i = 0; i < keyed.size(); ++i) report.errors[i] = std::move(keyed[i].second);
     SortByPlace(report.damage);

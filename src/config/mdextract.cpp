@@ -216,14 +216,14 @@ size_t mdextract::GetMetadataText(char* buffer) const {
     const char* end = text.get() + length;
     char* out = buffer;
     while (from < end) {
-        const char* zero = static_cast<const char*>(std::memchr(from, '\0', end - from));
+        const char* zero = static_cast<const char*>(std::memchr(from, '\0', static_cast<size_t>(end - from)));
         const char* stop = zero ? zero : end;
-        std::memcpy(out, from, stop - from);
+        std::memcpy(out, from, static_cast<size_t>(stop - from));
         out += stop - from;
         from = stop + 1;
     }
     *out = '\0';
-    const char* brace = static_cast<const char*>(std::memchr(buffer, '{', out - buffer));
+    const char* brace = static_cast<const char*>(std::memchr(buffer, '{', static_cast<size_t>(out - buffer)));
     return brace ? static_cast<size_t>(brace - buffer) : static_cast<size_t>(out - buffer);
 }
 

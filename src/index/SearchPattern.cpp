@@ -24,7 +24,7 @@ bool IsWord(unsigned char c) { return cp1251::IsWordChar(c); }
 // itself when there is none.
 constexpr std::array<unsigned char, 256> MakeUpper() {
     std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+    for (size_t c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
     return t;
 }
 

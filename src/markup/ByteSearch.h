@@ -26,7 +26,7 @@ size_t FindAny(const char* p, size_t i, size_t end, const char (&set)[N],
         for (size_t k = 1; k + 1 < N; ++k)
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[k]));
         if (const int mask = _mm_movemask_epi8(hit))
-            return i + static_cast<size_t>(__builtin_ctz(mask));
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #else
     (void)set;
@@ -44,7 +44,7 @@ inline size_t FindEither(const char* p, size_t i, size_t end, char a, char b) {
     for (; i + 16 <= end; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, wantA), _mm_cmpeq_epi8(v, wantB));
-        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #endif
     while (i < end && p[i] != a && p[i] != b) ++i;

@@ -29,7 +29,7 @@ constexpr std::string_view kEndIf = "\xEA\xEE\xED\xE5\xF6\xE5\xF1\xEB\xE8";     
 
 constexpr std::array<bool, 256> kSeparators = [] {
     std::array<bool, 256> t{};
-    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '(', ')'}) t[c] = true;
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r', '(', ')'}) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
 
@@ -40,7 +40,7 @@ bool IsSeparator(unsigned char c) { return kSeparators[c]; }
 enum : unsigned char { kWordByte, kSeparatorByte, kQuoteByte, kSlashByte, kEndByte };
 constexpr std::array<unsigned char, 256> kByteClass = [] {
     std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c)
+    for (size_t c = 0; c < 256; ++c)
         if (kSeparators[c]) t[c] = kSeparatorByte;
     t['"'] = kQuoteByte;
     t['/'] = kSlashByte;
@@ -123,7 +123,7 @@ size_t CodCursor::SchemaLimit(size_t length) {
 CodCursor::CodCursor(const char* module, int length, int gap)
     : gapWidth(std::clamp(gap, kMinGap, kMaxGap)) {
     length = std::max(length, 0);
-    const char* end = module ? static_cast<const char*>(std::memchr(module, 0, length)) : nullptr;
+    const char* end = module ? static_cast<const char*>(std::memchr(module, 0, static_cast<size_t>(length))) : nullptr;
     textLength = module ? (end ? static_cast<int>(end - module) : length) : 0;
     text = module ? module : "";
     const size_t testLimit = limitForTests;
@@ -226,9 +226,10 @@ bool CodCursor::NextLine() {
 }
 
 int CodCursor::IsKeyword(std::string_view line, std::string_view word) {
-    const long a = static_cast<long>(line.size());
-    const long b = static_cast<long>(word.size());
-    long i = 0;
+    const size_t a = line.size();
+    const size_t b = word.size();
+    if (b > a) return -1;
+    size_t i = 0;
     bool inString = false;
     if (!line.empty() && line[0] == '|') {
         i = 1;
@@ -401,11 +402,11 @@ bool CodCursor::IsBlockEnd(std::string_view line, size_t comment) {
 }
 
 const std::string& CodCursor::FormatLabel(blokkk& block) {
-    char text[16];
-    char* end = std::to_chars(text, text + 13, block.number).ptr;
+    char buffer[16];
+    char* end = std::to_chars(buffer, buffer + 13, block.number).ptr;
     *end++ = block.symbol;
     *end++ = '_';
-    block.label.assign(text, end);
+    block.label.assign(buffer, end);
     return block.label;
 }
 

@@ -67,9 +67,9 @@ public:
     CodCursor(const char* text, int length, int gapWidth);
     // A text past 2 GiB is read up to there: the schema limit stops the
     // markup long before.
-    CodCursor(std::string_view text, int gapWidth)
-        : CodCursor(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT_MAX)),
-                    gapWidth) {}
+    CodCursor(std::string_view module, int gap)
+        : CodCursor(module.data(), static_cast<int>(std::min<size_t>(module.size(), INT_MAX)),
+                    gap) {}
     CodCursor(const CodCursor&) = delete;
     CodCursor& operator=(const CodCursor&) = delete;
 

@@ -15,7 +15,7 @@ namespace {
 // Collects output and hands it to the stream whenever a chunk is full.
 class Chunked {
 public:
-    explicit Chunked(std::ostream& out) : out(out) { buffer.reserve(kChunk + 4096); }
+    explicit Chunked(std::ostream& stream) : out(stream) { buffer.reserve(kChunk + 4096); }
     ~Chunked() { Flush(); }
     Chunked(const Chunked&) = delete;
     Chunked& operator=(const Chunked&) = delete;

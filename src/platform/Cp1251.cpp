@@ -28,16 +28,16 @@ constexpr std::array<char16_t, 128> kHigh = {
 
 constexpr std::array<char16_t, 256> MakeToUnicode() {
     std::array<char16_t, 256> t{};
-    for (int i = 0; i < 128; ++i) t[i] = static_cast<char16_t>(i);
-    for (int i = 0; i < 128; ++i) t[128 + i] = kHigh[i];
+    for (size_t i = 0; i < 128; ++i) t[i] = static_cast<char16_t>(i);
+    for (size_t i = 0; i < 128; ++i) t[128 + i] = kHigh[i];
     return t;
 }
 
 constexpr std::array<unsigned char, 256> MakeLower() {
     std::array<unsigned char, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 32);
-    for (int c = 0xC0; c <= 0xDF; ++c) t[c] = static_cast<unsigned char>(c + 32);
+    for (size_t i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+    for (size_t c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 32);
+    for (size_t c = 0xC0; c <= 0xDF; ++c) t[c] = static_cast<unsigned char>(c + 32);
     // The Cyrillic capitals outside the main block, each with its small letter.
     constexpr unsigned char pairs[][2] = {
         {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},
@@ -50,10 +50,10 @@ constexpr std::array<unsigned char, 256> MakeLower() {
 
 constexpr std::array<bool, 256> MakeWordChars() {
     std::array<bool, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 32] = true;
+    for (size_t c = '0'; c <= '9'; ++c) t[c] = true;
+    for (size_t c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 32] = true;
     t['_'] = true;
-    for (int c = 0xC0; c <= 0xFF; ++c) t[c] = true;
+    for (size_t c = 0xC0; c <= 0xFF; ++c) t[c] = true;
     constexpr unsigned char letters[] = {0x80, 0x81, 0x83, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F,
                                          0x90, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F, 0xA1, 0xA2,
                                          0xA3, 0xA5, 0xA8, 0xAA, 0xAF, 0xB2, 0xB3, 0xB4,
@@ -105,7 +105,7 @@ bool IsWordChar(unsigned char c) { return kWordChars[c]; }
 std::optional<unsigned char> FromCodePoint(char32_t cp) {
     if (cp < 0x80) return static_cast<unsigned char>(cp);
     if (cp >= 0x0410 && cp <= 0x044F) return static_cast<unsigned char>(cp - 0x0410 + 0xC0);
-    for (int i = 0; i < 128; ++i)
+    for (size_t i = 0; i < 128; ++i)
         if (kHigh[i] == cp) return static_cast<unsigned char>(128 + i);
     return std::nullopt;
 }
@@ -160,7 +160,7 @@ std::string FromUtf8(std::string_view s) {
             continue;
         }
         int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-        if (extra < 0 || i + extra >= s.size()) {
+        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
             out += '?';
             ++i;
             continue;
@@ -168,7 +168,7 @@ std::string FromUtf8(std::string_view s) {
         char32_t cp = c & (0x3F >> extra);
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
             if ((d & 0xC0) != 0x80) {
                 ok = false;
                 break;
@@ -180,7 +180,7 @@ std::string FromUtf8(std::string_view s) {
             ++i;
             continue;
         }
-        i += extra + 1;
+        i += static_cast<size_t>(extra) + 1;
         auto b = FromCodePoint(cp);
         out += b ? static_cast<char>(*b) : '?';
     }
@@ -201,7 +201,7 @@ std::optional<std::string> FromUtf16(std::u16string_view name) {
 std::u16string ToUtf16(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    for (unsigned char c : bytes) out += kToUnicode[c];
+    for (char c : bytes) out += kToUnicode[static_cast<unsigned char>(c)];
     return out;
 }
 
