@@ -122,7 +122,9 @@ size_t CompareTexts(unsigned threads) {
     return diff.modules.size() + diff.records.size();
 }
 
-void Floor_ReadAndInflateBoth(benchmark::State& state) { Run(state, [] { return ReadAndInflate(0); }); }
+void Floor_ReadAndInflateBoth(benchmark::State& state) {
+    Run(state, [] { return ReadAndInflate(0); });
+}
 void Floor_ReadAndInflateBoth_OneThread(benchmark::State& state) {
     Run(state, [] { return ReadAndInflate(1); });
 }
@@ -137,7 +139,9 @@ void CompareConfigurations(benchmark::State& state) {
     Run(state, [&] { return changes = Compare(0); });
     state.counters["changes"] = static_cast<double>(changes);
 }
-void CompareConfigurations_OneThread(benchmark::State& state) { Run(state, [] { return Compare(1); }); }
+void CompareConfigurations_OneThread(benchmark::State& state) {
+    Run(state, [] { return Compare(1); });
+}
 void CompareConfigurations_InflatingAll(benchmark::State& state) {
     Run(state, [] { return CompareTexts(0); });
 }
@@ -174,9 +178,8 @@ int main(int argc, char** argv) {
             d.inflatedSizes.push_back(text.length);
         }
     }
-    std::printf("two configurations of %zu modules each, %zu modules changed, %u threads\n",
-                facts.modules, facts.changedModules,
-                std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::printf("two configurations of %zu modules each, %zu modules changed, %u threads\n", facts.modules,
+                facts.changedModules, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const int rc = kesta::bench::RunWithRatios(
         argc, argv,
         {{"CompareConfigurations", "Floor_ReadAndInflateBoth", 2.0},

@@ -255,11 +255,11 @@ int main(int argc, char** argv) {
     }
     char memoryPattern[] = "/dev/shm/kesta-config-bench-XXXXXX";
     MemoryDir() = mkdtemp(memoryPattern) ? memoryPattern : g.dir;
-    std::printf("export to %s (Export, Export_OneThread) and %s (Export_Disk)\n",
-                MemoryDir().c_str(), g.dir.c_str());
-    std::printf("configuration: %s, %.1f MB, %zu modules, %.1f MB of module text\n",
-                g.file.c_str(), static_cast<double>(fs::file_size(g.file)) / 1e6,
-                g.packedModules.size(), static_cast<double>(g.textBytes) / 1e6);
+    std::printf("export to %s (Export, Export_OneThread) and %s (Export_Disk)\n", MemoryDir().c_str(),
+                g.dir.c_str());
+    std::printf("configuration: %s, %.1f MB, %zu modules, %.1f MB of module text\n", g.file.c_str(),
+                static_cast<double>(fs::file_size(g.file)) / 1e6, g.packedModules.size(),
+                static_cast<double>(g.textBytes) / 1e6);
 
     const double idle = ChildPeakMiB([] {});
     const double open = ChildPeakMiB([&] {
@@ -274,15 +274,14 @@ int main(int argc, char** argv) {
         kesta::ExportModules(tree, captions, MemoryDir() + "/export-memory");
     });
 
-    const int rc = kesta::bench::RunWithRatios(
-        argc, argv,
-        {{"Open", "Floor_ReadFileBytes", 4.0},
-         {"Open", "Floor_ReadFileBytesWarm", 0},
-         {"Open", "Floor_LibgsfWalk", 10.0, true},
-         {"OpenAndCheckModules", "Floor_InflateModules", 0},
-         {"Export", "Floor_InflateModules", 1.3},
-         {"Export_OneThread", "Floor_InflateModules", 0},
-         {"Export_Disk", "Floor_InflateModules", 0}});
+    const int rc = kesta::bench::RunWithRatios(argc, argv,
+                                               {{"Open", "Floor_ReadFileBytes", 4.0},
+                                                {"Open", "Floor_ReadFileBytesWarm", 0},
+                                                {"Open", "Floor_LibgsfWalk", 10.0, true},
+                                                {"OpenAndCheckModules", "Floor_InflateModules", 0},
+                                                {"Export", "Floor_InflateModules", 1.3},
+                                                {"Export_OneThread", "Floor_InflateModules", 0},
+                                                {"Export_Disk", "Floor_InflateModules", 0}});
     std::printf("peak memory over a child that does nothing (%.1f MiB): open %.1f MiB, "
                 "open + export %.1f MiB\n",
                 idle, open - idle, exported - idle);

@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
     d.index = kesta::ConfigIndex::Build(*d.tree);
     const double text = static_cast<double>(d.index->TextBytes());
     const double held = static_cast<double>(d.index->MemoryBytes());
-    std::printf("configuration: %zu modules, %.1f MB of module text, %u threads\n",
-                d.index->Modules().size(), text / 1e6, Threads());
+    std::printf("configuration: %zu modules, %.1f MB of module text, %u threads\n", d.index->Modules().size(),
+                text / 1e6, Threads());
 
     // Peak resident growth of building one index, in a child process, over
     // a child that only opens the configuration.

@@ -39,9 +39,7 @@ constexpr int kGap = 15;
 const int kSizes[] = {10000, 100000, 1000000};
 
 enum class Kind { Generated, Samples };
-const char* Name(Kind kind) {
-    return kind == Kind::Generated ? "generated" : "samples";
-}
+const char* Name(Kind kind) { return kind == Kind::Generated ? "generated" : "samples"; }
 
 struct Module {
     std::string text;
@@ -72,8 +70,7 @@ const Module& Get(Kind kind, int lines) {
         m.text = kind == Kind::Generated ? kesta::bench::GenerateModule(lines)
                                          : kesta::bench::SampleCodeModule(KESTA_SAMPLES, lines);
         m.schemaBytes = kesta::MarkUpModule(m.text, kGap).text.size();
-        m.file =
-            (WorkFolder() / (std::string(Name(kind)) + std::to_string(lines) + ".txt")).string();
+        m.file = (WorkFolder() / (std::string(Name(kind)) + std::to_string(lines) + ".txt")).string();
         std::ofstream(m.file, std::ios::binary) << m.text;
     }
     return m;
@@ -127,15 +124,13 @@ long long RunProcess(const std::vector<std::string>& args, const std::string& ou
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
-        for (const std::string& a : all)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     long long peak = -1;
     if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
@@ -178,14 +173,12 @@ void Cold(benchmark::State& state, Kind kind, int lines, bool floor) {
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path folder =
-            WorkFolder() / ("run" + std::to_string(run++) + (floor ? "f" : "c"));
+        const fs::path folder = WorkFolder() / ("run" + std::to_string(run++) + (floor ? "f" : "c"));
         fs::create_directories(folder);
         const std::string out = (folder / "schema.txt").string();
         state.ResumeTiming();
         const long long bytes =
-            floor ? RunProcess(
-                        {SelfPath(), "--floor-process", m.file, std::to_string(m.schemaBytes)}, out)
+            floor ? RunProcess({SelfPath(), "--floor-process", m.file, std::to_string(m.schemaBytes)}, out)
                   : RunProcess({KESTA_CLI, "schema", "--cp1251", m.file}, out);
         state.PauseTiming();
         if (bytes < 0 || fs::file_size(out) != m.schemaBytes) {
@@ -196,8 +189,7 @@ void Cold(benchmark::State& state, Kind kind, int lines, bool floor) {
         fs::remove_all(folder);
         state.ResumeTiming();
     }
-    const double ratio =
-        static_cast<double>(peak) / static_cast<double>(m.text.size() + m.schemaBytes);
+    const double ratio = static_cast<double>(peak) / static_cast<double>(m.text.size() + m.schemaBytes);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_input_and_schema"] = ratio;
     if (!floor) PeakRatios()[std::string(Name(kind)) + "/" + std::to_string(lines)] = ratio;
@@ -246,8 +238,7 @@ void Register() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--floor-process") == 0)
-        return FloorProcess(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--floor-process") == 0) return FloorProcess(argv[2], argv[3]);
     if (argc >= 5 && std::strcmp(argv[1], "--measured") == 0) return Measured(argc, argv);
     // Warm figures run in warm memory at every size: freed blocks stay in
     // the heap instead of going back to the system (cold figures are the
@@ -255,9 +246,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     for (Kind kind : {Kind::Generated, Kind::Samples})
-        std::printf(
-            "%s module shape: %s\n", Name(kind),
-            kesta::bench::Describe(kesta::bench::MeasureShape(Get(kind, 100000).text)).c_str());
+        std::printf("%s module shape: %s\n", Name(kind),
+                    kesta::bench::Describe(kesta::bench::MeasureShape(Get(kind, 100000).text)).c_str());
     Register();
     std::vector<kesta::bench::Ratio> ratios;
     for (const char* kind : {"generated", "samples"}) {
@@ -268,17 +258,15 @@ int main(int argc, char** argv) {
         // Per line: the time at ten times the lines, divided by ten.
         ratios.push_back({"MarkUp/" + k + "/100000", "MarkUp/" + k + "/10000", 1.2, false, 10.0});
         ratios.push_back({"MarkUp/" + k + "/1000000", "MarkUp/" + k + "/100000", 1.2, false, 10.0});
-        ratios.push_back(
-            {"ColdCli/" + k + "/1000000", "ColdCli/" + k + "/100000", 1.2, false, 10.0});
+        ratios.push_back({"ColdCli/" + k + "/1000000", "ColdCli/" + k + "/100000", 1.2, false, 10.0});
     }
     const int status = kesta::bench::RunWithRatios(argc, argv, ratios);
     // The goal is set at a million lines; at 100,000 the process's own few
     // megabytes weigh on the ratio.
     for (const auto& [name, ratio] : PeakRatios()) {
         const bool goal = name.find("/1000000") != std::string::npos;
-        std::printf("peak memory of kesta-cli schema %s / (input + schema): %.2f%s%s\n",
-                    name.c_str(), ratio, goal ? " (goal <= 1.50)" : "",
-                    goal && ratio > 1.5 ? "  NOT MET" : "");
+        std::printf("peak memory of kesta-cli schema %s / (input + schema): %.2f%s%s\n", name.c_str(), ratio,
+                    goal ? " (goal <= 1.50)" : "", goal && ratio > 1.5 ? "  NOT MET" : "");
     }
     std::error_code ec;
     fs::remove_all(WorkFolder(), ec);

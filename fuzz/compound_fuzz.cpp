@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kesta::storage;
     auto bytes = std::make_shared<const std::vector<char>>(
         kesta::fuzzing::IsCompoundFile(data, size)
-            ? std::vector<char>(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size)
+            ? std::vector<char>(reinterpret_cast<const char*>(data),
+                                reinterpret_cast<const char*>(data) + size)
             : kesta::fuzzing::BuildCompoundFile(data, size));
     OpenResult opened = OpenCompoundBytes(std::move(bytes));
     if (opened.status != OpenResult::Status::Ok || !opened.root) return 0;

@@ -1,7 +1,8 @@
 // A whole opening on a compound file given as bytes (or built from a compact
 // description, see CompactCompound.h): the walk, the global module, the
 // metadata text, the tree, the check of every module (every leaf's text
-// read) and the damage list; then the same bytes read as an external report. No crash, no hang, no sanitizer report, bounded memory.
+// read) and the damage list; then the same bytes read as an external report. No crash, no hang, no sanitizer
+// report, bounded memory.
 #include "config/CaptionTree.h"
 #include "config/ExternalReport.h"
 #include "config/KestaError.h"
@@ -18,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kesta;
     bool patched = true;
     const auto bytes = std::make_shared<const std::vector<char>>(
-        fuzzing::IsCompoundFile(data, size)
-            ? std::vector<char>(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size)
-            : fuzzing::BuildCompoundFile(data, size, &patched));
+        fuzzing::IsCompoundFile(data, size) ? std::vector<char>(reinterpret_cast<const char*>(data),
+                                                                reinterpret_cast<const char*>(data) + size)
+                                            : fuzzing::BuildCompoundFile(data, size, &patched));
     {
         storage::OpenResult opened = storage::OpenCompoundBytes(bytes);
         // A file the builder made whole opens, and nothing of it is lost.
@@ -41,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         std::vector<Damage> damage;
         ReadExternalReportModule(storage::OpenCompoundBytes(bytes).root, "fuzz.ert", &damage);
-    } catch (const KestaError&) {
-    }
+    } catch (const KestaError&) {}
     return 0;
 }

@@ -14,8 +14,7 @@ namespace {
 
 class BytesStream : public kesta::storage::Stream {
 public:
-    BytesStream(const uint8_t* data, size_t size, bool fail)
-        : data_(data), size_(size), fail_(fail) {}
+    BytesStream(const uint8_t* data, size_t size, bool fail) : data_(data), size_(size), fail_(fail) {}
     uint64_t Size() const override { return size_; }
     bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
         bytesRead = count < size_ ? count : size_;

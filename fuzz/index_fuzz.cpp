@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* rest = reinterpret_cast<const char*>(data + 1);
     size_t restSize = size - 1;
     const void* zero = std::memchr(rest, 0, std::min<size_t>(restSize, 16));
-    const size_t patternSize = zero ? static_cast<size_t>(static_cast<const char*>(zero) - rest)
-                                    : std::min<size_t>(restSize, 15);
+    const size_t patternSize =
+        zero ? static_cast<size_t>(static_cast<const char*>(zero) - rest) : std::min<size_t>(restSize, 15);
     const std::string pattern(rest, patternSize);
     const size_t skip = std::min(restSize, patternSize + (zero ? 1 : 0));
     std::string text;

@@ -35,11 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inPlace != viewText) std::abort();
     const kesta::Schema schema = kesta::MarkUpModule(viewText, gap);
 
-    static const std::string_view words[] = {
-        "\xE5\xF1\xEB\xE8", "if", "\xF6\xE8\xEA\xEB", "do", "\xE8\xED\xE0\xF7\xE5",
-        "\xE8\xED\xE0\xF7\xE5\xE5\xF1\xEB\xE8", "else", "elsif",
-        "\xF4\xF3\xED\xEA\xF6\xE8\xFF", "function", "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0",
-        "procedure"};
+    static const std::string_view words[] = {"\xE5\xF1\xEB\xE8",
+                                             "if",
+                                             "\xF6\xE8\xEA\xEB",
+                                             "do",
+                                             "\xE8\xED\xE0\xF7\xE5",
+                                             "\xE8\xED\xE0\xF7\xE5\xE5\xF1\xEB\xE8",
+                                             "else",
+                                             "elsif",
+                                             "\xF4\xF3\xED\xEA\xF6\xE8\xFF",
+                                             "function",
+                                             "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0",
+                                             "procedure"};
     for (size_t at = 0; at < viewText.size();) {
         size_t end = viewText.find('\r', at);
         if (end == std::string::npos) end = viewText.size();
@@ -58,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i + 1 < schema.text.size(); ++i)
         if (schema.text[i] == '\r' && schema.text[i + 1] == '\n') ++lines;
     if (schema.lineMap.size() != lines + 1) std::abort();
-    if (schema.text.size() < 2 || schema.text.compare(schema.text.size() - 2, 2, "\r\n") != 0)
-        std::abort();
+    if (schema.text.size() < 2 || schema.text.compare(schema.text.size() - 2, 2, "\r\n") != 0) std::abort();
     int last = 0;
     for (const kesta::ColorPos& run : schema.runs) {
         if (run.position < last || run.position > static_cast<int>(schema.text.size())) std::abort();
@@ -70,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     NullBuffer nowhere;
     std::ostream out(&nowhere);
-    for (const auto format : {kesta::SchemaFormat::Utf8, kesta::SchemaFormat::Ansi,
-                              kesta::SchemaFormat::Cp1251, kesta::SchemaFormat::Json,
-                              kesta::SchemaFormat::Rtf})
+    for (const auto format :
+         {kesta::SchemaFormat::Utf8, kesta::SchemaFormat::Ansi, kesta::SchemaFormat::Cp1251,
+          kesta::SchemaFormat::Json, kesta::SchemaFormat::Rtf})
         kesta::WriteSchema(out, schema, format);
     if (!out) std::abort();
     return 0;

@@ -27,14 +27,14 @@ struct Shape {
 };
 
 const std::vector<Shape> kShapes = {
-    {Shape::RoundRect, "#1f4e79", {8, 8, 240, 240, 44}},                    // the tile
+    {Shape::RoundRect, "#1f4e79", {8, 8, 240, 240, 44}},                        // the tile
     {Shape::Polygon, "#ffffff", {52, 30, 168, 30, 206, 68, 206, 226, 52, 226}}, // the sheet
-    {Shape::Polygon, "#c9d6e3", {168, 30, 206, 68, 168, 68}},               // its folded corner
-    {Shape::RoundRect, "#1d5fbf", {68, 52, 84, 14, 4}},                     // procedure header
-    {Shape::RoundRect, "#d62828", {68, 80, 22, 14, 3}},                     // condition label
+    {Shape::Polygon, "#c9d6e3", {168, 30, 206, 68, 168, 68}},                   // its folded corner
+    {Shape::RoundRect, "#1d5fbf", {68, 52, 84, 14, 4}},                         // procedure header
+    {Shape::RoundRect, "#d62828", {68, 80, 22, 14, 3}},                         // condition label
     {Shape::RoundRect, "#8a96a3", {96, 80, 90, 14, 4}},
     {Shape::RoundRect, "#d62828", {68, 108, 22, 14, 3}},
-    {Shape::RoundRect, "#0e8a8a", {94, 108, 22, 14, 3}},                    // loop label
+    {Shape::RoundRect, "#0e8a8a", {94, 108, 22, 14, 3}}, // loop label
     {Shape::RoundRect, "#8a96a3", {122, 108, 64, 14, 4}},
     {Shape::RoundRect, "#d62828", {68, 136, 22, 14, 3}},
     {Shape::RoundRect, "#0e8a8a", {94, 136, 22, 14, 3}},
@@ -53,14 +53,17 @@ QByteArray Svg() {
     for (const Shape& s : kShapes) {
         const auto& p = s.points;
         if (s.kind == Shape::RoundRect) {
-            out += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
+            out += QStringLiteral(
+                       "  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
                        .arg(Number(p[0]), Number(p[1]), Number(p[2]), Number(p[3]), Number(p[4]),
                             QString::fromLatin1(s.colour));
         } else {
             QString points;
             for (size_t i = 0; i + 1 < p.size(); i += 2)
-                points += (i ? QStringLiteral(" ") : QString()) + Number(p[i]) + QLatin1Char(',') + Number(p[i + 1]);
-            out += QStringLiteral("  <polygon points=\"%1\" fill=\"%2\"/>\n").arg(points, QString::fromLatin1(s.colour));
+                points += (i ? QStringLiteral(" ") : QString()) + Number(p[i]) + QLatin1Char(',') +
+                          Number(p[i + 1]);
+            out += QStringLiteral("  <polygon points=\"%1\" fill=\"%2\"/>\n")
+                       .arg(points, QString::fromLatin1(s.colour));
         }
     }
     out += QStringLiteral("</svg>\n");

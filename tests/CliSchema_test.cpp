@@ -34,8 +34,8 @@ TEST(CliSchema, Utf8InputWithBomAndLfBreaksGivesTheSameSchema) {
         if (c != '\r') lf += c;
     const std::string dir = testing::MakeTempDir();
     testing::WriteBytes(dir + "/m.txt", "\xEF\xBB\xBF" + lf);
-    ProcessResult r = RunProgram(KESTA_CLI, {"schema", "--gap", "3", "--cp1251", "--input-encoding",
-                                      "utf-8", dir + "/m.txt"});
+    ProcessResult r = RunProgram(
+        KESTA_CLI, {"schema", "--gap", "3", "--cp1251", "--input-encoding", "utf-8", dir + "/m.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(testing::GoldenDiff(Golden(), r.out), "");
 }
@@ -43,20 +43,17 @@ TEST(CliSchema, Utf8InputWithBomAndLfBreaksGivesTheSameSchema) {
 TEST(CliSchema, JsonCarriesRunsProceduresAndLineMap) {
     ProcessResult r = RunProgram(KESTA_CLI, {"schema", "--gap", "3", "--json", kExample});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("\"runs\":[[0,1],[0,0],[0,2],[38,1],[38,0],[63,1],[66,0],"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("\"runs\":[[0,1],[0,0],[0,2],[38,1],[38,0],[63,1],[66,0],"), std::string::npos);
     EXPECT_NE(r.out.find("\"procedures\":[[0,\"Пересчет(Сумма) Экспорт\"]]"), std::string::npos);
     EXPECT_NE(r.out.find("\"lineMap\":[1,1,2,3,4,4,5,6,7,8,9]"), std::string::npos);
-    EXPECT_NE(r.out.find("\"schema\":\"   Процедура Пересчет(Сумма) Экспорт\\r\\n"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("\"schema\":\"   Процедура Пересчет(Сумма) Экспорт\\r\\n"), std::string::npos);
 }
 
 TEST(CliSchema, ColoursLabelsHeadersAndCommentsOnRequest) {
     ProcessResult r = RunProgram(KESTA_CLI, {"schema", "--gap", "3", "--color", "always", kExample});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("\x1b[1;31m1i_2с_\x1b[0m"), std::string::npos);
-    EXPECT_NE(r.out.find("\x1b[1;34m   Процедура Пересчет(Сумма) Экспорт\x1b[0m"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("\x1b[1;34m   Процедура Пересчет(Сумма) Экспорт\x1b[0m"), std::string::npos);
     EXPECT_NE(r.out.find("\x1b[36m// накопление\x1b[0m"), std::string::npos);
 }
 
@@ -126,8 +123,7 @@ TEST(CliSchema, SampleModuleThroughTheCommandLineMatchesItsGolden) {
     testing::ProcessResult r =
         testing::RunProgram(KESTA_CLI, {"schema", "--cp1251", KESTA_SAMPLES "/global-module.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(testing::GoldenDiff(testing::ReadBytes(KESTA_TEST_DATA "/global-module.schema"), r.out),
-              "");
+    EXPECT_EQ(testing::GoldenDiff(testing::ReadBytes(KESTA_TEST_DATA "/global-module.schema"), r.out), "");
 }
 
 } // namespace

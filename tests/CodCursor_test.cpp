@@ -11,9 +11,7 @@
 
 namespace kesta {
 
-void PrintTo(const ColorPos& run, std::ostream* os) {
-    *os << "(" << run.position << ", " << run.kind << ")";
-}
+void PrintTo(const ColorPos& run, std::ostream* os) { *os << "(" << run.position << ", " << run.kind << ")"; }
 
 namespace {
 
@@ -44,8 +42,7 @@ std::vector<std::string> Lines(const Schema& schema) {
         size_t gap = line.find("   ");
         EXPECT_NE(gap, std::string_view::npos) << "no gap in: " << cp1251::ToUtf8(line);
         if (gap == std::string_view::npos) break;
-        out.push_back(cp1251::ToUtf8(line.substr(0, gap)) + "|" +
-                      cp1251::ToUtf8(line.substr(gap + 3)));
+        out.push_back(cp1251::ToUtf8(line.substr(0, gap)) + "|" + cp1251::ToUtf8(line.substr(gap + 3)));
         at = end + 2;
     }
     return out;
@@ -62,10 +59,10 @@ TEST(CodCursor, WorkedExampleGivesEveryFigure) {
     EXPECT_EQ(schema.procedures[0].position, 0);
     EXPECT_EQ(schema.procedures[0].nameLimit, 128);
     EXPECT_EQ(schema.procedures[0].name, Cp("Пересчет(Сумма) Экспорт"));
-    const std::vector<ColorPos> runs = {
-        {0, 1},   {0, 0},   {0, 2},   {38, 1},  {38, 0},  {63, 1},  {66, 0},  {91, 1},
-        {97, 0},  {120, 1}, {126, 0}, {129, 3}, {144, 1}, {147, 0}, {163, 1}, {163, 0},
-        {173, 1}, {176, 0}, {191, 1}, {191, 0}, {206, 1}, {206, 0}};
+    const std::vector<ColorPos> runs = {{0, 1},   {0, 0},   {0, 2},   {38, 1},  {38, 0},  {63, 1},
+                                        {66, 0},  {91, 1},  {97, 0},  {120, 1}, {126, 0}, {129, 3},
+                                        {144, 1}, {147, 0}, {163, 1}, {163, 0}, {173, 1}, {176, 0},
+                                        {191, 1}, {191, 0}, {206, 1}, {206, 0}};
     EXPECT_EQ(schema.runs, runs);
     EXPECT_TRUE(schema.complete);
 }
@@ -101,59 +98,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinesCase{"EmptyModuleIsTheGapAlone", "", {"|"}, {1, 1}},
         LinesCase{"OpenAndCloseOnOneLine",
-                  Module({"Если А Тогда Б = 1 КонецЕсли", "Пока Истина Цикл", "Б = 2",
-                          "КонецЦикла"}),
-                  {"|Если А Тогда Б = 1 КонецЕсли", "|Пока Истина Цикл", "2с_|Б = 2",
-                   "|КонецЦикла"},
+                  Module({"Если А Тогда Б = 1 КонецЕсли", "Пока Истина Цикл", "Б = 2", "КонецЦикла"}),
+                  {"|Если А Тогда Б = 1 КонецЕсли", "|Пока Истина Цикл", "2с_|Б = 2", "|КонецЦикла"},
                   {}},
         LinesCase{"AnyEndWordClosesTheInnermostBlock",
-                  Module({"Если Х Тогда", "Пока Истина Цикл", "КонецЕсли;", "А = 1;",
-                          "КонецЦикла;", "Б = 2;", "КонецЦикла;", "В = 3;"}),
-                  {"|Если Х Тогда", "1i_|Пока Истина Цикл", "1i_|КонецЕсли;", "1i_|А = 1;",
-                   "|КонецЦикла;", "|Б = 2;", "|КонецЦикла;", "|В = 3;"},
+                  Module({"Если Х Тогда", "Пока Истина Цикл", "КонецЕсли;", "А = 1;", "КонецЦикла;", "Б = 2;",
+                          "КонецЦикла;", "В = 3;"}),
+                  {"|Если Х Тогда", "1i_|Пока Истина Цикл", "1i_|КонецЕсли;", "1i_|А = 1;", "|КонецЦикла;",
+                   "|Б = 2;", "|КонецЦикла;", "|В = 3;"},
                   {}},
-        LinesCase{"SemicolonsCutOneSourceLine", Module({"А = 1; Б = 2;", "В = 3;  ", "Г = 4;"}),
+        LinesCase{"SemicolonsCutOneSourceLine",
+                  Module({"А = 1; Б = 2;", "В = 3;  ", "Г = 4;"}),
                   {"|А = 1;", "|Б = 2;", "|В = 3;", "|", "|Г = 4;"},
                   {1, 1, 1, 2, 2, 3}},
-        LinesCase{"SemicolonAfterCommentDoesNotCut", Module({"А = 1 // пояснение; ещё"}),
-                  {"|А = 1 // пояснение; ещё"}, {}},
+        LinesCase{"SemicolonAfterCommentDoesNotCut",
+                  Module({"А = 1 // пояснение; ещё"}),
+                  {"|А = 1 // пояснение; ещё"},
+                  {}},
         LinesCase{"CommentInStringBeforeSemicolonDoesNotCut",
                   Module({"Адрес = \"http://site\"; Б = 1;"}),
-                  {"|Адрес = \"http://site\"; Б = 1;"}, {}},
+                  {"|Адрес = \"http://site\"; Б = 1;"},
+                  {}},
         LinesCase{"KeywordsInStringsAndCommentsOpenNothing",
-                  Module({"Сообщить(\"Если Цикл\");", "А = 1; // Если Б Тогда",
-                          "|строка Цикл\" Если Х Тогда", "Б = 1;"}),
-                  {"|Сообщить(\"Если Цикл\");", "|А = 1;", "|// Если Б Тогда",
-                   "||строка Цикл\" Если Х Тогда", "1i_|Б = 1;"},
+                  Module({"Сообщить(\"Если Цикл\");", "А = 1; // Если Б Тогда", "|строка Цикл\" Если Х Тогда",
+                          "Б = 1;"}),
+                  {"|Сообщить(\"Если Цикл\");", "|А = 1;", "|// Если Б Тогда", "||строка Цикл\" Если Х Тогда",
+                   "1i_|Б = 1;"},
                   {}},
         LinesCase{"ElseLinesCarryTheEnclosingLabelsOnly",
-                  Module({"Если А Тогда", "Если Б Тогда", "Х = 1;", "ИначеЕсли В Тогда",
-                          "Х = 2;", "Иначе Если Г Тогда", "Х = 3;", "КонецЕсли;", "Иначе",
-                          "Х = 4;", "КонецЕсли;", "КонецЕсли;"}),
-                  {"|Если А Тогда", "1i_|Если Б Тогда", "1i_2i_|Х = 1;",
-                   "1i_|ИначеЕсли В Тогда", "1i_2i_|Х = 2;", "1i_2i_|Иначе Если Г Тогда",
-                   "1i_2i_3i_|Х = 3;", "1i_2i_|КонецЕсли;", "1i_|Иначе", "1i_2i_|Х = 4;",
-                   "1i_|КонецЕсли;", "|КонецЕсли;"},
+                  Module({"Если А Тогда", "Если Б Тогда", "Х = 1;", "ИначеЕсли В Тогда", "Х = 2;",
+                          "Иначе Если Г Тогда", "Х = 3;", "КонецЕсли;", "Иначе", "Х = 4;", "КонецЕсли;",
+                          "КонецЕсли;"}),
+                  {"|Если А Тогда", "1i_|Если Б Тогда", "1i_2i_|Х = 1;", "1i_|ИначеЕсли В Тогда",
+                   "1i_2i_|Х = 2;", "1i_2i_|Иначе Если Г Тогда", "1i_2i_3i_|Х = 3;", "1i_2i_|КонецЕсли;",
+                   "1i_|Иначе", "1i_2i_|Х = 4;", "1i_|КонецЕсли;", "|КонецЕсли;"},
                   {}},
         LinesCase{"GluedWordsAreNoKeywords",
                   Module({"ИначеЕслиБ = 1;", "КонецЦиклаХ = 2;", "Если(А) Тогда", "Х = 1;"}),
                   {"|ИначеЕслиБ = 1;", "|КонецЦиклаХ = 2;", "|Если(А) Тогда", "1i_|Х = 1;"},
                   {}},
         LinesCase{"CapitalsAndEnglishKeywords",
-                  Module({"ЕСЛИ А ТОГДА", "while x do", "If y Then", "z = 1;", "ElsIf w Then",
-                          "EndIf;", "EndDo;", "КОНЕЦЕСЛИ;", "ё = 1;"}),
+                  Module({"ЕСЛИ А ТОГДА", "while x do", "If y Then", "z = 1;", "ElsIf w Then", "EndIf;",
+                          "EndDo;", "КОНЕЦЕСЛИ;", "ё = 1;"}),
                   {"|ЕСЛИ А ТОГДА", "1i_|while x do", "1i_2с_|If y Then", "1i_2с_3i_|z = 1;",
-                   "1i_2с_|ElsIf w Then", "1i_2с_|EndIf;", "1i_|EndDo;", "|КОНЕЦЕСЛИ;",
-                   "|ё = 1;"},
+                   "1i_2с_|ElsIf w Then", "1i_2с_|EndIf;", "1i_|EndDo;", "|КОНЕЦЕСЛИ;", "|ё = 1;"},
                   {}},
-        LinesCase{"LastLineWithoutBreakIsCutToo", std::string(Cp("А = 1; Б = 2")),
-                  {"|А = 1;", "|Б = 2"}, {1, 1, 1}},
-        LinesCase{"TrailingBreakGivesOneMoreGapLine", Module({"А = 1", ""}),
-                  {"|А = 1", "|"}, {1, 1, 2}},
-        LinesCase{"TextEndsAtItsFirstZeroByte", std::string("A = 1\r\n\0B = 2", 14),
-                  {"|A = 1", "|"}, {1, 1, 2}},
-        LinesCase{"LineFeedsInsideALineAreWhiteSpace", std::string("\n\t A = 1;\r\nB"),
-                  {"|A = 1;", "|B"}, {1, 1, 2}}),
+        LinesCase{"LastLineWithoutBreakIsCutToo",
+                  std::string(Cp("А = 1; Б = 2")),
+                  {"|А = 1;", "|Б = 2"},
+                  {1, 1, 1}},
+        LinesCase{"TrailingBreakGivesOneMoreGapLine", Module({"А = 1", ""}), {"|А = 1", "|"}, {1, 1, 2}},
+        LinesCase{
+            "TextEndsAtItsFirstZeroByte", std::string("A = 1\r\n\0B = 2", 14), {"|A = 1", "|"}, {1, 1, 2}},
+        LinesCase{"LineFeedsInsideALineAreWhiteSpace",
+                  std::string("\n\t A = 1;\r\nB"),
+                  {"|A = 1;", "|B"},
+                  {1, 1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase {
@@ -183,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"KeywordAlone", "Функция", ""},
                       HeaderCase{"EnglishProcedure", "Procedure Recalc(x)", "Recalc(x)"},
                       HeaderCase{"EnglishFunction", "FUNCTION Sum()", "Sum()"},
-                      HeaderCase{"TrailingCommentKept", "Процедура П() // вход",
-                                 "П() // вход"}),
+                      HeaderCase{"TrailingCommentKept", "Процедура П() // вход", "П() // вход"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodCursor, ProcedureNameKeepsAtMost128Bytes) {
@@ -257,9 +256,8 @@ TEST(CodCursor, SchemaLimitFollowsTheModuleSize) {
     const struct {
         size_t text, limit;
     } cases[] = {
-        {0, 256 * MiB},         {2600000, 256 * MiB},   {4 * MiB, 256 * MiB},
-        {5 * MiB, 320 * MiB},   {16 * MiB, 1024 * MiB}, {800 * MiB, 1024 * MiB},
-        {~size_t{0} / 2, 1024 * MiB},
+        {0, 256 * MiB},         {2600000, 256 * MiB},    {4 * MiB, 256 * MiB},         {5 * MiB, 320 * MiB},
+        {16 * MiB, 1024 * MiB}, {800 * MiB, 1024 * MiB}, {~size_t{0} / 2, 1024 * MiB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -299,8 +297,7 @@ TEST(CodCursor, SchemaStopsAtItsLimitOnALineBoundary) {
     EXPECT_EQ(engine.moduleLines, 2001);
     ASSERT_EQ(engine.colourRuns.size(), 2u * static_cast<size_t>(lines));
     EXPECT_LT(engine.colourRuns.back().position, static_cast<int>(schema.size()));
-    EXPECT_NE(IncompleteSchemaMessage(engine).find("на строке " + std::to_string(lines + 1) +
-                                                   " из 2001"),
+    EXPECT_NE(IncompleteSchemaMessage(engine).find("на строке " + std::to_string(lines + 1) + " из 2001"),
               std::string::npos);
     EXPECT_EQ(IncompleteSchemaMessage(MarkUpModule("x", 3)), "");
 }
@@ -318,8 +315,7 @@ TEST(CodCursor, HostileNestingStopsAtTheLimitOfItsModule) {
     const int lines = static_cast<int>(schema.lineMap.size()) - 1;
     EXPECT_EQ(schema.stoppedAtLine, lines + 1);
     EXPECT_EQ(schema.moduleLines, 100001);
-    const std::string tail = Labels(lines - 1) + std::string(15, ' ') +
-                             Cp("Если Флаг = Истина Тогда\r\n");
+    const std::string tail = Labels(lines - 1) + std::string(15, ' ') + Cp("Если Флаг = Истина Тогда\r\n");
     ASSERT_GE(schema.text.size(), tail.size());
     EXPECT_EQ(schema.text.compare(schema.text.size() - tail.size(), tail.size(), tail), 0);
     const size_t next = Labels(lines).size() + 15 + 26;
@@ -333,10 +329,9 @@ TEST(CodCursor, KeywordTestNeedsSeparatorsAndStopsAtComments) {
         const char* word;
         int at;
     } cases[] = {
-        {"if", "if", 0},        {"x if", "if", 2},       {"x(if)", "if", 2},
-        {"x;if", "if", -1},     {"xif", "if", -1},       {"\"if\" if", "if", 5},
-        {"// if", "if", -1},    {"a // if", "if", -1},   {"|if\" if", "if", 5},
-        {"if,", "if", -1},      {"", "if", -1},          {"i", "if", -1},
+        {"if", "if", 0},       {"x if", "if", 2},      {"x(if)", "if", 2},  {"x;if", "if", -1},
+        {"xif", "if", -1},     {"\"if\" if", "if", 5}, {"// if", "if", -1}, {"a // if", "if", -1},
+        {"|if\" if", "if", 5}, {"if,", "if", -1},      {"", "if", -1},      {"i", "if", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -370,7 +365,7 @@ TEST(Cp1251, EveryByteSurvivesARoundTrip) {
     EXPECT_EQ(cp1251::FromUtf8(cp1251::ToUtf8(all)), all);
     EXPECT_EQ(*cp1251::FromUtf16(cp1251::ToUtf16(all)), all);
     EXPECT_EQ(cp1251::FromUtf8("\xEF\xBB\xBFok"), "ok");
-    EXPECT_EQ(cp1251::FromUtf8("\xE2\x82"), "??");  // cut sequence
+    EXPECT_EQ(cp1251::FromUtf8("\xE2\x82"), "??");    // cut sequence
     EXPECT_EQ(cp1251::FromUtf8("\xE4\xB8\xAD"), "?"); // not in the code page
     EXPECT_FALSE(cp1251::FromUtf16(u"\u4E2D").has_value());
 }
@@ -386,7 +381,8 @@ TEST(ToViewText, EveryBreakBecomesCrLfAndZeroEndsTheText) {
         {"\n\n\r\r", "\r\n\r\n\r\n\r\n"},
         {"x\r", "x\r\n"},
         {"", ""},
-        {std::string(40, 'y') + "\n" + std::string(40, 'z') + "\r\n", std::string(40, 'y') + "\r\n" + std::string(40, 'z') + "\r\n"},
+        {std::string(40, 'y') + "\n" + std::string(40, 'z') + "\r\n",
+         std::string(40, 'y') + "\r\n" + std::string(40, 'z') + "\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));
@@ -415,11 +411,11 @@ namespace {
 // The one-pass line scan must agree with the word-by-word keyword test and
 // with the block end test on any line.
 TEST(CodCursor, LineScanAgreesWithTheWordAndBlockEndTests) {
-    const std::string words[] = {Cp("если"), "if", Cp("цикл"), "do", Cp("иначе"),
-                                 Cp("иначеесли"), "else", "elsif", Cp("функция"),
-                                 "function", Cp("процедура"), "procedure"};
+    const std::string words[] = {Cp("если"),      "if",       Cp("цикл"), "do",          Cp("иначе"),
+                                 Cp("иначеесли"), "else",     "elsif",    Cp("функция"), "function",
+                                 Cp("процедура"), "procedure"};
     const std::string ends[] = {Cp("КонецЦикла"), Cp("конецесли"), "EndDo", "endif",
-                                Cp("Конец"), "end", Cp("к"), "E"};
+                                Cp("Конец"),      "end",           Cp("к"), "E"};
     const char pieces[][8] = {" ", "(", ")", "\"", "//", "/", "|", "\t", "x", ";", "a b"};
     std::mt19937 rng(7);
     for (int n = 0; n < 40000; ++n) {
@@ -427,7 +423,8 @@ TEST(CodCursor, LineScanAgreesWithTheWordAndBlockEndTests) {
         const int parts = 1 + static_cast<int>(rng() % 10);
         for (int k = 0; k < parts; ++k) {
             switch (rng() % 5) {
-            case 0: case 1: line += words[rng() % 12]; break;
+            case 0:
+            case 1: line += words[rng() % 12]; break;
             case 2: line += ends[rng() % 8]; break;
             default: line += pieces[rng() % 11];
             }

@@ -55,7 +55,9 @@ std::string Pattern(const std::string& path, size_t size) {
     return out;
 }
 
-OpenResult OpenBytes(Bytes bytes) { return OpenCompoundBytes(std::make_shared<const Bytes>(std::move(bytes))); }
+OpenResult OpenBytes(Bytes bytes) {
+    return OpenCompoundBytes(std::make_shared<const Bytes>(std::move(bytes)));
+}
 
 // One element as seen through a reader: type, size and (for streams) bytes.
 using Listing = std::map<std::string, std::tuple<int, uint64_t, std::string>>;
@@ -65,10 +67,14 @@ std::string Differences(const Listing& actual, const Listing& expected) {
     std::string out;
     for (const auto& [path, element] : expected) {
         auto it = actual.find(path);
-        if (it == actual.end()) out += path + ": missing\n";
-        else if (std::get<0>(it->second) != std::get<0>(element)) out += path + ": type " + std::to_string(std::get<0>(it->second)) + "\n";
-        else if (std::get<1>(it->second) != std::get<1>(element)) out += path + ": size " + std::to_string(std::get<1>(it->second)) + "\n";
-        else if (std::get<2>(it->second) != std::get<2>(element)) out += path + ": other bytes\n";
+        if (it == actual.end())
+            out += path + ": missing\n";
+        else if (std::get<0>(it->second) != std::get<0>(element))
+            out += path + ": type " + std::to_string(std::get<0>(it->second)) + "\n";
+        else if (std::get<1>(it->second) != std::get<1>(element))
+            out += path + ": size " + std::to_string(std::get<1>(it->second)) + "\n";
+        else if (std::get<2>(it->second) != std::get<2>(element))
+            out += path + ": other bytes\n";
     }
     for (const auto& [path, element] : actual)
         if (!expected.count(path)) out += path + ": unexpected\n";
@@ -123,7 +129,8 @@ void ListGsf(GsfInfile* dir, const std::string& prefix, Listing& out) {
 Listing GsfListing(const Bytes& bytes) {
     gsf_init();
     Listing out;
-    GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE);
+    GsfInput* input =
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), FALSE);
     GError* error = nullptr;
     GsfInfile* ole = gsf_infile_msole_new(input, &error);
     EXPECT_TRUE(ole) << (error ? error->message : "");
@@ -156,10 +163,12 @@ Fixture WrittenFixture(int sectorShift) {
     };
     stream("empty", "");
     storage("Metadata");
-    stream("Metadata/Main MetaData Stream", testing::MetadataStreamBytes(testing::Cp("{\"MainDataContDef\"}\r\n")));
+    stream("Metadata/Main MetaData Stream",
+           testing::MetadataStreamBytes(testing::Cp("{\"MainDataContDef\"}\r\n")));
     storage("Metadata/Документ_Number7");
     storage("Metadata/Документ_Number7/WorkBook");
-    stream("Metadata/Документ_Number7/WorkBook/MD Programm text", testing::DeflateRaw(testing::Cp("Процедура А()\r\n")));
+    stream("Metadata/Документ_Number7/WorkBook/MD Programm text",
+           testing::DeflateRaw(testing::Cp("Процедура А()\r\n")));
     storage("Sizes");
     for (size_t size : {1, 63, 64, 65, 511, 512, 513, 4095, 4096, 4097, 100000, 600000}) {
         const std::string path = "Sizes/n" + std::to_string(size);
@@ -284,7 +293,9 @@ TEST(CompoundFile, ReadsFatSectorsListedInTheDifatChain) {
     ASSERT_EQ(opened.status, OpenResult::Status::Ok) << opened.detail;
     Listing ours;
     ListOurs(*opened.root, "", ours);
-    EXPECT_EQ(Differences(ours, {{"big", {kTypeStream, big.size(), big}}, {"small", {kTypeStream, 5, "after"}}}), "");
+    EXPECT_EQ(
+        Differences(ours, {{"big", {kTypeStream, big.size(), big}}, {"small", {kTypeStream, 5, "after"}}}),
+        "");
 }
 
 // ---------------------------------------------------------------------------
@@ -333,7 +344,8 @@ Bytes DirectoryOnlyFile(const std::vector<RawEntry>& entries) {
     Put32(b, 0x38, 4096);
     Put32(b, 0x3C, 0xFFFFFFFE);
     Put32(b, 0x44, 0xFFFFFFFE);
-    for (size_t i = 0; i < 109; ++i) Put32(b, 0x4C + 4 * i, i < fatSectors ? static_cast<uint32_t>(i) : 0xFFFFFFFF);
+    for (size_t i = 0; i < 109; ++i)
+        Put32(b, 0x4C + 4 * i, i < fatSectors ? static_cast<uint32_t>(i) : 0xFFFFFFFF);
     auto fat = [&](size_t sector, uint32_t v) { Put32(b, kSector + sector * 4, v); };
     for (size_t s = 0; s < fatSectors * 1024; ++s) fat(s, 0xFFFFFFFF);
     for (size_t s = 0; s < fatSectors; ++s) fat(s, 0xFFFFFFFD);
@@ -379,7 +391,8 @@ TEST(CompoundFile, EnumeratesInOrderOfTheSiblingTree) {
     e[6].left = 3, e[6].right = 4;
     OpenResult opened = OpenBytes(DirectoryOnlyFile(e));
     ASSERT_EQ(opened.status, OpenResult::Status::Ok) << opened.detail;
-    EXPECT_EQ(Names(*opened.root), (std::vector<std::string>{"omega", "alpha", "x", "zeta", "Mu", "Gamma", "beta"}));
+    EXPECT_EQ(Names(*opened.root),
+              (std::vector<std::string>{"omega", "alpha", "x", "zeta", "Mu", "Gamma", "beta"}));
     for (int i = 1; i < 8; ++i) EXPECT_TRUE(opened.root->OpenStream(e[i].name)) << names[i];
 }
 
@@ -425,7 +438,8 @@ struct Damageable {
     // Offset of the directory entry named `name` (names are unique here).
     size_t Entry(const std::string& name) const {
         for (size_t at = 512; at + 128 <= bytes.size(); at += 128) {
-            if (static_cast<size_t>(bytes[at + 0x40]) != 2 * (name.size() + 1) || bytes[at + 0x41] != 0) continue;
+            if (static_cast<size_t>(bytes[at + 0x40]) != 2 * (name.size() + 1) || bytes[at + 0x41] != 0)
+                continue;
             bool same = true;
             for (size_t i = 0; i < name.size() && same; ++i)
                 same = bytes[at + 2 * i] == name[i] && bytes[at + 2 * i + 1] == 0;
@@ -436,10 +450,13 @@ struct Damageable {
     }
     uint32_t Id(const std::string& name) const {
         const uint32_t dirStart = Get32(bytes, 0x30);
-        return static_cast<uint32_t>((Entry(name) - (dirStart + 1) * 512) / 128); // directory is contiguous here
+        return static_cast<uint32_t>((Entry(name) - (dirStart + 1) * 512) /
+                                     128); // directory is contiguous here
     }
     void Set(const std::string& entry, size_t field, uint32_t v) { Put32(bytes, Entry(entry) + field, v); }
-    size_t FatEntry(uint32_t sector) const { return (Get32(bytes, 0x4C + 4 * (sector / 128)) + 1) * 512 + (sector % 128) * 4; }
+    size_t FatEntry(uint32_t sector) const {
+        return (Get32(bytes, 0x4C + 4 * (sector / 128)) + 1) * 512 + (sector % 128) * 4;
+    }
     size_t MiniFatEntry(uint32_t mini) const { return (Get32(bytes, 0x3C) + 1) * 512 + mini * 4; }
     uint32_t Start(const std::string& entry) const { return Get32(bytes, Entry(entry) + 0x74); }
 };
@@ -452,7 +469,8 @@ constexpr size_t kLeft = 0x44, kRight = 0x48, kChild = 0x4C, kSize = 0x78, kSize
 std::string Summary(const OpenResult& opened, const std::map<std::string, std::string>& data) {
     if (opened.status == OpenResult::Status::NotCompound) return "NotCompound";
     if (opened.status == OpenResult::Status::Failed) return "Failed";
-    std::function<std::string(Storage&, const std::string&)> walk = [&](Storage& storage, const std::string& prefix) {
+    std::function<std::string(Storage&, const std::string&)> walk = [&](Storage& storage,
+                                                                        const std::string& prefix) {
         std::string out;
         auto items = storage.EnumElements();
         if (!items) return std::string("<no enumerator>");
@@ -499,24 +517,29 @@ TEST(CompoundFileDamage, FailsCleanlyOrAlone) {
         {"intact", [](Damageable&) {}, intact},
         // Chains of streams.
         {"FAT entry of a regular stream freed",
-         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("a2")), 0xFFFFFFFF); }, "A{a1,a2!,a3},B{b1},top"},
+         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("a2")), 0xFFFFFFFF); },
+         "A{a1,a2!,a3},B{b1},top"},
         {"FAT loop in a regular stream",
-         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("a2")), d.Start("a2")); }, "A{a1,a2!,a3},B{b1},top"},
+         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("a2")), d.Start("a2")); },
+         "A{a1,a2!,a3},B{b1},top"},
         {"FAT entry pointing past the table",
-         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("b1")), 0x00FFFFFF); }, "A{a1,a2,a3},B{b1!},top"},
-        {"mini FAT loop",
-         [](Damageable& d) { Put32(d.bytes, d.MiniFatEntry(d.Start("a1")), d.Start("a1")); }, "A{a1!,a2,a3},B{b1},top"},
-        {"mini stream start past the mini stream",
-         [](Damageable& d) { d.Set("top", 0x74, 5000); }, "A{a1,a2,a3},B{b1},top!"},
+         [](Damageable& d) { Put32(d.bytes, d.FatEntry(d.Start("b1")), 0x00FFFFFF); },
+         "A{a1,a2,a3},B{b1!},top"},
+        {"mini FAT loop", [](Damageable& d) { Put32(d.bytes, d.MiniFatEntry(d.Start("a1")), d.Start("a1")); },
+         "A{a1!,a2,a3},B{b1},top"},
+        {"mini stream start past the mini stream", [](Damageable& d) { d.Set("top", 0x74, 5000); },
+         "A{a1,a2,a3},B{b1},top!"},
         // Sizes.
         {"stream size past the end of the file", [](Damageable& d) { d.Set("a2", kSize, 0x7FFFFFF0); },
          "A{a1,a2!,a3},B{b1},top"},
         {"mini stream size past the mini stream", [](Damageable& d) { d.Set("a3", kSize, 4000); },
          "A{a1,a2,a3!},B{b1},top"},
-        {"version 3 ignores the high half of a size", [](Damageable& d) { d.Set("a2", kSizeHigh, 1); }, intact},
+        {"version 3 ignores the high half of a size", [](Damageable& d) { d.Set("a2", kSizeHigh, 1); },
+         intact},
         // Directory links.
         {"left sibling out of range", [](Damageable& d) { d.Set("a1", kLeft, 500000); }, intact},
-        {"right sibling out of range", [](Damageable& d) { d.Set("a2", kRight, 0x12345); }, "A{a1,a2},B{b1},top"},
+        {"right sibling out of range", [](Damageable& d) { d.Set("a2", kRight, 0x12345); },
+         "A{a1,a2},B{b1},top"},
         {"child out of range", [](Damageable& d) { d.Set("B", kChild, 1000); }, "A{a1,a2,a3},B{},top"},
         {"sibling cycle", [](Damageable& d) { d.Set("a3", kRight, d.Id("a1")); }, intact},
         {"child pointing at its own storage", [](Damageable& d) { d.Set("B", kChild, d.Id("B")); },
@@ -541,11 +564,12 @@ TEST(CompoundFileDamage, FailsCleanlyOrAlone) {
              Put32(d.bytes, 0x50, 0x100000);
          },
          intact},
-        {"mini FAT missing", [](Damageable& d) { Put32(d.bytes, 0x3C, 0xFFFFFFFE); }, "A{a1!,a2,a3!},B{b1},top!"},
+        {"mini FAT missing", [](Damageable& d) { Put32(d.bytes, 0x3C, 0xFFFFFFFE); },
+         "A{a1!,a2,a3!},B{b1},top!"},
         {"FAT count far beyond the file", [](Damageable& d) { Put32(d.bytes, 0x2C, 0xFFFFFFFF); }, intact},
         {"directory start out of range", [](Damageable& d) { Put32(d.bytes, 0x30, 0x0FFFFFFF); }, "Failed"},
-        {"first directory entry not the root", [](Damageable& d) { d.bytes[d.Entry("Root Entry") + 0x42] = 1; },
-         "Failed"},
+        {"first directory entry not the root",
+         [](Damageable& d) { d.bytes[d.Entry("Root Entry") + 0x42] = 1; }, "Failed"},
         {"sector shift of 10", [](Damageable& d) { Put16(d.bytes, 0x1E, 10); }, "Failed"},
         {"mini sector shift of 7", [](Damageable& d) { Put16(d.bytes, 0x20, 7); }, "Failed"},
         {"header cut short", [](Damageable& d) { d.bytes.resize(300); }, "Failed"},
@@ -599,7 +623,8 @@ TEST(CompoundFileDamage, TruncatedFilesNeverMisread) {
         for (size_t size = 0; size < f.bytes.size(); size += size < 4096 ? 97 : 4099) {
             const Bytes cut(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(size));
             const std::string summary = Summary(OpenBytes(cut), data);
-            EXPECT_EQ(summary.find('~'), std::string::npos) << "shift " << shift << ", " << size << " bytes: " << summary;
+            EXPECT_EQ(summary.find('~'), std::string::npos)
+                << "shift " << shift << ", " << size << " bytes: " << summary;
         }
     }
 }

@@ -31,36 +31,36 @@ const char* const kMetadata =
     "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
     "}\r\n";
 
-const char* const kTree =
-    "База: %s\n"
-    "  Константы\n"
-    "    Ставка\n"
-    "  Справочники\n"
-    "    Сотрудники\n"
-    "      Модуль формы [35/form]\n"
-    "      Модуль формы гр. [35/groupform]\n"
-    "      Реквизиты\n"
-    "        Оклад\n"
-    "    ../../evil\n"
-    "      Модуль формы [36/form]\n"
-    "    .hidden\n"
-    "      Модуль формы [37/form]\n"
-    "    a/b\\c\x01\n"
-    "      Модуль формы [38/form]\n"
-    "    \n"
-    "      Модуль формы [39/form]\n"
-    "    Дубль\n"
-    "      Модуль формы [41/form]\n"
-    "    Дубль\n"
-    "      Модуль формы [42/form]\n"
-    "  Документы\n"
-    "    Приход\n"
-    "      Модуль формы [40/form]\n"
-    "      Модуль документа [40/document]\n"
-    "      Описание [40/description]\n";
+const char* const kTree = "База: %s\n"
+                          "  Константы\n"
+                          "    Ставка\n"
+                          "  Справочники\n"
+                          "    Сотрудники\n"
+                          "      Модуль формы [35/form]\n"
+                          "      Модуль формы гр. [35/groupform]\n"
+                          "      Реквизиты\n"
+                          "        Оклад\n"
+                          "    ../../evil\n"
+                          "      Модуль формы [36/form]\n"
+                          "    .hidden\n"
+                          "      Модуль формы [37/form]\n"
+                          "    a/b\\c\x01\n"
+                          "      Модуль формы [38/form]\n"
+                          "    \n"
+                          "      Модуль формы [39/form]\n"
+                          "    Дубль\n"
+                          "      Модуль формы [41/form]\n"
+                          "    Дубль\n"
+                          "      Модуль формы [42/form]\n"
+                          "  Документы\n"
+                          "    Приход\n"
+                          "      Модуль формы [40/form]\n"
+                          "      Модуль документа [40/document]\n"
+                          "      Описание [40/description]\n";
 
 std::string Module(const std::string& name) {
-    return Cp("// " + name + "\r\nПроцедура П()\r\n\tЕсли 1 Тогда\r\n\t\tА = 1;\r\n\tКонецЕсли;\r\n"
+    return Cp("// " + name +
+              "\r\nПроцедура П()\r\n\tЕсли 1 Тогда\r\n\t\tА = 1;\r\n\tКонецЕсли;\r\n"
               "КонецПроцедуры\r\n");
 }
 
@@ -69,15 +69,12 @@ std::string Module(const std::string& name) {
 std::string WriteConfiguration(const std::string& dir, int sectorShift = 9) {
     testing::CompoundWriter writer(sectorShift);
     writer.AddStream("Metadata/Main MetaData Stream", testing::MetadataStreamBytes(Cp(kMetadata)));
-    writer.AddStream("TypedText/ModuleText_Number1/MD Programm text",
-                     testing::DeflateRaw(Module("global")));
-    for (const char* path : {"Subconto/Subconto_Number35", "SubFolder/SubFolder_Number35",
-                             "Subconto/Subconto_Number36", "Subconto/Subconto_Number37",
-                             "Subconto/Subconto_Number38", "Subconto/Subconto_Number39",
-                             "Subconto/Subconto_Number41", "Subconto/Subconto_Number42",
-                             "Document/Document_Number40"})
-        writer.AddStream(std::string(path) + "/WorkBook/MD Programm text",
-                         testing::DeflateRaw(Module(path)));
+    writer.AddStream("TypedText/ModuleText_Number1/MD Programm text", testing::DeflateRaw(Module("global")));
+    for (const char* path :
+         {"Subconto/Subconto_Number35", "SubFolder/SubFolder_Number35", "Subconto/Subconto_Number36",
+          "Subconto/Subconto_Number37", "Subconto/Subconto_Number38", "Subconto/Subconto_Number39",
+          "Subconto/Subconto_Number41", "Subconto/Subconto_Number42", "Document/Document_Number40"})
+        writer.AddStream(std::string(path) + "/WorkBook/MD Programm text", testing::DeflateRaw(Module(path)));
     writer.AddStream("TypedText/Transact_Number40/MD Programm text",
                      testing::DeflateRaw(Module("Transact_Number40")));
     writer.AddStream("TypedText/UserHelp_Number40/MD Programm text", Cp("Справка, не сжата"));
@@ -109,16 +106,19 @@ TEST(ConfigCli, TreeAsJsonListsNodesWithTheirParents) {
     const std::string file = WriteConfiguration(testing::MakeTempDir());
     const ProcessResult text = Cli({"tree", file}), json = Cli({"tree", "--json", file});
     EXPECT_EQ(json.exitCode, 0) << json.err;
-    const std::string head = "{\"nodes\":[\n{\"parent\":null,\"caption\":\"База: " + file + "\"},\n"
+    const std::string head = "{\"nodes\":[\n{\"parent\":null,\"caption\":\"База: " + file +
+                             "\"},\n"
                              "{\"parent\":0,\"caption\":\"Константы\"},\n"
                              "{\"parent\":1,\"caption\":\"Ставка\"},\n"
                              "{\"parent\":0,\"caption\":\"Справочники\"},\n"
                              "{\"parent\":3,\"caption\":\"Сотрудники\"},\n"
                              "{\"parent\":4,\"caption\":\"Модуль формы\",\"address\":\"35/form\"},\n";
     EXPECT_EQ(json.out.substr(0, head.size()), head);
-    EXPECT_NE(json.out.find("{\"parent\":3,\"caption\":\"a/b\\\\c\\u0001\"},\n"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"parent\":3,\"caption\":\"a/b\\\\c\\u0001\"},\n"), std::string::npos)
+        << json.out;
     EXPECT_EQ(json.out.substr(json.out.size() - 4), "\n]}\n");
-    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), std::count(text.out.begin(), text.out.end(), '\n') + 2);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'),
+              std::count(text.out.begin(), text.out.end(), '\n') + 2);
 }
 
 TEST(ConfigCli, HelpAndVersion) {
@@ -246,7 +246,8 @@ TEST(ConfigCli, FilesThatDoNotOpenNameTheCause) {
     };
     const std::string dir = testing::MakeTempDir();
     for (const testing::UnopenableFile& file : testing::MakeUnopenableFiles(dir)) {
-        const std::string message = "kesta-cli: не удалось открыть \"" + file.path + "\": " + cause.at(file.code) + "\n";
+        const std::string message =
+            "kesta-cli: не удалось открыть \"" + file.path + "\": " + cause.at(file.code) + "\n";
         std::vector<std::vector<std::string>> commands = {
             {"tree", file.path},
             {"module", file.path},
@@ -255,7 +256,8 @@ TEST(ConfigCli, FilesThatDoNotOpenNameTheCause) {
             {"export", file.path, dir + "/out"},
         };
         // A file that is not a compound file is read as module text.
-        if (file.code != ErrorCode::NotCompound && file.code != ErrorCode::EmptyFile) commands.push_back({"schema", file.path});
+        if (file.code != ErrorCode::NotCompound && file.code != ErrorCode::EmptyFile)
+            commands.push_back({"schema", file.path});
         for (const auto& args : commands) {
             SCOPED_TRACE(file.name + ": " + args[0] + " " + std::to_string(args.size()));
             const ProcessResult r = Cli(args);
@@ -385,9 +387,10 @@ TEST(ConfigCli, ExportNamesAreValidOnWindows) {
     // would open the device.
     const std::string dir = testing::MakeTempDir();
     testing::CompoundWriter writer;
-    writer.AddStream("Metadata/Main MetaData Stream",
-                     testing::MetadataStreamBytes(Cp("{\"SbCnts\",{\"35\",\"Касса\"},{\"36\",\"КАССА\"},"
-                                                     "{\"37\",\"CON\"},{\"38\",\"aux.txt\"},{\"39\",\"x:y. \"}}")));
+    writer.AddStream(
+        "Metadata/Main MetaData Stream",
+        testing::MetadataStreamBytes(Cp("{\"SbCnts\",{\"35\",\"Касса\"},{\"36\",\"КАССА\"},"
+                                        "{\"37\",\"CON\"},{\"38\",\"aux.txt\"},{\"39\",\"x:y. \"}}")));
     for (int n = 35; n <= 39; ++n)
         writer.AddStream("Subconto/Subconto_Number" + std::to_string(n) + "/WorkBook/MD Programm text",
                          testing::DeflateRaw(Module(std::to_string(n))));
@@ -416,15 +419,14 @@ TEST(ConfigCli, EndlessNestingPrintsAndExportsInBoundedSize) {
     ProcessResult r = Cli({"tree", dir + "/deep.md"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), depth + 1);
-    EXPECT_NE(r.out.find(std::string(200, ' ') + "(4999) X\n" + std::string(200, ' ') +
-                         "(5000) " + "Модуль формы [35/form]\n"),
+    EXPECT_NE(r.out.find(std::string(200, ' ') + "(4999) X\n" + std::string(200, ' ') + "(5000) " +
+                         "Модуль формы [35/form]\n"),
               std::string::npos);
     EXPECT_LT(r.out.size(), size_t(depth) * 240);
 
     r = Cli({"export", dir + "/deep.md", dir + "/out"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("Модуль формы.txt: вложен глубже 32 папок, не записан"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("Модуль формы.txt: вложен глубже 32 папок, не записан"), std::string::npos) << r.err;
 }
 
 TEST(ConfigCli, TheConfigurationFileIsOnlyRead) {
@@ -435,9 +437,10 @@ TEST(ConfigCli, TheConfigurationFileIsOnlyRead) {
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"tree", file}, {"module", file, "35/form"},
-          {"schema", file, "global"}, {"export", file, dir + "/out"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"tree", file},
+                                                 {"module", file, "35/form"},
+                                                 {"schema", file, "global"},
+                                                 {"export", file, dir + "/out"}}) {
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(Cli(args).exitCode, 0);
         struct stat st {};

@@ -33,8 +33,8 @@ TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
         std::string line; // on stderr for tree and export
         Module36 module36;
     } cases[] = {
-        {Harm::UnreadableStream, kModule36 + "поток не читается (прочитано 0 из 2147483632 байт), текст не получен",
-         Module36::None},
+        {Harm::UnreadableStream,
+         kModule36 + "поток не читается (прочитано 0 из 2147483632 байт), текст не получен", Module36::None},
         {Harm::BadCompressedData, kModule36 + "сжатые данные повреждены, текст не получен", Module36::None},
         {Harm::BrokenCompressedData, kModule36 + "сжатые данные повреждены, текст обрезан после " + cut,
          Module36::Cut},
@@ -62,8 +62,8 @@ TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
         EXPECT_TRUE(Has(r.err, "прочитано частично - 1\n")) << r.err;
-        EXPECT_TRUE(Has(r.out, c.harm == Harm::MetadataUnreadable ? "  Subconto_Number35\n"
-                                                                    : "    Сотрудники\n"))
+        EXPECT_TRUE(
+            Has(r.out, c.harm == Harm::MetadataUnreadable ? "  Subconto_Number35\n" : "    Сотрудники\n"))
             << r.out;
         EXPECT_TRUE(Has(r.out, "Модуль формы [35/form]\n")) << r.out;
 
@@ -72,13 +72,14 @@ TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
         EXPECT_TRUE(Has(r.err, "kesta-cli: " + c.line)) << r.err;
         EXPECT_EQ(testing::ReadBytes(dir + "/out/Глобальный модуль.txt"),
                   cp1251::ToUtf8(testing::ModuleText("global")));
-        const std::string folder35 = c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number35"
-                                                                         : "/out/Справочники/Сотрудники";
+        const std::string folder35 =
+            c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number35" : "/out/Справочники/Сотрудники";
         EXPECT_EQ(testing::ReadBytes(dir + folder35 + "/Модуль формы.txt"),
                   cp1251::ToUtf8(testing::ModuleText("Subconto_Number35 form")));
-        const std::string file36 = dir + (c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number36"
-                                                                              : "/out/Справочники/Склады") +
-                                   "/Модуль формы.txt";
+        const std::string file36 =
+            dir +
+            (c.harm == Harm::MetadataUnreadable ? "/out/Subconto_Number36" : "/out/Справочники/Склады") +
+            "/Модуль формы.txt";
         EXPECT_EQ(fs::exists(file36), c.module36 == Module36::Whole || c.module36 == Module36::Cut);
         if (fs::exists(file36)) {
             EXPECT_EQ(testing::ReadBytes(file36), cp1251::ToUtf8(form36));
@@ -112,9 +113,10 @@ TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
 TEST(ConfigDamage, AnIntactFileSaysNothingNew) {
     const std::string dir = testing::MakeTempDir();
     const std::string file = testing::WriteDamagedConfiguration(dir, Harm::None);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"tree", file}, {"module", file, "36/form"}, {"schema", file, "global"},
-          {"export", file, dir + "/out"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"tree", file},
+                                                 {"module", file, "36/form"},
+                                                 {"schema", file, "global"},
+                                                 {"export", file, dir + "/out"}}) {
         SCOPED_TRACE(args[0]);
         const ProcessResult r = Cli(args);
         EXPECT_EQ(r.exitCode, 0);
@@ -146,7 +148,8 @@ TEST(ConfigDamage, LostMetadataStillListsTheModules) {
 TEST(ConfigDamage, TheGlobalModuleIsToldNotMissing) {
     const std::string dir = testing::MakeTempDir();
     const std::string file = testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable);
-    const std::string line = "kesta-cli: TypedText/ModuleText_Number1/MD Programm text [global]: поток не читается";
+    const std::string line =
+        "kesta-cli: TypedText/ModuleText_Number1/MD Programm text [global]: поток не читается";
     ProcessResult r = Cli({"module", file, "global"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(Has(r.err, line)) << r.err;

@@ -68,8 +68,7 @@ TEST(ConfigExtract, InflateRawGivesZlibsCodes) {
         SCOPED_TRACE(c.name);
         std::string out(c.capacity + 1, '\0');
         uint32_t length = c.capacity;
-        EXPECT_EQ(InflateRaw(out.data(), &length, c.input.data(),
-                             static_cast<uint32_t>(c.input.size())),
+        EXPECT_EQ(InflateRaw(out.data(), &length, c.input.data(), static_cast<uint32_t>(c.input.size())),
                   c.code);
         EXPECT_EQ(length, c.lengthAfter);
         if (c.code == Z_OK) {
@@ -128,12 +127,12 @@ TEST(ConfigExtract, DamagedModuleDataIsToldAndNeverShownRaw) {
     } cases[] = {
         {"intact", packed, false, mdextract::kMaxInflatedSize, DamageKind::None, text},
         {"unreadable", packed, true, mdextract::kMaxInflatedSize, DamageKind::UnreadableStream, ""},
-        {"binary from the first byte", Hex("07 01 02 03 00 1f 80 90"), false,
-         mdextract::kMaxInflatedSize, DamageKind::BadCompressedData, ""},
-        {"fails after the text", testing::DeflateWithoutEnd(text, true), false,
-         mdextract::kMaxInflatedSize, DamageKind::BrokenCompressedData, text},
-        {"ends after the text", testing::DeflateWithoutEnd(text, false), false,
-         mdextract::kMaxInflatedSize, DamageKind::CompressedDataEndsEarly, text},
+        {"binary from the first byte", Hex("07 01 02 03 00 1f 80 90"), false, mdextract::kMaxInflatedSize,
+         DamageKind::BadCompressedData, ""},
+        {"fails after the text", testing::DeflateWithoutEnd(text, true), false, mdextract::kMaxInflatedSize,
+         DamageKind::BrokenCompressedData, text},
+        {"ends after the text", testing::DeflateWithoutEnd(text, false), false, mdextract::kMaxInflatedSize,
+         DamageKind::CompressedDataEndsEarly, text},
         {"cut in half", packed.substr(0, packed.size() / 2), false, mdextract::kMaxInflatedSize,
          DamageKind::CompressedDataEndsEarly, "prefix"},
         {"text at the bound", packed, false, text.size(), DamageKind::None, text},
@@ -280,8 +279,7 @@ TEST(ConfigExtract, MetadataTextStartsAfterAnAgreeingLengthPrefix) {
         size_t start;
         std::string text; // as the parser gets it
     } cases[] = {
-        {"one-byte prefix that is a brace", testing::MetadataStreamBytes(text123), 1,
-         text123.substr(2)},
+        {"one-byte prefix that is a brace", testing::MetadataStreamBytes(text123), 1, text123.substr(2)},
         {"prefix followed by one zero byte", testing::MetadataStreamBytes(text123) + '\0', 1,
          text123.substr(2)},
         {"16-bit prefix", testing::MetadataStreamBytes(text379), 3, text379},
@@ -290,8 +288,7 @@ TEST(ConfigExtract, MetadataTextStartsAfterAnAgreeingLengthPrefix) {
         {"prefix that disagrees", "\x09{\"A\"}", 0, "{\"A\"}"},
         {"prefix and two zero bytes", testing::MetadataStreamBytes(text123) + '\0' + '\0', 0,
          "{" + text123}, // from the first "{", which is the prefix byte
-        {"brace-led text of the prefix's size, balanced as a whole", balanced124, 0,
-         balanced124},
+        {"brace-led text of the prefix's size, balanced as a whole", balanced124, 0, balanced124},
         {"leading bytes without a prefix", "garbage{\"A\"}", 0, "{\"A\"}"},
         {"no brace at all", "no braces", 0, ""},
         {"empty", "", 0, ""},

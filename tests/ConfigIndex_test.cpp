@@ -51,22 +51,21 @@ TEST(ModuleScan, LinesAreCountedAsTheMarkupCountsThem) {
 }
 
 TEST(ModuleScan, ProceduresAndFunctions) {
-    const std::string text = CrLf(
-        "Перем Глоб Экспорт;\n"                              // 1
-        "Процедура Первая() Далее\n"                         // 2 forward declaration
-        "ПРОЦЕДУРА Первая(А = \")Экспорт\", Б) // Экспорт\n" // 3 not exported
-        "КонецПроцедуры\n"                                   // 4
-        "  функция Вторая(А,\n"                              // 5
-        "                 Б) экспорт\n"                      // 6
-        "\tТекст = \"\n"                                     // 7
-        "\t|Процедура Ложная()\";\n"                         // 8 inside a string
-        "// Процедура ВКомментарии()\n"                      // 9
-        "КонецФункции\n"                                     // 10
-        "Procedure Third(x) Export\n"                        // 11 no end word
-        "Function Fourth()\n"                                // 12
-        "EndFunction\n"                                      // 13
-        "Процедура\n"                                        // 14 no name
-        "ПроцедураБезПробела()\n");                          // 15
+    const std::string text = CrLf("Перем Глоб Экспорт;\n"      // 1
+                                  "Процедура Первая() Далее\n" // 2 forward declaration
+                                  "ПРОЦЕДУРА Первая(А = \")Экспорт\", Б) // Экспорт\n" // 3 not exported
+                                  "КонецПроцедуры\n"                                   // 4
+                                  "  функция Вторая(А,\n"                              // 5
+                                  "                 Б) экспорт\n"                      // 6
+                                  "\tТекст = \"\n"                                     // 7
+                                  "\t|Процедура Ложная()\";\n"                         // 8 inside a string
+                                  "// Процедура ВКомментарии()\n"                      // 9
+                                  "КонецФункции\n"                                     // 10
+                                  "Procedure Third(x) Export\n"                        // 11 no end word
+                                  "Function Fourth()\n"                                // 12
+                                  "EndFunction\n"                                      // 13
+                                  "Процедура\n"                                        // 14 no name
+                                  "ПроцедураБезПробела()\n");                          // 15
     const auto starts = ScanLineStarts(text);
     const auto procedures = ScanProcedures(text, starts);
     std::vector<std::string> shown;
@@ -75,7 +74,7 @@ TEST(ModuleScan, ProceduresAndFunctions) {
                         std::to_string(p.endLine) + (p.function ? " f" : " p") + (p.exported ? " e" : "") +
                         " @" + std::to_string(p.offset - starts[p.line - 1]));
     EXPECT_EQ(shown, (std::vector<std::string>{"Первая 3-4 p @10", "Вторая 5-10 f e @10",
-                                                "Third 11-11 p e @10", "Fourth 12-13 f @9"}));
+                                               "Third 11-11 p e @10", "Fourth 12-13 f @9"}));
 }
 
 TEST(ModuleScan, PlaceOfAByteInItsLine) {
@@ -86,10 +85,11 @@ TEST(ModuleScan, PlaceOfAByteInItsLine) {
         size_t column;
         TextPlace place;
     } cases[] = {
-        {&line, 0, TextPlace::Code},     {&line, 4, TextPlace::String}, {&line, 7, TextPlace::String},
-        {&line, 11, TextPlace::String},  {&line, 13, TextPlace::Code},  {&line, 18, TextPlace::Comment},
-        {&line, 21, TextPlace::Comment}, {&continued, 1, TextPlace::String},
-        {&continued, 3, TextPlace::String}, {&continued, 11, TextPlace::Code},
+        {&line, 0, TextPlace::Code},          {&line, 4, TextPlace::String},
+        {&line, 7, TextPlace::String},        {&line, 11, TextPlace::String},
+        {&line, 13, TextPlace::Code},         {&line, 18, TextPlace::Comment},
+        {&line, 21, TextPlace::Comment},      {&continued, 1, TextPlace::String},
+        {&continued, 3, TextPlace::String},   {&continued, 11, TextPlace::Code},
         {&continued, 15, TextPlace::Comment},
     };
     for (const auto& c : cases) {
@@ -101,8 +101,8 @@ TEST(ModuleScan, PlaceOfAByteInItsLine) {
 // The index reads modules its own faster way; the views read them through
 // the extractor. Both must give the same text.
 TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
-    const std::string text = Cp("А\r\r\rБ\r\nВ\r") + std::string(40, 'x') + "\r\n\r\n" +
-                             std::string("y\0z\r\n", 5);
+    const std::string text =
+        Cp("А\r\r\rБ\r\nВ\r") + std::string(40, 'x') + "\r\n\r\n" + std::string("y\0z\r\n", 5);
     std::string packed = testing::DeflateRaw(text);
     std::string big;
     for (int i = 0; i < 2000; ++i) big += Cp("Строка ") + std::to_string(i) + (i % 3 ? "\r\n" : "\r\r\n");
@@ -200,7 +200,8 @@ TEST(SearchPattern, VectorScanAgreesWithAPlainReading) {
         auto word = [](char c) { return cp1251::IsWordChar(static_cast<unsigned char>(c)); };
         for (size_t i = 0; i + fragment.size() <= text.size();) {
             bool same = true;
-            for (size_t k = 0; k < fragment.size(); ++k) same = same && fold(text[i + k]) == fold(fragment[k]);
+            for (size_t k = 0; k < fragment.size(); ++k)
+                same = same && fold(text[i + k]) == fold(fragment[k]);
             const size_t end = i + fragment.size();
             if (same && options.wholeWord) {
                 if (word(fragment.front()) && i > 0 && word(text[i - 1])) same = false;
@@ -272,50 +273,45 @@ TEST(SearchPattern, ARunawayExpressionStopsAtItsLimit) {
 
 // ---------------------------------------------------------------- a configuration
 
-const char* const kMetadata =
-    "{\"MainDataContDef\",\"\",\r\n"
-    "{\"SbCnts\",{\"35\",\"Товары\",\"\",{\"Form\",{\"36\",\"ФормаСписка\"}}}},\r\n"
-    "{\"Documents\",{\"40\",\"Приход\"}},\r\n"
-    "{\"ReportList\",{\"50\",\"Сломанный\"},{\"51\",\"Несжатый\"}}\r\n"
-    "}\r\n";
+const char* const kMetadata = "{\"MainDataContDef\",\"\",\r\n"
+                              "{\"SbCnts\",{\"35\",\"Товары\",\"\",{\"Form\",{\"36\",\"ФормаСписка\"}}}},\r\n"
+                              "{\"Documents\",{\"40\",\"Приход\"}},\r\n"
+                              "{\"ReportList\",{\"50\",\"Сломанный\"},{\"51\",\"Несжатый\"}}\r\n"
+                              "}\r\n";
 
-const char* const kGlobal =
-    "Процедура Сообщение(Текст) Экспорт\n"          // 1
-    "\tЕсли Текст <> \"\" Тогда\n"                  // 2
-    "\t\tДля Н = 1 По 3 Цикл\n"                     // 3
-    "\t\t\tСообщить(Текст); // СУММА в комментарии\n" // 4
-    "\t\tКонецЦикла;\n"                             // 5
-    "\tКонецЕсли;\n"                                // 6
-    "КонецПроцедуры\n"                              // 7
-    "\n"                                            // 8
-    "Функция Сумма(А, Б) Экспорт\n"                 // 9
-    "\tВозврат А + Б;\n"                            // 10
-    "КонецФункции\n"                                // 11
-    "\n"                                            // 12
-    "Процедура Внутренняя()\n"                      // 13
-    "\tСообщение(\"Сумма\");\n"                     // 14
-    "КонецПроцедуры\n";                             // 15
+const char* const kGlobal = "Процедура Сообщение(Текст) Экспорт\n"            // 1
+                            "\tЕсли Текст <> \"\" Тогда\n"                    // 2
+                            "\t\tДля Н = 1 По 3 Цикл\n"                       // 3
+                            "\t\t\tСообщить(Текст); // СУММА в комментарии\n" // 4
+                            "\t\tКонецЦикла;\n"                               // 5
+                            "\tКонецЕсли;\n"                                  // 6
+                            "КонецПроцедуры\n"                                // 7
+                            "\n"                                              // 8
+                            "Функция Сумма(А, Б) Экспорт\n"                   // 9
+                            "\tВозврат А + Б;\n"                              // 10
+                            "КонецФункции\n"                                  // 11
+                            "\n"                                              // 12
+                            "Процедура Внутренняя()\n"                        // 13
+                            "\tСообщение(\"Сумма\");\n"                       // 14
+                            "КонецПроцедуры\n";                               // 15
 
-const char* const kItemForm =
-    "Процедура ПриОткрытии()\n"                                             // 1
-    "\tИтог = Сумма(1, 2); Сообщение(\"Открыт: Сумма\"); // Сумма(3, 4)\n" // 2
-    "\tСообщ = \"Сумма(5)\";\n"                                             // 3
-    "\tЁлка = СУММА(ЁЛКА, 1);\n"                                           // 4
-    "\tОбъект.Сумма(1);\n"                                                  // 5
-    "КонецПроцедуры\n";                                                     // 6
+const char* const kItemForm = "Процедура ПриОткрытии()\n"                                            // 1
+                              "\tИтог = Сумма(1, 2); Сообщение(\"Открыт: Сумма\"); // Сумма(3, 4)\n" // 2
+                              "\tСообщ = \"Сумма(5)\";\n"                                            // 3
+                              "\tЁлка = СУММА(ЁЛКА, 1);\n"                                           // 4
+                              "\tОбъект.Сумма(1);\n"                                                 // 5
+                              "КонецПроцедуры\n";                                                    // 6
 
-const char* const kListForm =
-    "Процедура Сумма(Х)\n"  // 1: its own Сумма
-    "\tСообщение(Х);\n"     // 2
-    "КонецПроцедуры\n"      // 3
-    "Сумма(1);\n";          // 4
+const char* const kListForm = "Процедура Сумма(Х)\n" // 1: its own Сумма
+                              "\tСообщение(Х);\n"    // 2
+                              "КонецПроцедуры\n"     // 3
+                              "Сумма(1);\n";         // 4
 
-const char* const kDocument =
-    "Процедура ОбработкаПроведения()\n"
-    "\tЕсли Проведен() = 1 Тогда\n"
-    "\t\tСумма(СуммаДок, 1);\n"
-    "\tКонецЕсли;\n"
-    "КонецПроцедуры\n";
+const char* const kDocument = "Процедура ОбработкаПроведения()\n"
+                              "\tЕсли Проведен() = 1 Тогда\n"
+                              "\t\tСумма(СуммаДок, 1);\n"
+                              "\tКонецЕсли;\n"
+                              "КонецПроцедуры\n";
 
 FakeElement FakeConfiguration() {
     FakeElement root;
@@ -352,7 +348,8 @@ FakeElement WithBrokenModule() {
     for (FakeElement& folder : root.children)
         if (folder.name == testing::Name("Report"))
             for (FakeElement& object : folder.children)
-                if (object.name == testing::Name("Report_Number50")) object.children[0].children[0].failRead = true;
+                if (object.name == testing::Name("Report_Number50"))
+                    object.children[0].children[0].failRead = true;
     return root;
 }
 
@@ -413,8 +410,7 @@ TEST(ConfigIndex, SearchFindsHitsInEveryKindOfModule) {
                   "35/form:2:8 ПриОткрытии ", "35/form:2:40 ПриОткрытии ", "35/form:2:52 ПриОткрытии ",
                   "35/form:3:10 ПриОткрытии ", "35/form:4:8 ПриОткрытии ", "35/form:5:8 ПриОткрытии ",
                   "35/groupform:1:11 - ", "36/form:1:10 Сумма ", "36/form:4:0 - ",
-                  "40/document:3:2 ОбработкаПроведения 1i_", "40/description:1:9 - ",
-                  "51/form:1:0 - "}));
+                  "40/document:3:2 ОбработкаПроведения 1i_", "40/description:1:9 - ", "51/form:1:0 - "}));
     EXPECT_EQ(summary.hits, 15u);
     EXPECT_EQ(summary.modulesWithHits, 7u);
     ASSERT_EQ(summary.skipped.size(), 1u);
@@ -510,8 +506,8 @@ TEST(ConfigIndex, UsagesAreCallsOutsideCommentsAndStrings) {
     using Rows = std::vector<std::string>;
     // The exported global function: every module but the one with its own
     // Сумма; not in comments, strings, headers nor after a '.'.
-    EXPECT_EQ(usages(1, "Сумма"),
-              (Rows{"35/form:2:8 ПриОткрытии", "35/form:4:8 ПриОткрытии", "40/document:3:2 ОбработкаПроведения"}));
+    EXPECT_EQ(usages(1, "Сумма"), (Rows{"35/form:2:8 ПриОткрытии", "35/form:4:8 ПриОткрытии",
+                                        "40/document:3:2 ОбработкаПроведения"}));
     // The list form's own procedure: that module alone.
     EXPECT_EQ(usages(3, "Сумма"), (Rows{"36/form:4:0 -"}));
     EXPECT_EQ(usages(0, "Сообщение"),
@@ -548,8 +544,9 @@ TEST(ConfigIndex, ResultsComeInIndexOrderAndAStopEndsThem) {
     std::string metadata = "{\"MainDataContDef\",\"\",{\"ReportList\"";
     for (int n = 2; n < 202; ++n) {
         metadata += ",{\"" + std::to_string(n) + "\",\"R" + std::to_string(n) + "\"}";
-        AddFakeStream(root, "Report/Report_Number" + std::to_string(n) + "/WorkBook/MD Programm text",
-                      testing::DeflateRaw(CrLf(std::string(static_cast<size_t>(n % 7), '\n') + "Итог = 1;\n")));
+        AddFakeStream(
+            root, "Report/Report_Number" + std::to_string(n) + "/WorkBook/MD Programm text",
+            testing::DeflateRaw(CrLf(std::string(static_cast<size_t>(n % 7), '\n') + "Итог = 1;\n")));
     }
     metadata += "}}";
     AddFakeStream(root, "Metadata/Main MetaData Stream", testing::MetadataStreamBytes(metadata));
@@ -583,8 +580,8 @@ TEST(ConfigIndex, ResultsComeInIndexOrderAndAStopEndsThem) {
             source.request_stop();
         }
     } stopping;
-    const SearchSummary summary = SearchIndex(*opened->index, pattern, kScopeAll, stopping,
-                                              stopping.source.get_token(), 4);
+    const SearchSummary summary =
+        SearchIndex(*opened->index, pattern, kScopeAll, stopping, stopping.source.get_token(), 4);
     EXPECT_TRUE(summary.stopped);
     EXPECT_LT(stopping.modules.size(), 200u);
 

@@ -32,13 +32,13 @@ TEST(ConfigReport, ModuleIsTheRootsModuleStream) {
              AddFakeStream(r, "MD Programm text", testing::DeflateRaw(text));
          },
          text, nullptr},
-        {"plain text module", [&](FakeElement& r) { AddFakeStream(r, "MD Programm text", text); },
-         text, nullptr},
-        {"empty module", [](FakeElement& r) { AddFakeStream(r, "MD Programm text", std::string("\x03\x00", 2)); },
+        {"plain text module", [&](FakeElement& r) { AddFakeStream(r, "MD Programm text", text); }, text,
+         nullptr},
+        {"empty module",
+         [](FakeElement& r) { AddFakeStream(r, "MD Programm text", std::string("\x03\x00", 2)); },
          std::nullopt, nullptr},
         {"module deeper down only",
-         [&](FakeElement& r) { AddFakeStream(r, "WorkBook/MD Programm text", text); },
-         std::nullopt, nullptr},
+         [&](FakeElement& r) { AddFakeStream(r, "WorkBook/MD Programm text", text); }, std::nullopt, nullptr},
         {"enumeration fails before the module",
          [&](FakeElement& r) {
              AddFakeStream(r, "A");
@@ -47,10 +47,10 @@ TEST(ConfigReport, ModuleIsTheRootsModuleStream) {
          },
          std::nullopt, nullptr},
         {"module that does not open",
-         [&](FakeElement& r) { AddFakeStream(r, "MD Programm text", text).failOpen = true; },
-         std::nullopt, "fail to open stream"},
-        {"root that does not enumerate", [](FakeElement& r) { r.failEnumerate = true; },
-         std::nullopt, "fail to enumerate storage"},
+         [&](FakeElement& r) { AddFakeStream(r, "MD Programm text", text).failOpen = true; }, std::nullopt,
+         "fail to open stream"},
+        {"root that does not enumerate", [](FakeElement& r) { r.failEnumerate = true; }, std::nullopt,
+         "fail to enumerate storage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,7 @@ public:
         top.clear();
         ++clears;
     }
-    Node Add(Node parent, std::string_view caption, MDObj* data, int image,
-             int selectedImage) override {
+    Node Add(Node parent, std::string_view caption, MDObj* data, int image, int selectedImage) override {
         Item& item = items.emplace_back(Item{std::string(caption), data, image, selectedImage, {}});
         (parent ? static_cast<Item*>(parent)->children : top).push_back(&item);
         return &item;
@@ -75,41 +74,40 @@ const char* const kMetadata =
     "}\r\n"
     "{\"Second\"}\r\n";
 
-const char* const kExpectedTree =
-    "База: /fake/1cv7.md #5/5\n"
-    "  Задача #1/1\n"
-    "    Задача1 #0/0\n"
-    "  Константы #1/1\n"
-    "    Ставка #0/0\n"
-    "  Справочники #1/1\n"
-    "    Сотрудники #0/0\n"
-    "      Модуль формы #2/2\n"
-    "      Модуль формы гр. #2/2\n"
-    "      Реквизиты #0/0\n"
-    "        Таб #0/0\n"
-    "      Формы списков #0/0\n"
-    "        ФормаСписка #0/0\n"
-    "  Документы #1/1\n"
-    "    Приход #0/0\n"
-    "      Модуль формы #2/2\n"
-    "      Модуль документа #3/3\n"
-    "      Описание #4/4\n"
-    "      Модуль формы гр. #2/2\n"
-    "      Шапка #0/0\n"
-    "        Сумма #0/0\n"
-    "      Табличная часть #0/0\n"
-    "  Отчеты #1/1\n"
-    "    Ноль #0/0\n"
-    "    Минус #0/0\n"
-    "    Буквы #0/0\n"
-    "    Пробел #0/0\n"
-    "      Модуль формы #2/2\n"
-    "  Общие реквизиты #1/1\n"
-    "  Последовательности документов #1/1\n"
-    "  Имя #1/1\n"
-    "   #1/1\n"
-    "    2 #0/0\n"
-    "База: /fake/1cv7.md #5/5\n";
+const char* const kExpectedTree = "База: /fake/1cv7.md #5/5\n"
+                                  "  Задача #1/1\n"
+                                  "    Задача1 #0/0\n"
+                                  "  Константы #1/1\n"
+                                  "    Ставка #0/0\n"
+                                  "  Справочники #1/1\n"
+                                  "    Сотрудники #0/0\n"
+                                  "      Модуль формы #2/2\n"
+                                  "      Модуль формы гр. #2/2\n"
+                                  "      Реквизиты #0/0\n"
+                                  "        Таб #0/0\n"
+                                  "      Формы списков #0/0\n"
+                                  "        ФормаСписка #0/0\n"
+                                  "  Документы #1/1\n"
+                                  "    Приход #0/0\n"
+                                  "      Модуль формы #2/2\n"
+                                  "      Модуль документа #3/3\n"
+                                  "      Описание #4/4\n"
+                                  "      Модуль формы гр. #2/2\n"
+                                  "      Шапка #0/0\n"
+                                  "        Сумма #0/0\n"
+                                  "      Табличная часть #0/0\n"
+                                  "  Отчеты #1/1\n"
+                                  "    Ноль #0/0\n"
+                                  "    Минус #0/0\n"
+                                  "    Буквы #0/0\n"
+                                  "    Пробел #0/0\n"
+                                  "      Модуль формы #2/2\n"
+                                  "  Общие реквизиты #1/1\n"
+                                  "  Последовательности документов #1/1\n"
+                                  "  Имя #1/1\n"
+                                  "   #1/1\n"
+                                  "    2 #0/0\n"
+                                  "База: /fake/1cv7.md #5/5\n";
 
 FakeElement SampleFile(std::string metadataBytes) {
     FakeElement root;
@@ -137,8 +135,7 @@ struct Opened {
 
 std::unique_ptr<Opened> OpenSample(FakeElement root) {
     auto opened = std::make_unique<Opened>();
-    opened->tree->Open(testing::OpenFake(std::move(root), opened->counters), "/fake/1cv7.md",
-                       &opened->sink);
+    opened->tree->Open(testing::OpenFake(std::move(root), opened->counters), "/fake/1cv7.md", &opened->sink);
     return opened;
 }
 
@@ -225,16 +222,16 @@ TEST(ConfigTree, MissingOrUnusableMetadataListsModulesByStorageNames) {
         auto opened = OpenSample(root);
         EXPECT_TRUE(opened->tree->listedByStorageNames);
         EXPECT_EQ(testing::GoldenDiff("База: /fake/1cv7.md #5/5\n"
-                                         "  Subconto_Number35 #1/1\n"
-                                         "    Модуль формы #2/2\n"
-                                         "    Модуль формы гр. #2/2\n"
-                                         "  Document_Number40 #1/1\n"
-                                         "    Модуль формы #2/2\n"
-                                         "    Модуль документа #3/3\n"
-                                         "    Описание #4/4\n"
-                                         "    Модуль формы гр. #2/2\n"
-                                         "  Report_Number50 #1/1\n"
-                                         "    Модуль формы #2/2\n",
+                                      "  Subconto_Number35 #1/1\n"
+                                      "    Модуль формы #2/2\n"
+                                      "    Модуль формы гр. #2/2\n"
+                                      "  Document_Number40 #1/1\n"
+                                      "    Модуль формы #2/2\n"
+                                      "    Модуль документа #3/3\n"
+                                      "    Описание #4/4\n"
+                                      "    Модуль формы гр. #2/2\n"
+                                      "  Report_Number50 #1/1\n"
+                                      "    Модуль формы #2/2\n",
                                       opened->sink.Print(), false),
                   "");
         EXPECT_GE(opened->sink.clears, 1);

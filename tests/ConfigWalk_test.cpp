@@ -54,20 +54,20 @@ TEST(ConfigWalk, NameNumberReadsTheNumberAfterNumberTheWayAtolDoes) {
     } cases[] = {
         {u"Document_Number1234", 1234, "Document"},
         {u"WorkBook", -3, "WorkBook"},
-        {u"_Number7", -3, "_Number7"},                 // 8 bytes: never searched
-        {u"A_Number9", 9, "A"},                        // 9 bytes
+        {u"_Number7", -3, "_Number7"}, // 8 bytes: never searched
+        {u"A_Number9", 9, "A"},        // 9 bytes
         {u"MD Programm text", -2, "MD Programm text"},
-        {u"Transact_Number", 0, "Transact"},           // no digits
+        {u"Transact_Number", 0, "Transact"}, // no digits
         {u"Transact_Numberx5", 0, "Transact"},
         {u"X_Number \t-12abc", -12, "X"},
         {u"X_Number+0042", 42, "X"},
-        {u"X_Number12_Number34", 12, "X"},             // the first occurrence
+        {u"X_Number12_Number34", 12, "X"}, // the first occurrence
         {u"X_Number2147483647", INT32_MAX, "X"},
         {u"X_Number99999999999999999999", INT32_MAX, "X"}, // clamped, not wrapped
         {u"X_Number-2147483648", INT32_MIN, "X"},
         {u"X_Number-99999999999999999999", INT32_MIN, "X"},
         {u"\u0421\u043f\u0440_Number5", 5, "\xD1\xEF\xF0"}, // Cyrillic in code page 1251
-        {u"X\u4E00_Number5", -1, "untouched"},         // no byte for U+4E00
+        {u"X\u4E00_Number5", -1, "untouched"},              // no byte for U+4E00
     };
     for (const auto& c : cases) {
         FakeElement root;
@@ -153,8 +153,7 @@ TEST(ConfigWalk, BreadthFirstInEnumerationOrder) {
     AddFakeStream(root, "E");
     AddFakeStream(root, "F/G");
     auto tree = WalkFake(root);
-    EXPECT_EQ(NodePaths(*tree),
-              (std::vector<std::string>{"A", "E", "F", "A/B", "A/D", "F/G", "A/B/C"}));
+    EXPECT_EQ(NodePaths(*tree), (std::vector<std::string>{"A", "E", "F", "A/B", "A/D", "F/G", "A/B/C"}));
     EXPECT_FALSE(tree->rootError);
     EXPECT_EQ(tree->nodes[0]->Parent(), nullptr);
 }
@@ -177,8 +176,8 @@ TEST(ConfigWalk, FailingElementsAreSkippedAloneWithWhatLiesBelowThem) {
     root.children[4].enumerationFailsAfter = 2;
     root.children[5].enumerationFailsAfter = 0;
     auto tree = WalkFake(root);
-    EXPECT_EQ(NodePaths(*tree), (std::vector<std::string>{"Partial", "Broken", "Last",
-                                                          "Partial/One", "Partial/Two"}));
+    EXPECT_EQ(NodePaths(*tree),
+              (std::vector<std::string>{"Partial", "Broken", "Last", "Partial/One", "Partial/Two"}));
     // And each is told.
     std::vector<std::string> told;
     for (const Damage& d : tree->damage) told.push_back(DescribeDamage(d));
@@ -209,19 +208,19 @@ TEST(ConfigWalk, ModuleStreamsFillTheSlotsOfTheirObjects) {
     AddFakeStream(root, "TypedText/ModuleText_Number1/MD Programm text");
     AddFakeStream(root, "TypedText/Transact_Number12/MD Programm text");
     AddFakeStream(root, "TypedText/UserHelp_Number12/MD Programm text");
-    AddFakeStream(root, "TypedText/Transact/MD Programm text");             // no number
-    AddFakeStream(root, "TypedText/Transact_Number/MD Programm text");      // number 0
-    AddFakeStream(root, "TypedText/Transact_Number-4/MD Programm text");    // negative
-    AddFakeStream(root, "TypedText/Dialog_Number12/MD Programm text");      // other prefix
+    AddFakeStream(root, "TypedText/Transact/MD Programm text");          // no number
+    AddFakeStream(root, "TypedText/Transact_Number/MD Programm text");   // number 0
+    AddFakeStream(root, "TypedText/Transact_Number-4/MD Programm text"); // negative
+    AddFakeStream(root, "TypedText/Dialog_Number12/MD Programm text");   // other prefix
     AddFakeStream(root, "Document/Document_Number7/WorkBook/MD Programm text");
     AddFakeStream(root, "SubFolder/SubFolder_Number7/WorkBook/MD Programm text");
-    AddFakeStream(root, "Subconto/Subconto/WorkBook/MD Programm text");     // no number
+    AddFakeStream(root, "Subconto/Subconto/WorkBook/MD Programm text"); // no number
     AddFakeStream(root, "Report/Report_Number9/WorkBook_Number3/MD Programm text");
-    AddFakeStream(root, "Report/Report_Number9/Sheet/MD Programm text");    // not a WorkBook
-    AddFakeStream(root, "WorkBook/MD Programm text");                       // grandparent: root
-    AddFakeStream(root, "MD Programm text");                                // parent: root
+    AddFakeStream(root, "Report/Report_Number9/Sheet/MD Programm text"); // not a WorkBook
+    AddFakeStream(root, "WorkBook/MD Programm text");                    // grandparent: root
+    AddFakeStream(root, "MD Programm text");                             // parent: root
     AddFakeStream(root, "Deep/A/B/CalcVar_Number500/WorkBook/MD Programm text");
-    AddFakeStream(root, "Other/Transact_Number12/MD Programm text");        // later, wins
+    AddFakeStream(root, "Other/Transact_Number12/MD Programm text"); // later, wins
     // The root's name is the path: it is no element name and gives no number.
     auto tree = WalkFake(root, "/fake/SubList_Number4/Main MetaData Stream");
 
@@ -233,10 +232,11 @@ TEST(ConfigWalk, ModuleStreamsFillTheSlotsOfTheirObjects) {
     for (int64_t n = 0; n < tree->slots.Size(); ++n) {
         const ModuleSlots* s = tree->slots.Find(n);
         if (!s) continue;
-        const std::pair<const char*, MDNod*> fields[] = {
-            {"form", s->formModule},       {"document", s->documentModule},
-            {"description", s->description}, {"text", s->moduleText},
-            {"groupform", s->groupFormModule}};
+        const std::pair<const char*, MDNod*> fields[] = {{"form", s->formModule},
+                                                         {"document", s->documentModule},
+                                                         {"description", s->description},
+                                                         {"text", s->moduleText},
+                                                         {"groupform", s->groupFormModule}};
         for (auto [field, node] : fields)
             if (node) filled[std::to_string(n) + "/" + field] = PathOf(node);
     }
@@ -308,10 +308,10 @@ TEST(ConfigWalk, NumbersThatDoNotFitNeverCollide) {
         told.push_back(d.place);
     }
     std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "S/Subconto_Number1099511627776", "S/Subconto_Number2147483648",
-                        "S/Subconto_Number99999999999999999999", "T/Transact_Number1099511627776",
-                        "T/Transact_Number2147483648", "T/Transact_Number99999999999999999999"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"S/Subconto_Number1099511627776", "S/Subconto_Number2147483648",
+                                              "S/Subconto_Number99999999999999999999",
+                                              "T/Transact_Number1099511627776", "T/Transact_Number2147483648",
+                                              "T/Transact_Number99999999999999999999"}));
 }
 
 } // namespace

@@ -22,18 +22,17 @@ using testing::Cp1251WithCrLf;
 using testing::ProcessResult;
 
 struct Spec {
-    std::string metadata;                                      // UTF-8
-    std::vector<std::pair<std::string, std::string>> modules;  // element path, UTF-8 text
+    std::string metadata;                                     // UTF-8
+    std::vector<std::pair<std::string, std::string>> modules; // element path, UTF-8 text
     std::string unreadable; // element path of a module whose sectors are cut off
 };
 
-const char* const kPosting =
-    "Перем Итог;\n"
-    "Процедура ОбработкаПроведения()\n"
-    "\tЕсли Итог = 0 Тогда\n"
-    "\t\tСообщить(\"пусто\");\n"
-    "\tКонецЕсли;\n"
-    "КонецПроцедуры\n";
+const char* const kPosting = "Перем Итог;\n"
+                             "Процедура ОбработкаПроведения()\n"
+                             "\tЕсли Итог = 0 Тогда\n"
+                             "\t\tСообщить(\"пусто\");\n"
+                             "\tКонецЕсли;\n"
+                             "КонецПроцедуры\n";
 
 Spec Original() {
     Spec s;
@@ -61,15 +60,15 @@ Spec Original() {
 // removed, the posting module changed, 25's form unreadable.
 Spec Changed() {
     Spec s = Original();
-    s.metadata =
-        "{\"MainDataContDef\",\"2\",\"\",\r\n"
-        "{\"SbCnts\",\r\n"
-        "{\"20\",\"МестаХранения\",\"Места хранения\",\r\n{\"Params\",{\"101\",\"Адрес\",\"\",\"S\",\"80\"}}},\r\n"
-        "{\"25\",\"Товары\",\"\"},\r\n"
-        "{\"30\",\"Кассы\",\"\"}},\r\n"
-        "{\"Documents\",\r\n"
-        "{\"40\",\"Приход\",\"\"}}\r\n"
-        "}\r\n";
+    s.metadata = "{\"MainDataContDef\",\"2\",\"\",\r\n"
+                 "{\"SbCnts\",\r\n"
+                 "{\"20\",\"МестаХранения\",\"Места "
+                 "хранения\",\r\n{\"Params\",{\"101\",\"Адрес\",\"\",\"S\",\"80\"}}},\r\n"
+                 "{\"25\",\"Товары\",\"\"},\r\n"
+                 "{\"30\",\"Кассы\",\"\"}},\r\n"
+                 "{\"Documents\",\r\n"
+                 "{\"40\",\"Приход\",\"\"}}\r\n"
+                 "}\r\n";
     s.modules.pop_back();
     std::string& posting = s.modules[4].second;
     posting.replace(posting.find("Сообщить"), std::strlen("Сообщить"), "Предупреждение");
@@ -144,10 +143,11 @@ TEST_F(ConfigurationPair, LibraryMatchesObjectsByIdentityAndModulesByAddress) {
     };
     std::vector<Row> records;
     for (const RecordChange& r : d.records)
-        records.push_back({r.change, r.identity, cp1251::ToUtf8(r.pathA), cp1251::ToUtf8(r.pathB),
-                           r.renamed, r.propertiesChanged});
+        records.push_back({r.change, r.identity, cp1251::ToUtf8(r.pathA), cp1251::ToUtf8(r.pathB), r.renamed,
+                           r.propertiesChanged});
     const std::vector<Row> expected = {
-        {Change::Changed, "MainDataContDef/SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения", true, false},
+        {Change::Changed, "MainDataContDef/SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения",
+         true, false},
         {Change::Changed, "MainDataContDef/SbCnts/20/Params/101", "Справочники/Склады/Реквизиты/Адрес",
          "Справочники/МестаХранения/Реквизиты/Адрес", false, true},
         {Change::Added, "MainDataContDef/SbCnts/30", "", "Справочники/Кассы", false, false},
@@ -210,44 +210,47 @@ TEST_F(ConfigurationPair, StoredBytesShortcutGivesTheSameDiff) {
 TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     ProcessResult r = Cli({"diff", a, b});
     EXPECT_EQ(r.exitCode, 2) << "an unreadable module is trouble, as for diff(1)";
-    EXPECT_EQ(testing::GoldenDiff(
-                  "Объекты:\n"
-                  "  переименован: Справочники/Склады -> Справочники/МестаХранения\n"
-                  "  изменены свойства: Справочники/МестаХранения/Реквизиты/Адрес\n"
-                  "    - \"\",\"S\",\"40\"\n"
-                  "    + \"\",\"S\",\"80\"\n"
-                  "  добавлен: Справочники/Кассы\n"
-                  "  удален: Документы/Возврат\n"
-                  "Модули:\n"
-                  "  не прочитан: Справочники/Товары/Модуль формы [25/form]; в " + b +
-                      ": поток модуля не читается: прочитано 512 байт из 5003\n"
-                  "  добавлен: Справочники/Кассы/Модуль формы [30/form]: +1 -0, процедура (вне процедур)\n"
-                  "  изменен: Документы/Приход/Модуль документа [40/document]: +1 -1, процедура ОбработкаПроведения\n"
-                  "  удален: Документы/Возврат/Модуль формы [45/form]: +0 -1, процедура (вне процедур)\n"
-                  "Равных модулей: 3\n"
-                  "\n"
-                  "--- /dev/null\n"
-                  "+++ b/Справочники/Кассы/Модуль формы\n"
-                  "@@ -0,0 +1 @@\n"
-                  "+// кассы\n"
-                  "\n"
-                  "--- a/Документы/Приход/Модуль документа\n"
-                  "+++ b/Документы/Приход/Модуль документа\n"
-                  "@@ -1,6 +1,6 @@ ОбработкаПроведения\n"
-                  " Перем Итог;\n"
-                  " Процедура ОбработкаПроведения()\n"
-                  " \tЕсли Итог = 0 Тогда\n"
-                  "-\t\tСообщить(\"пусто\");\n"
-                  "+\t\tПредупреждение(\"пусто\");\n"
-                  " \tКонецЕсли;\n"
-                  " КонецПроцедуры\n"
-                  "\n"
-                  "--- a/Документы/Возврат/Модуль формы\n"
-                  "+++ /dev/null\n"
-                  "@@ -1 +0,0 @@\n"
-                  "-// форма возврата\n",
-                  r.out, false),
-              "");
+    EXPECT_EQ(
+        testing::GoldenDiff(
+            "Объекты:\n"
+            "  переименован: Справочники/Склады -> Справочники/МестаХранения\n"
+            "  изменены свойства: Справочники/МестаХранения/Реквизиты/Адрес\n"
+            "    - \"\",\"S\",\"40\"\n"
+            "    + \"\",\"S\",\"80\"\n"
+            "  добавлен: Справочники/Кассы\n"
+            "  удален: Документы/Возврат\n"
+            "Модули:\n"
+            "  не прочитан: Справочники/Товары/Модуль формы [25/form]; в " +
+                b +
+                ": поток модуля не читается: прочитано 512 байт из 5003\n"
+                "  добавлен: Справочники/Кассы/Модуль формы [30/form]: +1 -0, процедура (вне процедур)\n"
+                "  изменен: Документы/Приход/Модуль документа [40/document]: +1 -1, процедура "
+                "ОбработкаПроведения\n"
+                "  удален: Документы/Возврат/Модуль формы [45/form]: +0 -1, процедура (вне процедур)\n"
+                "Равных модулей: 3\n"
+                "\n"
+                "--- /dev/null\n"
+                "+++ b/Справочники/Кассы/Модуль формы\n"
+                "@@ -0,0 +1 @@\n"
+                "+// кассы\n"
+                "\n"
+                "--- a/Документы/Приход/Модуль документа\n"
+                "+++ b/Документы/Приход/Модуль документа\n"
+                "@@ -1,6 +1,6 @@ ОбработкаПроведения\n"
+                " Перем Итог;\n"
+                " Процедура ОбработкаПроведения()\n"
+                " \tЕсли Итог = 0 Тогда\n"
+                "-\t\tСообщить(\"пусто\");\n"
+                "+\t\tПредупреждение(\"пусто\");\n"
+                " \tКонецЕсли;\n"
+                " КонецПроцедуры\n"
+                "\n"
+                "--- a/Документы/Возврат/Модуль формы\n"
+                "+++ /dev/null\n"
+                "@@ -1 +0,0 @@\n"
+                "-// форма возврата\n",
+            r.out, false),
+        "");
     EXPECT_NE(r.err.find("25/form"), std::string::npos) << r.err;
 
     r = Cli({"diff", a, b, "40/document"});
@@ -262,8 +265,10 @@ TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     r = Cli({"diff", "--json", a, b, "40/document"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.out.find("\"change\":\"changed\",\"address\":\"40/document\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"kind\":\"+\",\"lineA\":0,\"lineB\":4,\"text\":\"\\t\\tПредупреждение(\\\"пусто\\\");\"}"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "{\"kind\":\"+\",\"lineA\":0,\"lineB\":4,\"text\":\"\\t\\tПредупреждение(\\\"пусто\\\");\"}"),
+        std::string::npos)
         << r.out;
 
     r = Cli({"diff", "--json", a, a});
@@ -310,18 +315,19 @@ TEST_F(ConfigurationPair, DiffAndMetricsErrors) {
 TEST_F(ConfigurationPair, MetricsCommandFormats) {
     ProcessResult r = Cli({"metrics", a, "40/document", "--csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic\n"
-              "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2\n");
+    EXPECT_EQ(r.out, "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic\n"
+                     "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2\n");
 
     r = Cli({"metrics", a});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("Документы/Приход/Модуль документа [40/document]\n"
-                         "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Процедура\n"
-                         "        2       5            1        1          0       0          2  ОбработкаПроведения\n"
-                         "  Итого: процедур 1, строк 6, вложенность 1, условий 1, ветвлений 0, циклов 0, "
-                         "цикломатическая сложность 2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "Документы/Приход/Модуль документа [40/document]\n"
+            "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Процедура\n"
+            "        2       5            1        1          0       0          2  ОбработкаПроведения\n"
+            "  Итого: процедур 1, строк 6, вложенность 1, условий 1, ветвлений 0, циклов 0, "
+            "цикломатическая сложность 2\n"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Всего: модулей 6, процедур 2, строк 12"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Самые сложные процедуры:\n"
@@ -333,15 +339,18 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
 
     r = Cli({"metrics", "--json", a, "global"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"modules\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"complete\":true,"
-              "\"total\":{\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
-              "\"body\":{\"lines\":0,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
-              "\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
-              "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}],"
-              "\"total\":{\"procedures\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
-              "\"cyclomatic\":1},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"name\":\"Глоб\","
-              "\"line\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"modules\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"complete\":true,"
+        "\"total\":{\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
+        "\"body\":{\"lines\":0,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
+        "\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
+        "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}],"
+        "\"total\":{\"procedures\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
+        "\"cyclomatic\":1},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный "
+        "модуль\",\"name\":\"Глоб\","
+        "\"line\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}"
+        "\n");
 
     // The sample, and a module text in a file of its own.
     r = Cli({"metrics", KESTA_SAMPLES "/1cv7.md", "global"});

@@ -52,10 +52,9 @@ Sample WriteConfiguration(const std::string& dir) {
         // Every seventh name repeats the one before: the export numbers it.
         const std::string name = "Спр" + std::to_string(i % 7 == 6 ? number - 1 : number);
         metadata += ",{\"" + std::to_string(number) + "\",\"" + name + "\"}";
-        const std::string folder =
-            "Справочники/" + name + (i % 7 == 6 ? " (2)" : "") + "/";
-        add("Subconto/Subconto_Number" + std::to_string(number) + "/WorkBook",
-            folder + "Модуль формы.txt", (i * 37) % 900);
+        const std::string folder = "Справочники/" + name + (i % 7 == 6 ? " (2)" : "") + "/";
+        add("Subconto/Subconto_Number" + std::to_string(number) + "/WorkBook", folder + "Модуль формы.txt",
+            (i * 37) % 900);
         if (i % 2 == 0)
             add("SubFolder/SubFolder_Number" + std::to_string(number) + "/WorkBook",
                 folder + "Модуль формы гр..txt", i);
@@ -65,8 +64,8 @@ Sample WriteConfiguration(const std::string& dir) {
         const int number = 300 + i;
         metadata += ",{\"" + std::to_string(number) + "\",\"Док" + std::to_string(number) + "\"}";
         const std::string folder = "Документы/Док" + std::to_string(number) + "/";
-        add("Document/Document_Number" + std::to_string(number) + "/WorkBook",
-            folder + "Модуль формы.txt", i * 11);
+        add("Document/Document_Number" + std::to_string(number) + "/WorkBook", folder + "Модуль формы.txt",
+            i * 11);
         add("TypedText/Transact_Number" + std::to_string(number), folder + "Модуль документа.txt",
             (i * 53) % 700);
     }

@@ -89,7 +89,8 @@ TEST(FileSystem, WriteFileAnewReplacesWhatStandsAtTheNameWithoutWritingThroughIt
     std::string error;
     EXPECT_EQ(WriteFileAnew(out / "missing" / "x.txt", "text", error), WriteStatus::Failed);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Names(out), (std::vector<std::string>{"folder.txt", "hard.txt", "new.txt", "plain.txt", "soft.txt"}));
+    EXPECT_EQ(Names(out),
+              (std::vector<std::string>{"folder.txt", "hard.txt", "new.txt", "plain.txt", "soft.txt"}));
 }
 
 TEST(FileSystem, MakeFolderAcceptsOnlyARealFolder) {

@@ -14,35 +14,31 @@ namespace {
 using testing::Cp;
 using testing::ProcessResult;
 
-const char* const kMetadata =
-    "{\"MainDataContDef\",\"\",\r\n"
-    "{\"SbCnts\",{\"35\",\"Товары\"}},\r\n"
-    "{\"Documents\",{\"40\",\"Приход\"}},\r\n"
-    "{\"ReportList\",{\"50\",\"Сломанный\"}}\r\n"
-    "}\r\n";
+const char* const kMetadata = "{\"MainDataContDef\",\"\",\r\n"
+                              "{\"SbCnts\",{\"35\",\"Товары\"}},\r\n"
+                              "{\"Documents\",{\"40\",\"Приход\"}},\r\n"
+                              "{\"ReportList\",{\"50\",\"Сломанный\"}}\r\n"
+                              "}\r\n";
 
-const char* const kGlobal =
-    "Функция ЦенаТовара(Товар) Экспорт\n"
-    "\tЕсли Товар.Выбран() = 1 Тогда\n"
-    "\t\tВозврат Товар.Цена; // цена из справочника\n"
-    "\tКонецЕсли;\n"
-    "\tВозврат 0;\n"
-    "КонецФункции\n"
-    "Процедура Служебная()\n"
-    "КонецПроцедуры\n";
+const char* const kGlobal = "Функция ЦенаТовара(Товар) Экспорт\n"
+                            "\tЕсли Товар.Выбран() = 1 Тогда\n"
+                            "\t\tВозврат Товар.Цена; // цена из справочника\n"
+                            "\tКонецЕсли;\n"
+                            "\tВозврат 0;\n"
+                            "КонецФункции\n"
+                            "Процедура Служебная()\n"
+                            "КонецПроцедуры\n";
 
-const char* const kForm =
-    "Процедура ПриВыбореТовара(Товар)\n"
-    "\tДля Н = 1 По 2 Цикл\n"
-    "\t\tЦена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-    "\tКонецЦикла;\n"
-    "КонецПроцедуры\n";
+const char* const kForm = "Процедура ПриВыбореТовара(Товар)\n"
+                          "\tДля Н = 1 По 2 Цикл\n"
+                          "\t\tЦена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                          "\tКонецЦикла;\n"
+                          "КонецПроцедуры\n";
 
-const char* const kDocument =
-    "Процедура ОбработкаПроведения()\n"
-    "\t// ЦенаТовара(Товар) здесь не нужна\n"
-    "\tСумма = ЦЕНАТОВАРА(Товар) * 2;\n"
-    "КонецПроцедуры\n";
+const char* const kDocument = "Процедура ОбработкаПроведения()\n"
+                              "\t// ЦенаТовара(Товар) здесь не нужна\n"
+                              "\tСумма = ЦЕНАТОВАРА(Товар) * 2;\n"
+                              "КонецПроцедуры\n";
 
 std::string WriteConfiguration(const std::string& dir, bool withBrokenModule) {
     testing::CompoundWriter writer;
@@ -53,7 +49,8 @@ std::string WriteConfiguration(const std::string& dir, bool withBrokenModule) {
     module("TypedText/ModuleText_Number1", kGlobal);
     module("Subconto/Subconto_Number35/WorkBook", kForm);
     module("TypedText/Transact_Number40", kDocument);
-    writer.AddStream("TypedText/UserHelp_Number40/MD Programm text", Cp("Цена товара берется из справочника"));
+    writer.AddStream("TypedText/UserHelp_Number40/MD Programm text",
+                     Cp("Цена товара берется из справочника"));
     // A storage where the module's stream should be: listed, never read.
     if (withBrokenModule) writer.AddStorage("Report/Report_Number50/WorkBook/MD Programm text");
     const std::string file = dir + "/1cv7.md";
@@ -68,23 +65,21 @@ TEST(IndexCli, SearchPrintsAddressLineLabelsAndText) {
     const std::string file = WriteConfiguration(testing::MakeTempDir(), false);
     ProcessResult r = Cli({"search", file, "цена"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "global:1: Функция ЦенаТовара(Товар) Экспорт\n"
-              "global:3: 1i_ Возврат Товар.Цена; // цена из справочника\n"
-              "global:3: 1i_ Возврат Товар.Цена; // цена из справочника\n"
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "40/document:2: // ЦенаТовара(Товар) здесь не нужна\n"
-              "40/document:3: Сумма = ЦЕНАТОВАРА(Товар) * 2;\n"
-              "40/description:1: Цена товара берется из справочника\n");
+    EXPECT_EQ(r.out, "global:1: Функция ЦенаТовара(Товар) Экспорт\n"
+                     "global:3: 1i_ Возврат Товар.Цена; // цена из справочника\n"
+                     "global:3: 1i_ Возврат Товар.Цена; // цена из справочника\n"
+                     "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "40/document:2: // ЦенаТовара(Товар) здесь не нужна\n"
+                     "40/document:3: Сумма = ЦЕНАТОВАРА(Товар) * 2;\n"
+                     "40/description:1: Цена товара берется из справочника\n");
 
     r = Cli({"search", "--word", "--scope", "forms,objects", file, "ЦЕНА"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n");
+    EXPECT_EQ(r.out, "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n");
 
     r = Cli({"search", "--regex", "--case", file, "^\\s*Возврат\\s+\\d"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -118,7 +113,10 @@ TEST(IndexCli, ExitCodesFollowGrep) {
         {"unknown option", {"search", "--fast", file, "Цена"}, 2, "--fast"},
         {"not in code page 1251", {"search", file, "日本"}, 2, "1251"},
         {"missing file", {"search", dir + "/none.md", "Цена"}, 2, "файл не найден"},
-        {"unreadable module", {"search", broken, "Цена"}, 2, "50/form (Отчет Сломанный — Модуль формы) не прочитан"},
+        {"unreadable module",
+         {"search", broken, "Цена"},
+         2,
+         "50/form (Отчет Сломанный — Модуль формы) не прочитан"},
         {"unreadable module out of scope", {"search", "--scope", "global", broken, "Цена"}, 0, ""},
         {"usages found", {"usages", file, "ценатовара"}, 0, ""},
         {"usages of nothing", {"usages", file, "Служебная"}, 1, ""},
@@ -128,8 +126,10 @@ TEST(IndexCli, ExitCodesFollowGrep) {
         SCOPED_TRACE(c.name);
         const ProcessResult r = Cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        if (*c.stderrPart) EXPECT_NE(r.err.find(c.stderrPart), std::string::npos) << r.err;
-        else EXPECT_EQ(r.err, "");
+        if (*c.stderrPart)
+            EXPECT_NE(r.err.find(c.stderrPart), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
     }
     // The unreadable module does not hide the others' hits.
     const ProcessResult r = Cli({"search", broken, "Служебная"});
@@ -144,11 +144,10 @@ TEST(IndexCli, ProceduresAndUsages) {
 
     ProcessResult r = Cli({"procs", file});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "global:1: Функция ЦенаТовара Экспорт\n"
-              "global:7: Процедура Служебная\n"
-              "35/form:1: Процедура ПриВыбореТовара\n"
-              "40/document:1: Процедура ОбработкаПроведения\n");
+    EXPECT_EQ(r.out, "global:1: Функция ЦенаТовара Экспорт\n"
+                     "global:7: Процедура Служебная\n"
+                     "35/form:1: Процедура ПриВыбореТовара\n"
+                     "40/document:1: Процедура ОбработкаПроведения\n");
 
     r = Cli({"procs", "--json", file, "35/form"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -160,9 +159,8 @@ TEST(IndexCli, ProceduresAndUsages) {
     // Calls only: not in the string, the comment or the header.
     r = Cli({"usages", file, "ЦенаТовара"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
-              "40/document:3: Сумма = ЦЕНАТОВАРА(Товар) * 2;\n");
+    EXPECT_EQ(r.out, "35/form:3: 1с_ Цена = ЦенаТовара(Товар); Сообщить(\"ЦенаТовара(\" + Цена);\n"
+                     "40/document:3: Сумма = ЦЕНАТОВАРА(Товар) * 2;\n");
 
     // An external report: one module, addressed as "report".
     testing::CompoundWriter writer;

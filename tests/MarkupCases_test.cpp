@@ -65,8 +65,7 @@ std::vector<MarkupCase> ReadCases() {
     const auto finish = [&] {
         if (cases.empty()) return;
         MarkupCase& c = cases.back();
-        if (part != kExpected)
-            throw std::runtime_error("case \"" + c.name + "\" has no \"---\" line");
+        if (part != kExpected) throw std::runtime_error("case \"" + c.name + "\" has no \"---\" line");
         if (!finalBreak && c.module.size() >= 2) c.module.resize(c.module.size() - 2);
         while (!expected.empty() && expected.back().empty()) expected.pop_back();
         for (const std::string& line : expected) c.expected += line + "\r\n";

@@ -25,21 +25,20 @@ std::string Unified(const ModuleDiff& d) {
     return cp1251::ToUtf8(s);
 }
 
-const char* const kBase =
-    "Перем А;\n"          // 1
-    "Процедура П1()\n"    // 2
-    "\tА = 1;\n"          // 3
-    "\tА = 2;\n"          // 4
-    "\tА = 3;\n"          // 5
-    "КонецПроцедуры\n"    // 6
-    "\n"                  // 7
-    "Функция Ф2()\n"      // 8
-    "\tВозврат 1;\n"      // 9
-    "КонецФункции\n"      // 10
-    "\n"                  // 11
-    "Процедура П3()\n"    // 12
-    "\tБ = 1;\n"          // 13
-    "КонецПроцедуры\n";   // 14
+const char* const kBase = "Перем А;\n"        // 1
+                          "Процедура П1()\n"  // 2
+                          "\tА = 1;\n"        // 3
+                          "\tА = 2;\n"        // 4
+                          "\tА = 3;\n"        // 5
+                          "КонецПроцедуры\n"  // 6
+                          "\n"                // 7
+                          "Функция Ф2()\n"    // 8
+                          "\tВозврат 1;\n"    // 9
+                          "КонецФункции\n"    // 10
+                          "\n"                // 11
+                          "Процедура П3()\n"  // 12
+                          "\tБ = 1;\n"        // 13
+                          "КонецПроцедуры\n"; // 14
 
 std::string Edit(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
@@ -54,22 +53,26 @@ TEST(ModuleDiff, HunksNameTheProcedureOfTheirFirstChange) {
         const char* unified;
         std::vector<std::string> procedures;
     } cases[] = {
-        {"one line in a procedure", Edit(base, "\tА = 2;", "\tА = 22;"),
+        {"one line in a procedure",
+         Edit(base, "\tА = 2;", "\tА = 22;"),
          "@@ -1,7 +1,7 @@ П1\n"
          " Перем А;\n Процедура П1()\n \tА = 1;\n-\tА = 2;\n+\tА = 22;\n \tА = 3;\n КонецПроцедуры\n \n",
          {"П1"}},
-        {"changes far apart make two hunks", Edit(Edit(base, "\tА = 1;", "\tА = 0;"), "\tБ = 1;", "\tБ = 0;"),
+        {"changes far apart make two hunks",
+         Edit(Edit(base, "\tА = 1;", "\tА = 0;"), "\tБ = 1;", "\tБ = 0;"),
          "@@ -1,6 +1,6 @@ П1\n"
          " Перем А;\n Процедура П1()\n-\tА = 1;\n+\tА = 0;\n \tА = 2;\n \tА = 3;\n КонецПроцедуры\n"
          "@@ -10,5 +10,5 @@ П3\n"
          " КонецФункции\n \n Процедура П3()\n-\tБ = 1;\n+\tБ = 0;\n КонецПроцедуры\n",
          {"П1", "П3"}},
-        {"changes six lines apart share a hunk", Edit(Edit(base, "\tА = 3;", "\tА = 0;"), "\tВозврат 1;", "\tВозврат 0;"),
+        {"changes six lines apart share a hunk",
+         Edit(Edit(base, "\tА = 3;", "\tА = 0;"), "\tВозврат 1;", "\tВозврат 0;"),
          "@@ -2,11 +2,11 @@ П1\n"
          " Процедура П1()\n \tА = 1;\n \tА = 2;\n-\tА = 3;\n+\tА = 0;\n КонецПроцедуры\n \n"
          " Функция Ф2()\n-\tВозврат 1;\n+\tВозврат 0;\n КонецФункции\n \n Процедура П3()\n",
          {"П1", "Ф2"}},
-        {"lines added at the top", "// 1\n// 2\n" + base,
+        {"lines added at the top",
+         "// 1\n// 2\n" + base,
          "@@ -1,3 +1,5 @@\n+// 1\n+// 2\n Перем А;\n Процедура П1()\n \tА = 1;\n",
          {""}},
         {"a procedure removed and one added",
@@ -94,18 +97,17 @@ TEST(ModuleDiff, LineNumbersAndCountsOfEveryLine) {
     ASSERT_EQ(d.hunks.size(), 1u);
     EXPECT_EQ(d.added, 2);
     EXPECT_EQ(d.removed, 1);
-    EXPECT_EQ(d.hunks[0].lines, (std::vector<DiffLine>{{' ', 1, 1, "a"},
-                                                       {'-', 2, 0, "b"},
-                                                       {'+', 0, 2, "x"},
-                                                       {'+', 0, 3, "y"},
-                                                       {' ', 3, 4, "c"}}));
+    EXPECT_EQ(d.hunks[0].lines,
+              (std::vector<DiffLine>{
+                  {' ', 1, 1, "a"}, {'-', 2, 0, "b"}, {'+', 0, 2, "x"}, {'+', 0, 3, "y"}, {' ', 3, 4, "c"}}));
     const ModuleDiff whole = DiffModules(Cp("a\r\nb"), "");
     EXPECT_EQ(Unified(whole), "@@ -1,2 +0,0 @@\n-a\n-b\n");
 }
 
 TEST(ModuleDiff, LineBreaksAndTextAfterZeroDoNotCount) {
     const std::string crlf = "a\r\nb\r\n";
-    for (const std::string& other : {std::string("a\nb\n"), std::string("a\rb"), std::string("a\r\nb\r\n\0zz", 9)}) {
+    for (const std::string& other :
+         {std::string("a\nb\n"), std::string("a\rb"), std::string("a\r\nb\r\n\0zz", 9)}) {
         EXPECT_TRUE(SameLines(crlf, other));
         EXPECT_TRUE(DiffModules(crlf, other).Equal());
     }

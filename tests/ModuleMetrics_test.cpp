@@ -138,8 +138,7 @@ TEST(ModuleMetrics, LineBreaksOtherThanCrLfCountAsTheViewsCountThem) {
     const std::string crlf = Cp("Процедура А()\r\nЕсли Б Тогда\r\nКонецЕсли;\r\nКонецПроцедуры\r\n");
     for (const std::string& text :
          {crlf, Cp("Процедура А()\nЕсли Б Тогда\nКонецЕсли;\nКонецПроцедуры\n"),
-          Cp("Процедура А()\rЕсли Б Тогда\rКонецЕсли;\rКонецПроцедуры\r"),
-          crlf + std::string("\0Если", 5)}) {
+          Cp("Процедура А()\rЕсли Б Тогда\rКонецЕсли;\rКонецПроцедуры\r"), crlf + std::string("\0Если", 5)}) {
         const ModuleMetrics m = MeasureModule(text);
         ASSERT_EQ(m.procedures.size(), 1u);
         EXPECT_EQ(m.procedures[0].endLine, 4);
@@ -148,20 +147,19 @@ TEST(ModuleMetrics, LineBreaksOtherThanCrLfCountAsTheViewsCountThem) {
 }
 
 TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
-    const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf(
-        "Перем А;\n"
-        "Процедура П1()\n"
-        "\tЕсли А Тогда КонецЕсли;\n"
-        "КонецПроцедуры\n"
-        "\n"
-        "Процедура П2()\n"
-        "\tЕсли А Тогда\n"
-        "\t\tПока А Цикл КонецЦикла;\n"
-        "\tКонецЕсли;\n"
-        "КонецПроцедуры\n"
-        "Процедура П3()\n"
-        "\tЕсли А Тогда КонецЕсли;\n"
-        "КонецПроцедуры\n"));
+    const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf("Перем А;\n"
+                                                                  "Процедура П1()\n"
+                                                                  "\tЕсли А Тогда КонецЕсли;\n"
+                                                                  "КонецПроцедуры\n"
+                                                                  "\n"
+                                                                  "Процедура П2()\n"
+                                                                  "\tЕсли А Тогда\n"
+                                                                  "\t\tПока А Цикл КонецЦикла;\n"
+                                                                  "\tКонецЕсли;\n"
+                                                                  "КонецПроцедуры\n"
+                                                                  "Процедура П3()\n"
+                                                                  "\tЕсли А Тогда КонецЕсли;\n"
+                                                                  "КонецПроцедуры\n"));
     ASSERT_EQ(m.procedures.size(), 3u);
     for (auto [line, name] : std::vector<std::pair<int, const char*>>{
              {1, nullptr}, {2, "П1"}, {4, "П1"}, {5, nullptr}, {6, "П2"}, {13, "П3"}, {14, nullptr}}) {
@@ -187,8 +185,8 @@ TEST(ModuleMetrics, PathologicalInputsKeepTheirShape) {
     EXPECT_EQ(d.procedures[0].figures.lines, 3001);
 
     // A header without a name, an end without a procedure, a 1 MB line.
-    const ModuleMetrics odd = MeasureModule(Cp("КонецПроцедуры\r\nПроцедура\r\n") +
-                                            std::string(1 << 20, 'x'));
+    const ModuleMetrics odd =
+        MeasureModule(Cp("КонецПроцедуры\r\nПроцедура\r\n") + std::string(1 << 20, 'x'));
     ASSERT_EQ(odd.procedures.size(), 1u);
     EXPECT_EQ(odd.procedures[0].name, "");
     EXPECT_EQ(odd.procedures[0].figures.lines, 2);

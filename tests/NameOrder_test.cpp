@@ -29,7 +29,8 @@ TEST(NameOrder, SortsAsARussianReaderExpects) {
         {"equal names keep their order", {"ёж", "ЕЖ", "Еж", "еж"}, {"ёж", "ЕЖ", "Еж", "еж"}},
         {"prefix first", {"Абв", "Аб", "А"}, {"А", "Аб", "Абв"}},
         {"digits and underscore before letters", {"b", "_a", "10", "9", "Б"}, {"10", "9", "_a", "b", "Б"}},
-        {"other Cyrillic letters beside their neighbours", {"Д", "Ґ", "Г", "Ї", "Й", "І", "И", "Ў", "Ф", "У"},
+        {"other Cyrillic letters beside their neighbours",
+         {"Д", "Ґ", "Г", "Ї", "Й", "І", "И", "Ў", "Ф", "У"},
          {"Г", "Ґ", "Д", "И", "І", "Ї", "Й", "У", "Ў", "Ф"}},
     };
     for (const auto& c : cases) {
@@ -40,8 +41,9 @@ TEST(NameOrder, SortsAsARussianReaderExpects) {
 
         std::vector<std::u16string> units;
         for (const std::string& s : Cp(c.in)) units.push_back(cp1251::ToUtf16(s));
-        std::stable_sort(units.begin(), units.end(),
-                         [](const std::u16string& a, const std::u16string& b) { return CompareNames(a, b) < 0; });
+        std::stable_sort(units.begin(), units.end(), [](const std::u16string& a, const std::u16string& b) {
+            return CompareNames(a, b) < 0;
+        });
         std::vector<std::u16string> expected;
         for (const std::string& s : Cp(c.out)) expected.push_back(cp1251::ToUtf16(s));
         EXPECT_EQ(units, expected);

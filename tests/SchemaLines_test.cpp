@@ -44,7 +44,7 @@ const std::vector<std::string>& Lines() {
 
 std::string LineText(int index) {
     return index >= 0 && static_cast<size_t>(index) < Lines().size() ? Lines()[static_cast<size_t>(index)]
-                                                                      : std::string();
+                                                                     : std::string();
 }
 
 TEST(SchemaLines, ExampleMatchesTheGolden) {
@@ -158,7 +158,7 @@ TEST(FragmentSearchTest, RangesAreClampedAndEdgesLookOutside) {
 // as a plain comparison at every place, wherever a range starts and ends.
 TEST(FragmentSearchTest, LongTextsGiveTheHitsOfAPlainComparison) {
     const std::string pieces[] = {B("Сумма"), B("сУММА"), B("ссумма"), B("С"), B("м"), " ",
-                                  "_", "\r\n", B("Сумма1"), "(", B("ё")};
+                                  "_",        "\r\n",     B("Сумма1"), "(",    B("ё")};
     const std::string fragment = B("сумма");
     const FragmentSearch search(fragment);
     std::mt19937 rng(11);

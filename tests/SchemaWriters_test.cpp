@@ -20,8 +20,9 @@ std::string Rtf(std::string_view text, const std::vector<ColorPos>& runs, const 
 }
 
 TEST(SchemaWriters, RichTextFormatsEscapesAndBreaks) {
-    const std::string head = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 "
-                             "MS Sans Serif;}}\r\n{\\colortbl ;\\red0\\green0\\blue0;";
+    const std::string head =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 "
+        "MS Sans Serif;}}\r\n{\\colortbl ;\\red0\\green0\\blue0;";
     const std::string start = "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20\\cf1\\b ";
     const std::string red = "\\red255\\green0\\blue0;", blue = "\\red0\\green0\\blue255;",
                       teal = "\\red0\\green127\\blue127;";
@@ -32,8 +33,7 @@ TEST(SchemaWriters, RichTextFormatsEscapesAndBreaks) {
         std::string colours, body;
     } cases[] = {
         {"no runs: the font's own format", "a\r\nb", {}, "", "a\\par\r\nb"},
-        {"signs and code page bytes escaped", "{\\}\t\xC0\x98", {}, "",
-         "\\{\\\\\\}\\tab \\'c0\\'98"},
+        {"signs and code page bytes escaped", "{\\}\t\xC0\x98", {}, "", "\\{\\\\\\}\\tab \\'c0\\'98"},
         {"labels, code and comment",
          "1i_ x // c\r\n",
          {{0, kLabels}, {3, kCode}, {6, kComment}},
@@ -44,11 +44,13 @@ TEST(SchemaWriters, RichTextFormatsEscapesAndBreaks) {
          {{0, kLabels}, {0, kCode}, {0, kHeader}},
          blue,
          "\\cf2\\b   P()\\par\r\n"},
-        {"a CR LF split by a run boundary is one break", "a\r\nb", {{0, kLabels}, {2, kCode}}, red,
+        {"a CR LF split by a run boundary is one break",
+         "a\r\nb",
+         {{0, kLabels}, {2, kCode}},
+         red,
          "\\cf2\\b a\\par\r\n\\cf1\\b b"},
         {"lone LF and lone CR are breaks", "a\nb\rc", {}, "", "a\\par\r\nb\\par\r\nc"},
-        {"runs past the text are clamped", "ab", {{1, kHeader}, {9, kComment}}, blue,
-         "a\\cf2\\b b"},
+        {"runs past the text are clamped", "ab", {{1, kHeader}, {9, kComment}}, blue, "a\\cf2\\b b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +134,8 @@ TEST(SchemaWriters, AFailingStreamIsLeftFailed) {
     const Schema schema = MarkUpModule(testing::Cp("Если А Тогда // б\r\nКонецЕсли;"), 3);
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    for (const SchemaFormat format :
-         {SchemaFormat::Utf8, SchemaFormat::Ansi, SchemaFormat::Cp1251, SchemaFormat::Json, SchemaFormat::Rtf}) {
+    for (const SchemaFormat format : {SchemaFormat::Utf8, SchemaFormat::Ansi, SchemaFormat::Cp1251,
+                                      SchemaFormat::Json, SchemaFormat::Rtf}) {
         WriteSchema(out, schema, format);
         EXPECT_FALSE(out.good());
         EXPECT_TRUE(out.str().empty());

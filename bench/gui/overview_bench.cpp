@@ -73,8 +73,10 @@ struct Window {
     // The selection "маркеробзора" in the first line's comment.
     void Select() const {
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
-        const auto at = static_cast<int>(kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->Text().find(fragment));
-        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetSelection(at, static_cast<int>(fragment.size()));
+        const auto at =
+            static_cast<int>(kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->Text().find(fragment));
+        kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")
+            ->SetSelection(at, static_cast<int>(fragment.size()));
     }
 };
 
@@ -108,8 +110,7 @@ void Floor_ScanAndCaptions(benchmark::State& state) {
             i = kesta::FindEither(text.data(), i, size - n + 1, lower, upper);
             if (i + n > size) break;
             size_t k = 1;
-            while (k < n && kesta::cp1251::Lower(bytes[i + k]) ==
-                                static_cast<unsigned char>(fragment[k]))
+            while (k < n && kesta::cp1251::Lower(bytes[i + k]) == static_cast<unsigned char>(fragment[k]))
                 ++k;
             if (k < n) continue;
             if (i > 0 && kesta::cp1251::IsWordChar(bytes[i - 1])) continue;
@@ -122,8 +123,8 @@ void Floor_ScanAndCaptions(benchmark::State& state) {
             counted = i;
             const void* cr = std::memchr(text.data() + i, '\r', size - i);
             const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : size;
-            captions.push_back(kesta::EntryCaption(false, line,
-                                                   std::string_view(text).substr(lineStart, end - lineStart)));
+            captions.push_back(
+                kesta::EntryCaption(false, line, std::string_view(text).substr(lineStart, end - lineStart)));
             i += n - 1;
         }
         hits = captions.size();
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     argc = static_cast<int>(args.size());
     argv = args.data();
-    return kesta::bench::RunWithRatios(argc, argv, {{"OverviewAfter", "Floor_ScanAndCaptions", 3.0},
-                                                   {"OverviewAfterCold", "Floor_ScanAndCaptions", 0}});
+    return kesta::bench::RunWithRatios(
+        argc, argv,
+        {{"OverviewAfter", "Floor_ScanAndCaptions", 3.0}, {"OverviewAfterCold", "Floor_ScanAndCaptions", 0}});
 }

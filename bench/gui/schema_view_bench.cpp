@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     argc = static_cast<int>(args.size());
     argv = args.data();
-    return kesta::bench::RunWithRatios(argc, argv,
-                                       {{"ShowSchema", "Floor_SetPlainText", 1.3},
-                                        {"MarkUpAndShowSchema", "Floor_SetPlainText", 1.3}});
+    return kesta::bench::RunWithRatios(
+        argc, argv,
+        {{"ShowSchema", "Floor_SetPlainText", 1.3}, {"MarkUpAndShowSchema", "Floor_SetPlainText", 1.3}});
 }

@@ -62,7 +62,9 @@ Setup& TheSetup() {
             QThread::msleep(1);
         }
         kesta::ControlOf<QTabWidget>(*s->form, "PageControl1")->setCurrentWidget(s->page->Page());
-        s->page->Page()->findChild<QLineEdit*>(QStringLiteral("SearchText"))->setText(QString::fromUtf8(kWord));
+        s->page->Page()
+            ->findChild<QLineEdit*>(QStringLiteral("SearchText"))
+            ->setText(QString::fromUtf8(kWord));
         s->page->Page()->findChild<QCheckBox*>(QStringLiteral("SearchWholeWords"))->setChecked(true);
         return s;
     }();

@@ -295,8 +295,7 @@ void PrintColdFigures() {
                            "double click to schema shown"};
     std::printf("cold (first run in the process), step: window ms / floor ms = ratio\n");
     for (int i = 0; i < 4; ++i)
-        std::printf("  %-30s %8.1f / %8.1f = %.2f\n", names[i], steps[i], floors[i],
-                    steps[i] / floors[i]);
+        std::printf("  %-30s %8.1f / %8.1f = %.2f\n", names[i], steps[i], floors[i], steps[i] / floors[i]);
     std::printf("module clicked: %zu bytes\n", module.size());
 }
 

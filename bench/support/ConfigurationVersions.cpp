@@ -22,8 +22,8 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"Subconto", "SbCnts", "Справочник"},   {"Document", "Documents", "Документ"},
-    {"Report", "ReportList", "Отчет"},      {"CalcVar", "CalcVars", "Обработка"},
+    {"Subconto", "SbCnts", "Справочник"},  {"Document", "Documents", "Документ"},
+    {"Report", "ReportList", "Отчет"},     {"CalcVar", "CalcVars", "Обработка"},
     {"Journal", "Journalister", "Журнал"},
 };
 
@@ -68,7 +68,8 @@ VersionFacts WriteConfigurationVersion(const std::string& file, const Configurat
                       GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));
         const bool renamed = how.renameEvery > 0 && i % how.renameEvery == 0;
         std::string& c = categories[i % std::size(kKinds)];
-        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + (renamed ? FromUtf8("Новый") : std::string()) + "\",\"\",{\"Params\"";
+        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + (renamed ? FromUtf8("Новый") : std::string()) +
+             "\",\"\",{\"Params\"";
         for (int p = 0; p < 3; ++p)
             c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
                  "\",\"\",\"N\",\"10\",\"2\"}";

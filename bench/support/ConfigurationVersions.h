@@ -11,8 +11,8 @@ namespace kesta::bench {
 
 struct ConfigurationVersion {
     int objects = 5000;
-    int changeEvery = 0;  // when > 0: every changeEvery-th module gets one line changed
-    int renameEvery = 0;  // when > 0: every renameEvery-th object gets a new name
+    int changeEvery = 0; // when > 0: every changeEvery-th module gets one line changed
+    int renameEvery = 0; // when > 0: every renameEvery-th object gets a new name
 };
 
 struct VersionFacts {

@@ -20,8 +20,8 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"Subconto", "SbCnts", "Справочник"},   {"Document", "Documents", "Документ"},
-    {"Report", "ReportList", "Отчет"},      {"CalcVar", "CalcVars", "Обработка"},
+    {"Subconto", "SbCnts", "Справочник"},  {"Document", "Documents", "Документ"},
+    {"Report", "ReportList", "Отчет"},     {"CalcVar", "CalcVars", "Обработка"},
     {"Journal", "Journalister", "Журнал"},
 };
 
@@ -52,10 +52,9 @@ bool WriteGeneratedConfiguration(const std::string& file, std::string& error, in
         std::string& c = categories[i % std::size(kKinds)];
         c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + "\",\"\",{\"Params\"";
         for (int p = 0; p < 3; ++p)
-            c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") +
-                 std::to_string(p) + "\",\"\",\"N\",\"10\",\"2\"}";
-        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") +
-             "\"}}},\r\n";
+            c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
+                 "\",\"\",\"N\",\"10\",\"2\"}";
+        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") + "\"}}},\r\n";
     }
     for (size_t k = 0; k < std::size(kKinds); ++k)
         metadata += "{\"" + std::string(kKinds[k].category) + "\",\r\n" + categories[k] + "},\r\n";

@@ -72,8 +72,7 @@ const char* const kComments[] = {
     "//******************************************************************************",
 };
 
-const char* const kTrailing[] = {" // остаток", " // цена с НДС", " // для отладки",
-                                 " // см. выше"};
+const char* const kTrailing[] = {" // остаток", " // цена с НДС", " // для отладки", " // см. выше"};
 
 const char* const kConditions[] = {
     "Если ВыбСклад.Выбран() = 1 Тогда",
@@ -111,7 +110,7 @@ const char* const kMulti[] = {
 constexpr int kOpenPerThousand[] = {150, 120, 90, 60, 40, 25, 15, 10};
 
 class Writer {
-  public:
+public:
     Writer(int maxDepth, unsigned seed) : maxDepth(maxDepth), rng(seed) {}
 
     int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -137,8 +136,7 @@ class Writer {
         } else if (r < 197) {
             Line(indent, kLongStatements[Pick(2)]);
         } else if (r < 202) {
-            for (const char* q : kQuery)
-                Line(q[0] == '|' ? 0 : indent, q);
+            for (const char* q : kQuery) Line(q[0] == '|' ? 0 : indent, q);
         } else {
             std::string s = kStatements[Pick(static_cast<int>(std::size(kStatements)))];
             if (Chance(35)) s += kTrailing[Pick(4)];
@@ -149,8 +147,7 @@ class Writer {
     // A condition or loop with its body; each level opens fewer blocks.
     void Block(int depth) {
         const bool loop = Pick(100) < 30;
-        Line(depth,
-             loop ? kLoops[Pick(4)] : kConditions[Pick(static_cast<int>(std::size(kConditions)))]);
+        Line(depth, loop ? kLoops[Pick(4)] : kConditions[Pick(static_cast<int>(std::size(kConditions)))]);
         Body(depth + 1, 1 + Pick(4) + Pick(4));
         if (!loop && Chance(450)) {
             Line(depth, Pick(2) ? "Иначе" : "ИначеЕсли Режим = 2 Тогда");
@@ -177,13 +174,12 @@ class Writer {
         const bool function = procedures % 3 == 0;
         const std::string number = std::to_string(procedures);
         if (Chance(700)) {
-            Line(0, "// " + std::string(function ? "Вычисляет" : "Заполняет") +
-                        " данные документа по строкам");
+            Line(0,
+                 "// " + std::string(function ? "Вычисляет" : "Заполняет") + " данные документа по строкам");
             Line(0, "//");
             if (Chance(500)) Line(0, kComments[4 + Pick(2)]);
         }
-        Line(0, (function ? "Функция Расчет" : "Процедура Обработка") + number +
-                    "(Док, Режим = 0) Экспорт");
+        Line(0, (function ? "Функция Расчет" : "Процедура Обработка") + number + "(Док, Режим = 0) Экспорт");
         if (Chance(600)) Line(1, "Перем Сумма, Кол, Спр, ТЗ;");
         Body(1, 3 + Pick(7) + Pick(7));
         if (function) Line(1, "Возврат Сумма;");
@@ -196,8 +192,7 @@ class Writer {
         Line(0, "// Глобальные переменные модуля");
         Line(0, kComments[6]);
         for (int i = 0; i < 12; ++i)
-            Line(0,
-                 "Перем глПеременная" + std::to_string(i) + " Экспорт; // значение из константы");
+            Line(0, "Перем глПеременная" + std::to_string(i) + " Экспорт; // значение из константы");
         Line(0, "");
     }
 
@@ -205,7 +200,7 @@ class Writer {
 
     int written = 0;
 
-  private:
+private:
     int maxDepth;
     std::mt19937 rng;
     std::string text_;
@@ -217,8 +212,7 @@ class Writer {
 std::string GenerateModule(int lines, int maxDepth, unsigned seed) {
     Writer w(std::max(maxDepth, 1), seed);
     w.Globals();
-    while (w.written < lines)
-        w.Procedure();
+    while (w.written < lines) w.Procedure();
     return cp1251::FromUtf8(w.Take());
 }
 
@@ -226,8 +220,7 @@ ModuleShape MeasureShape(std::string_view module) {
     ModuleShape shape;
     std::vector<int> lengths;
     long long depthSum = 0;
-    int depth = 0, openers = 0, elses = 0, headers = 0, multi = 0, comments = 0, trailing = 0,
-        blank = 0;
+    int depth = 0, openers = 0, elses = 0, headers = 0, multi = 0, comments = 0, trailing = 0, blank = 0;
     size_t at = 0;
     while (at <= module.size()) {
         size_t end = module.find('\r', at);
@@ -236,8 +229,7 @@ ModuleShape MeasureShape(std::string_view module) {
         at = end + 2;
         lengths.push_back(static_cast<int>(raw.size()) + 2);
         size_t first = 0;
-        while (first < raw.size() && CodCursor::IsWhite(static_cast<unsigned char>(raw[first])))
-            ++first;
+        while (first < raw.size() && CodCursor::IsWhite(static_cast<unsigned char>(raw[first]))) ++first;
         const std::string_view line = raw.substr(first);
         depthSum += depth;
         if (line.empty()) {
@@ -256,8 +248,8 @@ ModuleShape MeasureShape(std::string_view module) {
                            has(CodCursor::kWordLoop) || has(CodCursor::kWordDo);
         const bool ends = has(CodCursor::kBlockEnd);
         openers += opens;
-        elses += has(CodCursor::kWordElse) || has(CodCursor::kWordElseIf) ||
-                 has(CodCursor::kWordElseEn) || has(CodCursor::kWordElsIf);
+        elses += has(CodCursor::kWordElse) || has(CodCursor::kWordElseIf) || has(CodCursor::kWordElseEn) ||
+                 has(CodCursor::kWordElsIf);
         headers += has(CodCursor::kWordProcedure) || has(CodCursor::kWordProcedureEn) ||
                    has(CodCursor::kWordFunction) || has(CodCursor::kWordFunctionEn);
         const std::string_view code = line.substr(0, comment);
@@ -280,8 +272,7 @@ ModuleShape MeasureShape(std::string_view module) {
     shape.blank = blank / n;
     shape.meanDepth = static_cast<double>(depthSum) / n;
     long long total = 0;
-    for (int l : lengths)
-        total += l;
+    for (int l : lengths) total += l;
     shape.meanLength = static_cast<double>(total) / n;
     std::sort(lengths.begin(), lengths.end());
     shape.p90Length = lengths[lengths.size() * 9 / 10];
@@ -296,8 +287,8 @@ std::string Describe(const ModuleShape& s) {
                   "comment-only %.1f%%, trailing comments %.1f%%, blank %.1f%%, depth mean %.2f "
                   "max %d, length mean %.1f p90 %d max %d",
                   s.lines, 100 * s.openers, 100 * s.elses, 100 * s.headers, 100 * s.multiStatement,
-                  100 * s.commentOnly, 100 * s.trailingComment, 100 * s.blank, s.meanDepth,
-                  s.maxDepth, s.meanLength, s.p90Length, s.maxLength);
+                  100 * s.commentOnly, 100 * s.trailingComment, 100 * s.blank, s.meanDepth, s.maxDepth,
+                  s.meanLength, s.p90Length, s.maxLength);
     return text;
 }
 
@@ -308,8 +299,7 @@ std::string SampleCodeModule(const std::string& samplesDir, int lines) {
     for (auto it = fs::recursive_directory_iterator(fs::path(samplesDir) / "src", ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
-        if (p.filename() == "MD Programm text" &&
-            p.generic_string().find("UserHelp") == std::string::npos)
+        if (p.filename() == "MD Programm text" && p.generic_string().find("UserHelp") == std::string::npos)
             files.push_back(p);
     }
     std::sort(files.begin(), files.end());
@@ -330,8 +320,7 @@ std::string SampleCodeModule(const std::string& samplesDir, int lines) {
     std::string module;
     const int copies = (lines + perCopy - 1) / perCopy;
     module.reserve(once.size() * static_cast<size_t>(copies));
-    for (int i = 0; i < copies; ++i)
-        module += once;
+    for (int i = 0; i < copies; ++i) module += once;
     return module;
 }
 

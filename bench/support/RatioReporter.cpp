@@ -42,14 +42,12 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
         auto m = reporter.times.find(r.measured);
         auto f = reporter.times.find(r.floor);
         if (m == reporter.times.end() || f == reporter.times.end()) continue;
-        const double ratio =
-            (r.higherIsBetter ? f->second / m->second : m->second / f->second) / r.scale;
+        const double ratio = (r.higherIsBetter ? f->second / m->second : m->second / f->second) / r.scale;
         const bool met = r.goal <= 0 || (r.higherIsBetter ? ratio >= r.goal : ratio <= r.goal);
         std::printf("ratio %s / %s%s: %.2f%s", r.measured.c_str(), r.floor.c_str(),
                     r.scale != 1.0 ? " per unit" : "", ratio, r.higherIsBetter ? "x faster" : "");
         if (r.goal > 0)
-            std::printf(" (goal %s %.2f)%s", r.higherIsBetter ? ">=" : "<=", r.goal,
-                        met ? "" : "  NOT MET");
+            std::printf(" (goal %s %.2f)%s", r.higherIsBetter ? ">=" : "<=", r.goal, met ? "" : "  NOT MET");
         std::printf("\n");
     }
     std::printf("peak memory: %.1f MiB\n", PeakMemoryMiB());

@@ -14,7 +14,7 @@ namespace kesta::bench {
 struct Ratio {
     std::string measured; // benchmark name (without "/..." arguments when none)
     std::string floor;
-    double goal;          // the most the ratio should be; 0 when none
+    double goal;                 // the most the ratio should be; 0 when none
     bool higherIsBetter = false; // ratio = floor time / measured time instead
     double scale = 1.0;          // the time ratio is divided by this (say, a ratio of line counts)
 };

@@ -37,7 +37,7 @@ const char* const kPaths[] = {
     "Metadata/Main MetaData Stream/x",
     "TypedText/ModuleText_Number1/MD Programm text/x",
     "A/B/C/D/E/F/G/H/MD Programm text",
-    "Subconto/Subconto_Number35\xD0\x96/WorkBook/MD Programm text", // a Cyrillic letter
+    "Subconto/Subconto_Number35\xD0\x96/WorkBook/MD Programm text",   // a Cyrillic letter
     "Subconto/Subconto_Number\xE4\xB8\x80/WorkBook/MD Programm text", // no code page byte
     "Picture",
     "Container.Contents",
@@ -224,7 +224,8 @@ std::vector<char> BuildCompoundFile(const uint8_t* data, size_t size, bool* patc
         if (sectors == 0) continue;
         *start = static_cast<uint32_t>(next);
         for (size_t s = 0; s < sectors; ++s)
-            if (next + s < fat.size()) fat[next + s] = s + 1 < sectors ? static_cast<uint32_t>(next + s + 1) : kEnd;
+            if (next + s < fat.size())
+                fat[next + s] = s + 1 < sectors ? static_cast<uint32_t>(next + s + 1) : kEnd;
         next += sectors;
     }
 
@@ -274,7 +275,8 @@ std::vector<char> BuildCompoundFile(const uint8_t* data, size_t size, bool* patc
     Put32(file, 0x3C, miniFatStart);
     Put32(file, 0x40, static_cast<uint32_t>((miniFatBytes.size() + kSector - 1) / kSector));
     Put32(file, 0x44, kEnd);
-    for (size_t k = 0; k < 109; ++k) Put32(file, 0x4C + 4 * k, k < fatSectors ? static_cast<uint32_t>(k) : kFree);
+    for (size_t k = 0; k < 109; ++k)
+        Put32(file, 0x4C + 4 * k, k < fatSectors ? static_cast<uint32_t>(k) : kFree);
 
     for (size_t k = 0; k < fat.size(); ++k) Put32(file, kSector + 4 * k, fat[k]);
     for (const auto& [bytes, start] : runs)

@@ -149,8 +149,10 @@ std::vector<MetadataRecord> ListRecords(const MDObTree& tree, TreePaths& paths) 
             const size_t keyEnd = header.find('"', 1);
             if (keyEnd != std::string_view::npos) key = header.substr(1, keyEnd - 1);
             const size_t nameBegin = keyEnd == std::string_view::npos ? keyEnd : header.find('"', keyEnd + 1);
-            const size_t nameEnd = nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
-            if (nameEnd != std::string_view::npos) r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
+            const size_t nameEnd =
+                nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
+            if (nameEnd != std::string_view::npos)
+                r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
         }
         // The records come in the order of their "{": a record's parent is
         // the nearest earlier record still open.
@@ -228,8 +230,8 @@ ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, Te
     auto take = [&](const mdextract& text) {
         if (text.bytesRead < node->size) {
             m.readable = false;
-            m.error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) +
-                      " байт из " + std::to_string(node->size);
+            m.error = "поток модуля не читается: прочитано " + std::to_string(text.bytesRead) + " байт из " +
+                      std::to_string(node->size);
             return;
         }
         std::shared_ptr<char[]> copy =
@@ -253,8 +255,7 @@ ModuleEntry ReadModule(const ModuleSource& source, std::mutex& readMutex) {
     return ReadModuleInto(source, readMutex, nullptr);
 }
 
-void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads,
-                 const ModuleVisitor& visit) {
+void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads, const ModuleVisitor& visit) {
     std::mutex readMutex;
     RunOnThreads(sources.size(), threads, [&](size_t i) {
         const ModuleEntry m = ReadModule(sources[i], readMutex);
@@ -271,9 +272,8 @@ ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const Capt
     contents.modules.resize(sources.size());
     std::mutex readMutex;
     TextArena arena;
-    RunOnThreads(sources.size(), threads, [&](size_t i) {
-        contents.modules[i] = ReadModuleInto(sources[i], readMutex, &arena);
-    });
+    RunOnThreads(sources.size(), threads,
+                 [&](size_t i) { contents.modules[i] = ReadModuleInto(sources[i], readMutex, &arena); });
     return contents;
 }
 
@@ -372,7 +372,8 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
             jobs.push_back({i, j});
             continue;
         }
-        for (auto [m, source] : {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
+        for (auto [m, source] :
+             {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
             m->address = source->address;
             m->path = source->path;
             m->kind = source->kind;

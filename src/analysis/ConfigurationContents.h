@@ -77,10 +77,8 @@ std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree&
 // not (UTF-8, Russian). Calls come from several threads at once; `text` lives
 // during the call only. Reads of the one file are serialised, inflating runs
 // in parallel.
-using ModuleVisitor =
-    std::function<void(size_t index, std::string_view text, const std::string& error)>;
-void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads,
-                 const ModuleVisitor& visit);
+using ModuleVisitor = std::function<void(size_t index, std::string_view text, const std::string& error)>;
+void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads, const ModuleVisitor& visit);
 
 // The text of one source, read as ReadModules reads it; `error` empty when
 // read whole. Safe to call from several threads with one `readMutex` per file.

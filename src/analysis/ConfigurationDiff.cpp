@@ -18,7 +18,8 @@ public:
     const Item* Find(std::string_view k) {
         if (next_ < items_.size() && key_(items_[next_]) == k) return &items_[next_++];
         if (index_.empty())
-            for (size_t i = items_.size(); i-- > 0;) index_[key_(items_[i])] = i; // the first of a repeated key
+            for (size_t i = items_.size(); i-- > 0;)
+                index_[key_(items_[i])] = i; // the first of a repeated key
         auto found = index_.find(k);
         if (found == index_.end()) return nullptr;
         next_ = found->second + 1;
@@ -50,8 +51,8 @@ const char* ChangeName(Change change) {
     return "";
 }
 
-ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
-                                        const ConfigurationContents& b, int context) {
+ConfigurationDiff CompareConfigurations(const ConfigurationContents& a, const ConfigurationContents& b,
+                                        int context) {
     ConfigurationDiff result;
 
     auto recordKey = [](const MetadataRecord& r) { return std::string_view(r.identity); };

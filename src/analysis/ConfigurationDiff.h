@@ -30,7 +30,7 @@ enum class Change { Added, Removed, Changed, Unreadable };
 struct RecordChange {
     Change change = Change::Changed;
     std::string identity;
-    std::string pathA, pathB;             // empty on the side without the record
+    std::string pathA, pathB; // empty on the side without the record
     std::string nameA, nameB;
     std::string propertiesA, propertiesB;
     bool renamed = false;
@@ -54,8 +54,8 @@ struct ConfigurationDiff {
     bool HasUnreadable() const;
 };
 
-ConfigurationDiff CompareConfigurations(const ConfigurationContents& a,
-                                        const ConfigurationContents& b, int context = 3);
+ConfigurationDiff CompareConfigurations(const ConfigurationContents& a, const ConfigurationContents& b,
+                                        int context = 3);
 
 // "добавлен", "удален", "изменен", "не прочитан" (UTF-8).
 const char* ChangeName(Change change);

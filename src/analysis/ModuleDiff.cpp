@@ -27,8 +27,7 @@ struct Step {
 
 // The edit script of lines [0, a.size()) and [0, b.size()) between a common
 // head and tail; deletions before additions within each run of changes.
-std::vector<Step> EditScript(const std::vector<std::string_view>& a,
-                             const std::vector<std::string_view>& b) {
+std::vector<Step> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
     size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
     size_t tail = 0;

@@ -16,10 +16,11 @@ namespace kesta {
 namespace {
 
 // Lower-case code page 1251 words.
-constexpr std::string_view kEndProcedure = "\xEA\xEE\xED\xE5\xF6\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xFB"; // конецпроцедуры
-constexpr std::string_view kEndFunction = "\xEA\xEE\xED\xE5\xF6\xF4\xF3\xED\xEA\xF6\xE8\xE8";         // конецфункции
-constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF";                                 // функция
-constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";                                           // далее
+constexpr std::string_view kEndProcedure =
+    "\xEA\xEE\xED\xE5\xF6\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xFB"; // конецпроцедуры
+constexpr std::string_view kEndFunction = "\xEA\xEE\xED\xE5\xF6\xF4\xF3\xED\xEA\xF6\xE8\xE8"; // конецфункции
+constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF"; // функция
+constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";          // далее
 
 unsigned char LowerAt(std::string_view s, size_t i) {
     return cp1251::Lower(static_cast<unsigned char>(s[i]));
@@ -73,9 +74,9 @@ void ReadHeader(std::string_view code, ProcedureMetrics& procedure) {
 }
 
 struct Breaks {
-    size_t length = 0;     // up to the first zero byte
-    int lines = 0;         // as the views count them (a last line without a break counts)
-    bool onlyCrLf = true;  // every line break is CR LF, so the engine counts lines as the views do
+    size_t length = 0;    // up to the first zero byte
+    int lines = 0;        // as the views count them (a last line without a break counts)
+    bool onlyCrLf = true; // every line break is CR LF, so the engine counts lines as the views do
 };
 
 // One pass over the text, sixteen bytes at a time where SSE2 is there: a CR
@@ -218,8 +219,7 @@ bool MoreComplex(const BlockFigures& a, const BlockFigures& b) {
     return a.lines > b.lines;
 }
 
-std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures,
-                                    size_t count) {
+std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures, size_t count) {
     std::vector<size_t> order(procedures.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto worse = [&](size_t a, size_t b) {
@@ -230,8 +230,7 @@ std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedu
         return a < b;
     };
     count = std::min(count, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
-                      order.end(), worse);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), worse);
     order.resize(count);
     return order;
 }

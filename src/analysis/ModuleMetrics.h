@@ -46,9 +46,9 @@ struct BlockFigures {
 };
 
 struct ProcedureMetrics {
-    std::string name;  // the procedure's name alone, without parameters
-    int line = 0;      // the header's line
-    int endLine = 0;   // the last line of the procedure
+    std::string name; // the procedure's name alone, without parameters
+    int line = 0;     // the header's line
+    int endLine = 0;  // the last line of the procedure
     bool function = false;
     BlockFigures figures;
 };
@@ -71,8 +71,7 @@ bool MoreComplex(const BlockFigures& a, const BlockFigures& b);
 
 // Indices of the `count` most complex procedures, most complex first; equals
 // keep their text order.
-std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures,
-                                    size_t count);
+std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures, size_t count);
 
 // Adds `part` to `sum` as module totals add up: counts and lines add, depth
 // takes the larger, cyclomatic numbers add.

@@ -27,8 +27,7 @@ public:
     };
 
     void Clear() override;
-    Node Add(Node parent, std::string_view caption, MDObj* data, int image,
-             int selectedImage) override;
+    Node Add(Node parent, std::string_view caption, MDObj* data, int image, int selectedImage) override;
 
     const std::vector<Item*>& TopLevel() const { return top; }
     bool Empty() const { return items.empty(); }

@@ -38,8 +38,7 @@ public:
     void Clear() {
         for (size_t c = chunks_.size(); c-- > 0;) {
             const size_t count = c + 1 == chunks_.size() ? used_ : kChunk;
-            for (size_t i = count; i-- > 0;)
-                std::launder(reinterpret_cast<T*>(chunks_[c][i].bytes))->~T();
+            for (size_t i = count; i-- > 0;) std::launder(reinterpret_cast<T*>(chunks_[c][i].bytes))->~T();
         }
         chunks_.clear();
         used_ = 0;

@@ -22,15 +22,12 @@ bool Damage::TextCut() const {
 std::string DamageReason(const Damage& d) {
     std::string why;
     switch (d.kind) {
-    case DamageKind::None:
-        return "прочитан полностью";
+    case DamageKind::None: return "прочитан полностью";
     case DamageKind::UnreadableStream:
         why = "поток не читается (прочитано " + std::to_string(d.bytesRead) + " из " + Bytes(d.size) +
               "), текст не получен";
         break;
-    case DamageKind::BadCompressedData:
-        why = "сжатые данные повреждены, текст не получен";
-        break;
+    case DamageKind::BadCompressedData: why = "сжатые данные повреждены, текст не получен"; break;
     case DamageKind::BrokenCompressedData:
         why = "сжатые данные повреждены, текст обрезан после " + Bytes(d.textBytes);
         break;
@@ -40,12 +37,8 @@ std::string DamageReason(const Damage& d) {
     case DamageKind::TextTooLong:
         why = "текст длиннее " + Megabytes(d.limit) + ", обрезан после " + Bytes(d.textBytes);
         break;
-    case DamageKind::ElementUnopened:
-        why = "элемент не открывается";
-        break;
-    case DamageKind::ListUnreadable:
-        why = "список элементов хранилища не читается";
-        break;
+    case DamageKind::ElementUnopened: why = "элемент не открывается"; break;
+    case DamageKind::ListUnreadable: why = "список элементов хранилища не читается"; break;
     case DamageKind::UnreachableElement:
         why = "недоступен (поврежден указатель в каталоге файла), пропущен вместе с вложенными "
               "элементами";

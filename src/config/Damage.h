@@ -46,14 +46,14 @@ enum class DamageKind : uint8_t {
 
 struct Damage {
     DamageKind kind = DamageKind::None;
-    std::string place;   // UTF-8: the element's path in the file ("Subconto/Subconto_Number35/...")
-    std::string module;  // the module's address ("35/form", "global") when it is one
-    uint64_t size = 0;       // the stream's declared size
-    uint64_t bytesRead = 0;  // bytes of the stream that could be read
-    uint64_t textBytes = 0;  // bytes of text kept
-    uint64_t limit = 0;      // the bound that was reached
-    uint64_t entry = 0;      // directory entry of an unreachable element
-    std::string detail;      // the storage layer's own text, when it gave one
+    std::string place;      // UTF-8: the element's path in the file ("Subconto/Subconto_Number35/...")
+    std::string module;     // the module's address ("35/form", "global") when it is one
+    uint64_t size = 0;      // the stream's declared size
+    uint64_t bytesRead = 0; // bytes of the stream that could be read
+    uint64_t textBytes = 0; // bytes of text kept
+    uint64_t limit = 0;     // the bound that was reached
+    uint64_t entry = 0;     // directory entry of an unreachable element
+    std::string detail;     // the storage layer's own text, when it gave one
 
     // True for the kinds that leave a module's text cut, not missing.
     bool TextCut() const;

@@ -11,8 +11,8 @@ std::optional<std::string> ReadModule(MDNod& root, std::vector<Damage>* damage) 
     for (const storage::ElementInfo& lost : root.storage->LostElements()) {
         Damage& d = found.emplace_back();
         d.kind = DamageKind::UnreachableElement;
-        d.place = "«" + ElementNameForMessage(lost.name) + "» (запись каталога " +
-                  std::to_string(lost.id) + ")";
+        d.place =
+            "«" + ElementNameForMessage(lost.name) + "» (запись каталога " + std::to_string(lost.id) + ")";
         d.entry = lost.id;
         if (found.size() == 1000) break;
     }
@@ -50,15 +50,13 @@ std::optional<std::string> ReadModule(MDNod& root, std::vector<Damage>* damage) 
 
 } // namespace
 
-std::optional<std::string> ReadExternalReportModule(const std::string& path,
-                                                    std::vector<Damage>* damage) {
+std::optional<std::string> ReadExternalReportModule(const std::string& path, std::vector<Damage>* damage) {
     MDNod root(path);
     return ReadModule(root, damage);
 }
 
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
-                                                    const std::string& path,
-                                                    std::vector<Damage>* damage) {
+                                                    const std::string& path, std::vector<Damage>* damage) {
     MDNod node(std::move(root), path);
     return ReadModule(node, damage);
 }

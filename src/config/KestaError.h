@@ -27,8 +27,7 @@ enum class ErrorCode {
 
 class KestaError : public std::runtime_error {
 public:
-    explicit KestaError(const std::string& text, std::string detail = {},
-                        ErrorCode code = ErrorCode::Other)
+    explicit KestaError(const std::string& text, std::string detail = {}, ErrorCode code = ErrorCode::Other)
         : std::runtime_error(text), detail_(std::move(detail)), code_(code) {}
     KestaError(ErrorCode code, const std::string& text, std::string detail = {})
         : KestaError(text, std::move(detail), code) {}

@@ -65,9 +65,7 @@ ErrorCode CodeOf(storage::OpenResult::Cause cause) {
 
 } // namespace
 
-std::string ElementNameForMessage(std::u16string_view name) {
-    return cp1251::ToUtf8(NameForMessage(name));
-}
+std::string ElementNameForMessage(std::u16string_view name) { return cp1251::ToUtf8(NameForMessage(name)); }
 
 void MDNod::ConvertName() {
     ansiLength = -1;
@@ -125,8 +123,7 @@ MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
         if (container) stream = container->OpenStream(element);
         if (!stream) throw KestaError(ErrorCode::Damaged, "fail to open stream");
         break;
-    default:
-        throw KestaError(ErrorCode::Damaged, NameForMessage(element.name) + " other  type");
+    default: throw KestaError(ErrorCode::Damaged, NameForMessage(element.name) + " other  type");
     }
     name = std::move(element.name);
     ConvertName();

@@ -61,8 +61,7 @@ constexpr CaptionRow kCategories[] = {
 
 struct Captions {
     // By key length, so that a key is compared with the few of its length.
-    std::array<std::vector<std::pair<std::string_view, std::string>>, MDObj::kKeySize + 1>
-        categories;
+    std::array<std::vector<std::pair<std::string_view, std::string>>, MDObj::kKeySize + 1> categories;
     std::string base;
     std::string form, document, description, groupForm;
 
@@ -166,8 +165,7 @@ void MDObTree::Open(const std::string& path, TreeSink* treeView) {
     ReadTexts(treeView);
 }
 
-void MDObTree::Open(std::unique_ptr<storage::Storage> root, const std::string& path,
-                    TreeSink* treeView) {
+void MDObTree::Open(std::unique_ptr<storage::Storage> root, const std::string& path, TreeSink* treeView) {
     if (treeView) treeView->Clear();
     Walk(std::move(root), path);
     ReadTexts(treeView);
@@ -202,9 +200,8 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
         constexpr size_t kLostTold = 1000;
         const std::vector<storage::ElementInfo> lost = nodes[0]->storage->LostElements();
         for (size_t i = 0; i < lost.size() && i < kLostTold; ++i)
-            tell(DamageKind::UnreachableElement,
-                 "«" + ElementNameForMessage(lost[i].name) + "» (запись каталога " +
-                     std::to_string(lost[i].id) + ")")
+            tell(DamageKind::UnreachableElement, "«" + ElementNameForMessage(lost[i].name) +
+                                                     "» (запись каталога " + std::to_string(lost[i].id) + ")")
                 .entry = lost[i].id;
         if (lost.size() > kLostTold)
             tell(DamageKind::UnreachableElement,
@@ -243,7 +240,8 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
             }
             if (result == storage::Enumerator::Result::Failed)
                 tell(DamageKind::ListUnreadable, node->PlaceInFile());
-            if (nodes.size() >= kMaxNodes && (damage.empty() || damage.back().kind != DamageKind::TooManyElements))
+            if (nodes.size() >= kMaxNodes &&
+                (damage.empty() || damage.back().kind != DamageKind::TooManyElements))
                 tell(DamageKind::TooManyElements, node->PlaceInFile()).limit = kMaxNodes;
         }
         levelBegin = levelEnd;
@@ -496,7 +494,7 @@ void MDObTree::FillTree(TreeSink* treeView) {
         std::string_view caption = record->Name();
         if (const std::string* category = captions.Category(record->Key())) caption = *category;
         if (!parentNode) caption = base;
-        const int image = !record->parent                 ? kImageTopLevel
+        const int image = !record->parent           ? kImageTopLevel
                           : !record->parent->parent ? kImageSecondLevel
                                                     : kImageDefault;
         TreeSink::Node node = treeView->Add(parentNode, caption, record, image, image);

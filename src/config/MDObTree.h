@@ -52,8 +52,7 @@ public:
     void Open(const std::string& path, TreeSink* treeView);
     // The same over a root storage opened elsewhere (bytes in memory, a fake);
     // a null `root` behaves like a file that failed to open.
-    void Open(std::unique_ptr<storage::Storage> root, const std::string& path,
-              TreeSink* treeView);
+    void Open(std::unique_ptr<storage::Storage> root, const std::string& path, TreeSink* treeView);
 
     // Walks the file: fills nodes, maxNumber, slots, metadataNode, fileName.
     void Walk(const std::string& path);
@@ -86,10 +85,10 @@ public:
     std::vector<MDObj*> objects; // records, in the order of their "{"
     std::vector<MDObj*> leaves;  // module leaves of the tree
     std::vector<MDNod*> nodes;   // the root first, then breadth-first
-    MDObj* current = nullptr;                    // parser state
-    int32_t depth = 0;                           // parser state
-    int32_t maxNumber = 0;   // largest number after "_Number" below the root
-    ModuleSlotTable slots;   // indices 0 to maxNumber + 2
+    MDObj* current = nullptr;    // parser state
+    int32_t depth = 0;           // parser state
+    int32_t maxNumber = 0;       // largest number after "_Number" below the root
+    ModuleSlotTable slots;       // indices 0 to maxNumber + 2
     std::string_view globalText; // the global module's text (owned by its node); may be empty
     MDNod* metadataNode = nullptr;
     std::unique_ptr<char[]> metadataText; // the parser's copy of the metadata text

@@ -26,9 +26,9 @@ public:
     // code page 1251. A leaf has neither.
     char key[kKeySize + 1] = {};
     char name[kNameSize + 1] = {};
-    MDObj* parent = nullptr;              // the enclosing record; null at the outermost level
-    TreeSink::Node treeNode = nullptr;    // the node that shows it; null until the tree is filled
-    MDNod* stream = nullptr;              // a leaf's module stream; null for records
+    MDObj* parent = nullptr;           // the enclosing record; null at the outermost level
+    TreeSink::Node treeNode = nullptr; // the node that shows it; null until the tree is filled
+    MDNod* stream = nullptr;           // a leaf's module stream; null for records
     // The record's whole header (the text from its "{" to the next brace) in
     // the parsed metadata text, which must outlive it; empty for a leaf.
     std::string_view header;

@@ -38,8 +38,7 @@ std::optional<ModuleAddress> ModuleAddress::Parse(std::string_view text) {
     const std::string_view digits = text.substr(0, slash);
     if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size() || number <= 0)
-        return std::nullopt;
+    if (ec != std::errc() || end != digits.data() + digits.size() || number <= 0) return std::nullopt;
     const std::string_view kind = text.substr(slash + 1);
     for (const KindRow& row : kKinds)
         if (row.kind != Kind::Global && row.name == kind) return ModuleAddress{row.kind, number};

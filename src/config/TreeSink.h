@@ -24,8 +24,7 @@ public:
     // `parent` is null) and returns its handle, which must not be null.
     // `caption` is code page 1251 and lives only during the call; `data` stays
     // valid until the configuration that filled the tree is destroyed.
-    virtual Node Add(Node parent, std::string_view caption, MDObj* data, int image,
-                     int selectedImage) = 0;
+    virtual Node Add(Node parent, std::string_view caption, MDObj* data, int image, int selectedImage) = 0;
 };
 
 } // namespace kesta

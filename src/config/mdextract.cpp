@@ -11,8 +11,7 @@ namespace kesta {
 namespace {
 
 // InflateRaw's work, also telling how much was produced when it failed.
-int Inflate(char* dest, uint32_t capacity, const char* source, uint32_t sourceLength,
-            uint32_t& produced) {
+int Inflate(char* dest, uint32_t capacity, const char* source, uint32_t sourceLength, uint32_t& produced) {
     z_stream zs{};
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source));
     zs.avail_in = sourceLength;
@@ -72,8 +71,8 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
         ~End() { inflateEnd(&zs); }
     } end{zs};
 
-    uint64_t capacity = std::min<uint64_t>(
-        std::max<uint64_t>(uint64_t{sourceLength} * mdextract::kFirstFactor, 4096), limit);
+    uint64_t capacity =
+        std::min<uint64_t>(std::max<uint64_t>(uint64_t{sourceLength} * mdextract::kFirstFactor, 4096), limit);
     out.text.reset(new char[capacity + 1]);
     for (;;) {
         zs.next_out = reinterpret_cast<Bytef*>(out.text.get() + out.length);
@@ -83,8 +82,7 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
         if (rc == Z_STREAM_END) return out;
         if (rc == Z_MEM_ERROR) throw std::bad_alloc();
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            out.damage = out.length == 0 ? DamageKind::BadCompressedData
-                                         : DamageKind::BrokenCompressedData;
+            out.damage = out.length == 0 ? DamageKind::BadCompressedData : DamageKind::BrokenCompressedData;
             return out;
         }
         if (zs.avail_out != 0) {
@@ -100,7 +98,7 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
             zs.avail_out = 1;
             const int last = inflate(&zs, Z_NO_FLUSH);
             if (last == Z_STREAM_END && zs.total_out == out.length) return out;
-            out.damage = zs.total_out > out.length              ? DamageKind::TextTooLong
+            out.damage = zs.total_out > out.length               ? DamageKind::TextTooLong
                          : (last == Z_OK || last == Z_BUF_ERROR) ? DamageKind::CompressedDataEndsEarly
                                                                  : DamageKind::BrokenCompressedData;
             return out;
@@ -194,8 +192,8 @@ size_t mdextract::MetadataTextStart(const char* t, size_t size) {
         if (declared == 0xFFFF) {
             if (size < 7) return 0;
             header = 7;
-            declared = byte(3) | (uint64_t{byte(4)} << 8) | (uint64_t{byte(5)} << 16) |
-                       (uint64_t{byte(6)} << 24);
+            declared =
+                byte(3) | (uint64_t{byte(4)} << 8) | (uint64_t{byte(5)} << 16) | (uint64_t{byte(6)} << 24);
         }
     }
     const size_t rest = size - header;

@@ -49,8 +49,7 @@ public:
     // Reads `size` bytes of `stream` (not owned, used only here) and extracts
     // them. `takeRaw` is false for module streams, which are inflated. A read
     // that fails leaves the text empty. `limit` bounds an inflated text.
-    mdextract(storage::Stream* stream, uint32_t size, bool takeRaw,
-              uint64_t limit = kMaxInflatedSize);
+    mdextract(storage::Stream* stream, uint32_t size, bool takeRaw, uint64_t limit = kMaxInflatedSize);
     mdextract(const mdextract&) = delete;
     mdextract& operator=(const mdextract&) = delete;
 

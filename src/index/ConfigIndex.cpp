@@ -23,15 +23,24 @@ struct NounRow {
 };
 
 constexpr NounRow kNouns[] = {
-    {"SbCnts", "Справочник"},      {"Documents", "Документ"},
-    {"ReportList", "Отчет"},       {"CalcVars", "Обработка"},
-    {"Journalister", "Журнал"},    {"Registers", "Регистр"},
-    {"EnumList", "Перечисление"},  {"Consts", "Константа"},
-    {"CJ", "Журнал расчетов"},     {"Calendars", "Календарь"},
-    {"Algorithms", "Вид расчета"}, {"RecalcRules", "Правило перерасчета"},
-    {"Groups", "Группа расчетов"}, {"Plans", "План счетов"},
-    {"SbKind", "Вид субконто"},    {"Document Str", "Последовательность"},
-    {"DocNumDef", "Нумератор"},    {"DocSelRefObj", "Графа отбора"},
+    {"SbCnts", "Справочник"},
+    {"Documents", "Документ"},
+    {"ReportList", "Отчет"},
+    {"CalcVars", "Обработка"},
+    {"Journalister", "Журнал"},
+    {"Registers", "Регистр"},
+    {"EnumList", "Перечисление"},
+    {"Consts", "Константа"},
+    {"CJ", "Журнал расчетов"},
+    {"Calendars", "Календарь"},
+    {"Algorithms", "Вид расчета"},
+    {"RecalcRules", "Правило перерасчета"},
+    {"Groups", "Группа расчетов"},
+    {"Plans", "План счетов"},
+    {"SbKind", "Вид субконто"},
+    {"Document Str", "Последовательность"},
+    {"DocNumDef", "Нумератор"},
+    {"DocSelRefObj", "Графа отбора"},
     {"GenJrnlFldDe", "Общий реквизит"},
 };
 
@@ -126,8 +135,7 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
             module.problem = ModuleProblem::ReadFailed;
             return;
         }
-        if (read.bytesRead < node->size)
-            module.problem = ModuleProblem::ShortRead;
+        if (read.bytesRead < node->size) module.problem = ModuleProblem::ShortRead;
         // Descriptions are often kept as plain text: for them that is no damage.
         else if (!takeRaw && !read.inflated && read.bytesRead != 0 && module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;

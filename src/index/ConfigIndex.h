@@ -66,8 +66,8 @@ class ConfigIndex;
 struct IndexOpening {
     enum class Failure {
         None,
-        NotOpened,    // the file does not open as a compound file: `detail` says why
-        NoModules,    // neither a configuration nor an external report
+        NotOpened, // the file does not open as a compound file: `detail` says why
+        NoModules, // neither a configuration nor an external report
         Stopped,
     };
     std::unique_ptr<ConfigIndex> index;
@@ -106,8 +106,7 @@ public:
 
     // The schema of a module, made on the first call and kept while fewer
     // than kSchemaCacheBytes of schemas are; the oldest go first.
-    std::shared_ptr<const ModuleSchema> SchemaOf(size_t module,
-                                                 int gapWidth = CodCursor::kDefaultGap) const;
+    std::shared_ptr<const ModuleSchema> SchemaOf(size_t module, int gapWidth = CodCursor::kDefaultGap) const;
     static constexpr size_t kSchemaCacheBytes = size_t{96} << 20;
 
     // The labels of the conditions and loops around `offset` of a module's

@@ -13,10 +13,9 @@ namespace kesta {
 
 namespace {
 
-constexpr std::string_view kProcedureWords[] = {
-    "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0", // процедура
-    "\xF4\xF3\xED\xEA\xF6\xE8\xFF",         // функция
-    "procedure", "function"};
+constexpr std::string_view kProcedureWords[] = {"\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0", // процедура
+                                                "\xF4\xF3\xED\xEA\xF6\xE8\xFF",         // функция
+                                                "procedure", "function"};
 
 // Matches of one module, or why it was left out.
 struct ModuleOutcome {
@@ -145,8 +144,10 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
             thread_local std::vector<TextMatch> matches;
             matches.clear();
             std::string error;
-            if (!pattern.FindAll(module.text, matches, &error)) outcome.skipped = error;
-            else outcome.hits = Locate(module, matches);
+            if (!pattern.FindAll(module.text, matches, &error))
+                outcome.skipped = error;
+            else
+                outcome.hits = Locate(module, matches);
             return outcome;
         },
         sink, stop, threads);
@@ -158,12 +159,12 @@ SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>
     std::set<size_t> reached;
     std::vector<std::string> names;
     for (const Definition& d : definitions) {
-        if (d.module >= index.Modules().size() ||
-            d.procedure >= index.Modules()[d.module].procedures.size())
+        if (d.module >= index.Modules().size() || d.procedure >= index.Modules()[d.module].procedures.size())
             continue;
         for (size_t m : index.ModulesCalling(d)) reached.insert(m);
         const std::string& name = index.Procedure(d).name;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return EqualNoCase(n, name); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return EqualNoCase(n, name); }))
             names.push_back(name);
     }
     std::vector<std::unique_ptr<SearchPattern>> patterns;

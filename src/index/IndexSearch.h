@@ -33,7 +33,7 @@ bool InScope(const IndexedModule& module, unsigned scope);
 struct SearchHit {
     uint32_t offset = 0; // bytes of the module text
     uint32_t length = 0;
-    uint32_t line = 0;   // 1-based
+    uint32_t line = 0;      // 1-based
     int32_t procedure = -1; // into the module's procedures; -1 outside them
 };
 

@@ -58,8 +58,7 @@ std::string DescribeProblem(const IndexedModule& module) {
     case ModuleProblem::ShortRead:
         return "поток модуля прочитан не весь (" + std::to_string(module.bytesRead) + " байт из " +
                std::to_string(module.streamSize) + "): текст неполон";
-    case ModuleProblem::NotInflated:
-        return "поток модуля не распаковывается: текст взят как есть";
+    case ModuleProblem::NotInflated: return "поток модуля не распаковывается: текст взят как есть";
     case ModuleProblem::OutOfMemory: return "недостаточно памяти для текста модуля";
     }
     return {};

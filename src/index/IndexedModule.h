@@ -29,7 +29,7 @@ enum class ModuleProblem {
 struct IndexedModule {
     ModuleKind kind = ModuleKind::Global;
     std::string address; // "global", "35/form" ... (kesta-cli's module address); "report"
-    std::string object;  // "Документ Приход", "Справочник Товары.ФормаСписка", "Глобальный модуль"
+    std::string object; // "Документ Приход", "Справочник Товары.ФормаСписка", "Глобальный модуль"
     std::string caption; // "Модуль формы", "Модуль документа", ...; empty for the global module
     std::string text;
     std::vector<uint32_t> lineStarts; // at least one entry

@@ -17,7 +17,8 @@ namespace {
 // The code page's word characters, as a table this file can inline.
 const std::array<bool, 256> kWordBytes = [] {
     std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = cp1251::IsWordChar(static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] = cp1251::IsWordChar(static_cast<unsigned char>(c));
     return t;
 }();
 
@@ -30,8 +31,8 @@ constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF";          
 constexpr std::string_view kEndProcedure =
     "\xEA\xEE\xED\xE5\xF6\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xFB"; // конецпроцедуры
 constexpr std::string_view kEndFunction = "\xEA\xEE\xED\xE5\xF6\xF4\xF3\xED\xEA\xF6\xE8\xE8"; // конецфункции
-constexpr std::string_view kExport = "\xFD\xEA\xF1\xEF\xEE\xF0\xF2";                         // экспорт
-constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";                                // далее
+constexpr std::string_view kExport = "\xFD\xEA\xF1\xEF\xEE\xF0\xF2"; // экспорт
+constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";        // далее
 
 enum class Word { None, Procedure, Function, End };
 
@@ -54,8 +55,6 @@ size_t SkipBlanks(const char* p, size_t i, size_t limit) {
     while (i < limit && IsBlank(p[i])) ++i;
     return i;
 }
-
-
 
 // Letter-case-blind comparison with a lower-case keyword of the same length.
 bool SameWord(const char* p, std::string_view lower) {
@@ -82,7 +81,10 @@ bool MayBeKeyword(const char* p) {
         prefix("\xEF\xF0\xEE\xF6"), // проц
         prefix("\xF4\xF3\xED\xEA"), // функ
         prefix("\xEA\xEE\xED\xE5"), // коне
-        prefix("proc"), prefix("func"), prefix("endp"), prefix("endf"),
+        prefix("proc"),
+        prefix("func"),
+        prefix("endp"),
+        prefix("endf"),
     };
     bool any = false;
     for (uint32_t k : kPrefixes) any |= w == k;
@@ -202,8 +204,7 @@ std::vector<uint32_t> ScanLineStarts(std::string_view text) {
     return starts;
 }
 
-std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
-                                          const std::vector<uint32_t>& lineStarts) {
+std::vector<ProcedureInfo> ScanProcedures(std::string_view text, const std::vector<uint32_t>& lineStarts) {
     std::vector<ProcedureInfo> procedures;
     const Lines lines{text, lineStarts};
     const size_t count = lines.Count();
@@ -299,7 +300,8 @@ std::string LowerCp1251(std::string_view text) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (cp1251::Lower(static_cast<unsigned char>(a[i])) != cp1251::Lower(static_cast<unsigned char>(b[i])))
+        if (cp1251::Lower(static_cast<unsigned char>(a[i])) !=
+            cp1251::Lower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

@@ -20,10 +20,10 @@
 namespace kesta {
 
 struct ProcedureInfo {
-    std::string name;      // code page 1251, as written
-    uint32_t line = 0;     // the header's line
-    uint32_t endLine = 0;  // the line of its end word; else the line before the next header, or the last line
-    uint32_t offset = 0;   // where the name stands in the text
+    std::string name;     // code page 1251, as written
+    uint32_t line = 0;    // the header's line
+    uint32_t endLine = 0; // the line of its end word; else the line before the next header, or the last line
+    uint32_t offset = 0;  // where the name stands in the text
     bool function = false;
     bool exported = false; // "Экспорт" / "Export" after the parameter list
 };
@@ -35,8 +35,7 @@ std::vector<uint32_t> ScanLineStarts(std::string_view text);
 // Процедура, Функция, Procedure or Function (any letter case) followed by a
 // name. Forward declarations ("Далее" / "Forward") are left out. A parameter
 // list may run over several lines (at most kMaxHeaderLines).
-std::vector<ProcedureInfo> ScanProcedures(std::string_view text,
-                                          const std::vector<uint32_t>& lineStarts);
+std::vector<ProcedureInfo> ScanProcedures(std::string_view text, const std::vector<uint32_t>& lineStarts);
 
 constexpr uint32_t kMaxHeaderLines = 64;
 

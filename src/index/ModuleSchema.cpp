@@ -81,7 +81,8 @@ ModuleSchema::Place ModuleSchema::PlaceOf(const IndexedModule& module, uint32_t 
     const uint32_t start = pieceStarts_[static_cast<size_t>(s)];
     const size_t column = offset > start ? offset - start : 0;
     place.line = s;
-    place.position = lineStarts_[static_cast<size_t>(s)] + static_cast<int>(std::min(code + column, schemaLine.size()));
+    place.position =
+        lineStarts_[static_cast<size_t>(s)] + static_cast<int>(std::min(code + column, schemaLine.size()));
     place.labels = schemaLine.substr(0, schemaLine.find(' '));
     return place;
 }
@@ -89,8 +90,8 @@ ModuleSchema::Place ModuleSchema::PlaceOf(const IndexedModule& module, uint32_t 
 std::optional<uint32_t> ModuleSchema::OffsetOf(const IndexedModule& module, int position) const {
     if (position < 0 || lineStarts_.empty() || static_cast<size_t>(position) > schema_.text.size())
         return std::nullopt;
-    const size_t s = static_cast<size_t>(
-        std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position) - lineStarts_.begin() - 1);
+    const size_t s = static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position) -
+                                         lineStarts_.begin() - 1);
     if (s + 1 >= schema_.lineMap.size()) return std::nullopt;
     const uint32_t line = static_cast<uint32_t>(schema_.lineMap[s + 1]);
     if (line == 0 || line > module.LineCount()) return std::nullopt;
@@ -98,7 +99,8 @@ std::optional<uint32_t> ModuleSchema::OffsetOf(const IndexedModule& module, int 
     const size_t code = CodeStart(schemaLine);
     const int column = position - lineStarts_[s] - static_cast<int>(code);
     const size_t length = schemaLine.size() - code;
-    return static_cast<uint32_t>(pieceStarts_[s] + std::min<size_t>(static_cast<size_t>(std::max(column, 0)), length));
+    return static_cast<uint32_t>(pieceStarts_[s] +
+                                 std::min<size_t>(static_cast<size_t>(std::max(column, 0)), length));
 }
 
 size_t ModuleSchema::MemoryBytes() const {

@@ -27,8 +27,8 @@ public:
     int GapWidth() const { return gapWidth_; }
 
     struct Place {
-        int line = -1;     // schema line; -1 when the schema does not reach the offset
-        int position = -1; // position of the offset's byte in the schema text
+        int line = -1;           // schema line; -1 when the schema does not reach the offset
+        int position = -1;       // position of the offset's byte in the schema text
         std::string_view labels; // the line's labels, into the schema text
     };
     // `module` must be the one this schema was made of.

@@ -183,8 +183,8 @@ SearchPattern::SearchPattern(std::string_view pattern, SearchOptions options) : 
     regex_->code = Compile(utf8, !options_.matchCase, code, offset);
     if (!regex_->code) {
         errorPosition_ = static_cast<int>(CodePoints(utf8, offset));
-        error_ = "ошибка в регулярном выражении в позиции " + std::to_string(errorPosition_ + 1) +
-                 ": " + PcreMessage(code);
+        error_ = "ошибка в регулярном выражении в позиции " + std::to_string(errorPosition_ + 1) + ": " +
+                 PcreMessage(code);
         regex_.reset();
         return;
     }
@@ -192,8 +192,8 @@ SearchPattern::SearchPattern(std::string_view pattern, SearchOptions options) : 
         // A word character at either edge may not meet one right outside.
         const std::string edge = "(?:(?<!\\w)|(?!\\w))";
         pcre2_code_free(regex_->code);
-        regex_->code = Compile(edge + "(?:" + utf8 + ")" + "(?:(?<!\\w)|(?!\\w))", !options_.matchCase,
-                               code, offset);
+        regex_->code =
+            Compile(edge + "(?:" + utf8 + ")" + "(?:(?<!\\w)|(?!\\w))", !options_.matchCase, code, offset);
         if (!regex_->code) {
             errorPosition_ = 0;
             error_ = "регулярное выражение нельзя искать целыми словами: " + PcreMessage(code);
@@ -208,8 +208,7 @@ SearchPattern::SearchPattern(std::string_view pattern, SearchOptions options) : 
 
 SearchPattern::~SearchPattern() = default;
 
-bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out,
-                            std::string* error) const {
+bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out, std::string* error) const {
     if (!Valid() || Empty() || text.empty()) return Valid();
     if (options_.regex) return FindRegex(text, out, error);
     FindPlain(text, out);
@@ -218,8 +217,7 @@ bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out,
 
 bool SearchPattern::WholeAt(std::string_view text, size_t at, size_t length) const {
     if (wordAtStart_ && at > 0 && IsWord(static_cast<unsigned char>(text[at - 1]))) return false;
-    if (wordAtEnd_ && at + length < text.size() &&
-        IsWord(static_cast<unsigned char>(text[at + length])))
+    if (wordAtEnd_ && at + length < text.size() && IsWord(static_cast<unsigned char>(text[at + length])))
         return false;
     return true;
 }
@@ -256,9 +254,8 @@ void SearchPattern::FindPlain(std::string_view text, std::vector<TextMatch>& out
     while (i + 16 <= last + 1) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + b));
-        const __m128i hit = _mm_and_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(first, a1), _mm_cmpeq_epi8(first, a2)),
-            _mm_or_si128(_mm_cmpeq_epi8(end, b1), _mm_cmpeq_epi8(end, b2)));
+        const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(first, a1), _mm_cmpeq_epi8(first, a2)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(end, b1), _mm_cmpeq_epi8(end, b2)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         size_t next = i + 16;
         while (mask) {
@@ -291,8 +288,7 @@ bool SearchPattern::FindRegex(std::string_view, std::vector<TextMatch>&, std::st
     return false;
 }
 #else
-bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out,
-                              std::string* error) const {
+bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out, std::string* error) const {
     thread_local RegexScratch scratch;
     if (!scratch.context || !scratch.data) throw std::bad_alloc();
     std::string& utf8 = scratch.utf8;

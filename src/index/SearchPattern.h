@@ -61,8 +61,7 @@ public:
     // previous hit. False (with a message in `error`) when the expression
     // engine gave up on this text (a match or memory limit), the hits found
     // before that kept.
-    bool FindAll(std::string_view text, std::vector<TextMatch>& out,
-                 std::string* error = nullptr) const;
+    bool FindAll(std::string_view text, std::vector<TextMatch>& out, std::string* error = nullptr) const;
 
     // PCRE2's limits per text: backtracking steps and memory.
     static constexpr uint32_t kMatchLimit = 20'000'000;

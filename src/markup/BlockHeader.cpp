@@ -4,8 +4,7 @@
 
 namespace kesta {
 
-BlockHeaderLines FindBlockHeader(const std::function<std::string(int)>& lineText, int caretLine,
-                                 int column) {
+BlockHeaderLines FindBlockHeader(const std::function<std::string(int)>& lineText, int caretLine, int column) {
     BlockHeaderLines result;
     if (caretLine < 0 || column < 0) return result;
     const std::string text = lineText(caretLine);

@@ -29,7 +29,6 @@ struct BlockHeaderLines {
 
 // `lineText` gives a line's text (line index from 0) without its break,
 // empty past the end.
-BlockHeaderLines FindBlockHeader(const std::function<std::string(int)>& lineText, int caretLine,
-                                 int column);
+BlockHeaderLines FindBlockHeader(const std::function<std::string(int)>& lineText, int caretLine, int column);
 
 } // namespace kesta

@@ -18,14 +18,14 @@ namespace kesta {
 namespace {
 
 // Keywords in code page 1251, lower case.
-constexpr std::string_view kIf = "\xE5\xF1\xEB\xE8";                                   // если
-constexpr std::string_view kLoop = "\xF6\xE8\xEA\xEB";                                 // цикл
-constexpr std::string_view kElse = "\xE8\xED\xE0\xF7\xE5";                             // иначе
-constexpr std::string_view kElseIf = "\xE8\xED\xE0\xF7\xE5\xE5\xF1\xEB\xE8";           // иначеесли
-constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF";                 // функция
-constexpr std::string_view kProcedure = "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0";        // процедура
-constexpr std::string_view kEndLoop = "\xEA\xEE\xED\xE5\xF6\xF6\xE8\xEA\xEB\xE0";      // конеццикла
-constexpr std::string_view kEndIf = "\xEA\xEE\xED\xE5\xF6\xE5\xF1\xEB\xE8";            // конецесли
+constexpr std::string_view kIf = "\xE5\xF1\xEB\xE8";                              // если
+constexpr std::string_view kLoop = "\xF6\xE8\xEA\xEB";                            // цикл
+constexpr std::string_view kElse = "\xE8\xED\xE0\xF7\xE5";                        // иначе
+constexpr std::string_view kElseIf = "\xE8\xED\xE0\xF7\xE5\xE5\xF1\xEB\xE8";      // иначеесли
+constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF";            // функция
+constexpr std::string_view kProcedure = "\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0";   // процедура
+constexpr std::string_view kEndLoop = "\xEA\xEE\xED\xE5\xF6\xF6\xE8\xEA\xEB\xE0"; // конеццикла
+constexpr std::string_view kEndIf = "\xEA\xEE\xED\xE5\xF6\xE5\xF1\xEB\xE8";       // конецесли
 
 constexpr std::array<bool, 256> kSeparators = [] {
     std::array<bool, 256> t{};
@@ -73,8 +73,7 @@ constexpr std::array<bool, 256> kStringStops = [] {
 bool WordAt(std::string_view line, size_t at, std::string_view word) {
     if (line.size() - at < word.size()) return false;
     for (size_t k = 0; k < word.size(); ++k)
-        if (cp1251::Lower(static_cast<unsigned char>(line[at + k])) !=
-            static_cast<unsigned char>(word[k]))
+        if (cp1251::Lower(static_cast<unsigned char>(line[at + k])) != static_cast<unsigned char>(word[k]))
             return false;
     return true;
 }
@@ -106,7 +105,6 @@ void CountLinesAndCuts(const char* p, size_t n, size_t& crs, size_t& cuts) {
     }
 }
 
-
 } // namespace
 
 namespace {
@@ -120,10 +118,10 @@ size_t CodCursor::SchemaLimit(size_t length) {
     return std::clamp(length * kSchemaLimitFactor, kMinSchemaLimit, kMaxSchemaSize);
 }
 
-CodCursor::CodCursor(const char* module, int length, int gap)
-    : gapWidth(std::clamp(gap, kMinGap, kMaxGap)) {
+CodCursor::CodCursor(const char* module, int length, int gap) : gapWidth(std::clamp(gap, kMinGap, kMaxGap)) {
     length = std::max(length, 0);
-    const char* end = module ? static_cast<const char*>(std::memchr(module, 0, static_cast<size_t>(length))) : nullptr;
+    const char* end =
+        module ? static_cast<const char*>(std::memchr(module, 0, static_cast<size_t>(length))) : nullptr;
     textLength = module ? (end ? static_cast<int>(end - module) : length) : 0;
     text = module ? module : "";
     const size_t testLimit = limitForTests;
@@ -145,8 +143,7 @@ void CodCursor::Reserve() {
     // The text grows by a gap, a CR LF and its labels per line; real modules
     // stay well below 32 bytes of labels. Past half the limit the limit
     // itself is reserved, so that growing never holds two large copies.
-    size_t expected =
-        static_cast<size_t>(textLength) + lines * (static_cast<size_t>(gapWidth) + 2 + 32);
+    size_t expected = static_cast<size_t>(textLength) + lines * (static_cast<size_t>(gapWidth) + 2 + 32);
     if (expected > schemaLimit / 2) expected = schemaLimit;
     output.reserve(expected);
 }
@@ -261,16 +258,20 @@ unsigned CodCursor::ScanLine(std::string_view line, size_t comment) {
     // decides wherever it stands; only without it does the English one count
     // (IsBlockEnd).
     static constexpr std::string_view kWords[kKeywordCount] = {
-        kIf, "if", kLoop, "do", kElse, kElseIf, "else", "elsif", kFunction, "function",
-        kProcedure, "procedure"};
+        kIf,    "if",    kLoop,     "do",       kElse,      kElseIf,
+        "else", "elsif", kFunction, "function", kProcedure, "procedure"};
     static constexpr auto kFirstBytes = [] {
         std::array<bool, 256> t{};
         for (std::string_view w : kWords) t[static_cast<unsigned char>(w[0])] = true;
         return t;
     }();
     enum : unsigned {
-        kLoopBefore = 1, kLoopAnywhere = 2, kDoBefore = 4,
-        kIfBefore = 8, kIfAnywhere = 16, kIfEnBefore = 32
+        kLoopBefore = 1,
+        kLoopAnywhere = 2,
+        kDoBefore = 4,
+        kIfBefore = 8,
+        kIfAnywhere = 16,
+        kIfEnBefore = 32
     };
     unsigned ends = 0;
     auto endWordAt = [&ends, line, comment](size_t at) {
@@ -305,7 +306,11 @@ unsigned CodCursor::ScanLine(std::string_view line, size_t comment) {
     }
     while (i < a) {
         if (inString) {
-            while ((i = FindAny(p, i, a, "\"\xEA\xCA" "eE", kStringStops)) < a && p[i] != '"')
+            while ((i = FindAny(p, i, a,
+                                "\"\xEA\xCA"
+                                "eE",
+                                kStringStops)) < a &&
+                   p[i] != '"')
                 endWordAt(i++);
             if (i < a) ++i;
             inString = false;
@@ -353,8 +358,7 @@ unsigned CodCursor::ScanLine(std::string_view line, size_t comment) {
 
     // Behind the scan's stop (a "//" outside strings) an English end word
     // before `comment` still counts unless its Russian word stands there.
-    if (((ends & kDoBefore) && !(ends & kLoopAnywhere)) ||
-        ((ends & kIfEnBefore) && !(ends & kIfAnywhere))) {
+    if (((ends & kDoBefore) && !(ends & kLoopAnywhere)) || ((ends & kIfEnBefore) && !(ends & kIfAnywhere))) {
         for (; (i = FindAny(p, i, a, "\xEA\xCA", kEndFirstBytes)) < a; ++i)
             if (cp1251::Lower(static_cast<unsigned char>(p[i])) == 0xEA) endWordAt(i);
     }
@@ -379,8 +383,10 @@ bool CodCursor::IsBlockEnd(std::string_view line, size_t comment) {
         return true;
     };
     size_t endLoop = kNone, endDo = kNone, endIf = kNone, endIfEn = kNone;
-    for (size_t i = 0; (i = FindAny(line.data(), i, line.size(), "\xEA\xCA" "eE", kEndFirstBytes)) <
-                       line.size();
+    for (size_t i = 0; (i = FindAny(line.data(), i, line.size(),
+                                    "\xEA\xCA"
+                                    "eE",
+                                    kEndFirstBytes)) < line.size();
          ++i) {
         const unsigned char c = cp1251::Lower(static_cast<unsigned char>(line[i]));
         if (c == 0xEA) { // к
@@ -478,14 +484,12 @@ const std::string& CodCursor::MarkUp() {
             while (k < work.size() && IsWhite(static_cast<unsigned char>(work[k]))) ++k;
             BkMk entry;
             entry.position = codeStart;
-            if (k < work.size())
-                entry.name.assign(work.substr(k, static_cast<size_t>(entry.nameLimit)));
+            if (k < work.size()) entry.name.assign(work.substr(k, static_cast<size_t>(entry.nameLimit)));
             procedures.push_back(std::move(entry));
         }
 
         if (trimmedComment != kNone)
-            colourRuns.push_back(
-                {codeStart + gapWidth + static_cast<int>(trimmedComment), kComment});
+            colourRuns.push_back({codeStart + gapWidth + static_cast<int>(trimmedComment), kComment});
 
         char* out = Room(bytes);
         if (!prefix.empty()) std::memcpy(out, prefix.data(), prefix.size());

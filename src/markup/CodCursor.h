@@ -68,8 +68,7 @@ public:
     // A text past 2 GiB is read up to there: the schema limit stops the
     // markup long before.
     CodCursor(std::string_view module, int gap)
-        : CodCursor(module.data(), static_cast<int>(std::min<size_t>(module.size(), INT_MAX)),
-                    gap) {}
+        : CodCursor(module.data(), static_cast<int>(std::min<size_t>(module.size(), INT_MAX)), gap) {}
     CodCursor(const CodCursor&) = delete;
     CodCursor& operator=(const CodCursor&) = delete;
 
@@ -89,9 +88,9 @@ public:
     // The most bytes the schema may take; SchemaLimit(textLength) unless a
     // test sets it before MarkUp().
     size_t schemaLimit = 0;
-    bool complete = true;  // false when the schema reached schemaLimit
-    int stoppedAtLine = 0; // then: the first module line not in the schema
-    int moduleLines = 0;   // lines of the module (its CRs plus one)
+    bool complete = true;              // false when the schema reached schemaLimit
+    int stoppedAtLine = 0;             // then: the first module line not in the schema
+    int moduleLines = 0;               // lines of the module (its CRs plus one)
     BlockObserver* observer = nullptr; // when set, told of every schema line (not owned)
 
     // Exposed for tests of the line rules.
@@ -111,16 +110,26 @@ public:
     // line, word w) would match, and bit kBlockEnd when IsBlockEnd(line,
     // comment) holds, `comment` being the line's first "//" (or kNone).
     enum Keyword : unsigned {
-        kWordIf, kWordIfEn, kWordLoop, kWordDo, kWordElse, kWordElseIf, kWordElseEn,
-        kWordElsIf, kWordFunction, kWordFunctionEn, kWordProcedure, kWordProcedureEn,
-        kKeywordCount, kBlockEnd = kKeywordCount
+        kWordIf,
+        kWordIfEn,
+        kWordLoop,
+        kWordDo,
+        kWordElse,
+        kWordElseIf,
+        kWordElseEn,
+        kWordElsIf,
+        kWordFunction,
+        kWordFunctionEn,
+        kWordProcedure,
+        kWordProcedureEn,
+        kKeywordCount,
+        kBlockEnd = kKeywordCount
     };
     static unsigned ScanLine(std::string_view line, size_t comment);
 
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
 private:
-
     // Returns false when the text is exhausted; otherwise `trimmedLine` holds
     // the next schema line's code.
     bool NextLine();
@@ -137,10 +146,10 @@ private:
 
     const char* text = nullptr; // the module up to its first zero byte
     size_t lineStart = 0;
-    size_t nextLine = 0;      // kNone once the text is exhausted
-    std::string_view trimmedLine; // the current line, cut and trimmed (into text)
+    size_t nextLine = 0;           // kNone once the text is exhausted
+    std::string_view trimmedLine;  // the current line, cut and trimmed (into text)
     size_t trimmedComment = kNone; // first "//" in trimmedLine
-    std::string fullPrefix;   // the labels of all open blocks
+    std::string fullPrefix;        // the labels of all open blocks
     bool markedUp = false;
 };
 

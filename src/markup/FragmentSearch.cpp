@@ -32,8 +32,8 @@ int FragmentSearch::FindFirst(std::string_view text, int from, int to) const {
     const auto* pattern = reinterpret_cast<const unsigned char*>(lowered.data());
     const int last = to - n; // the last start that fits
     for (int i = from; i <= last; ++i) {
-        i = static_cast<int>(FindEither(text.data(), static_cast<size_t>(i),
-                                        static_cast<size_t>(last) + 1, firstA, firstB));
+        i = static_cast<int>(
+            FindEither(text.data(), static_cast<size_t>(i), static_cast<size_t>(last) + 1, firstA, firstB));
         if (i > last) break;
         int k = 1;
         while (k < n && cp1251::Lower(bytes[i + k]) == pattern[k]) ++k;

@@ -25,9 +25,8 @@ namespace {
 
 std::string LimitMessage(bool complete, int stoppedAt, int lines, size_t limit) {
     if (complete) return {};
-    return "схема модуля слишком велика: разметка остановлена на строке " +
-           std::to_string(stoppedAt) + " из " + std::to_string(lines) +
-           ", дальше схема превысила бы предел в " +
+    return "схема модуля слишком велика: разметка остановлена на строке " + std::to_string(stoppedAt) +
+           " из " + std::to_string(lines) + ", дальше схема превысила бы предел в " +
            (limit >= (size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"
                                        : std::to_string(limit >> 10) + " КБ") +
            " для модуля такого размера";
@@ -46,8 +45,7 @@ std::string IncompleteSchemaMessage(const Schema& schema) {
 }
 
 std::string IncompleteSchemaMessage(const CodCursor& engine) {
-    return LimitMessage(engine.complete, engine.stoppedAtLine, engine.moduleLines,
-                        engine.schemaLimit);
+    return LimitMessage(engine.complete, engine.stoppedAtLine, engine.moduleLines, engine.schemaLimit);
 }
 
 void MakeViewText(std::string& bytes) {

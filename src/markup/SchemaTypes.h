@@ -17,9 +17,9 @@ struct ColorPos {
 
 // One procedure index entry.
 struct BkMk {
-    int position = 0;     // right after the labels of the header line
-    int nameLimit = 128;  // the most bytes taken for name
-    std::string name;     // the header from the name to the end of the line
+    int position = 0;    // right after the labels of the header line
+    int nameLimit = 128; // the most bytes taken for name
+    std::string name;    // the header from the name to the end of the line
 };
 
 } // namespace kesta

@@ -45,10 +45,8 @@ void AppendNumber(std::string& out, long long value) {
 }
 
 // `text` in slices of at most a chunk: each is converted on its own.
-template <typename F>
-void InSlices(std::string_view text, F&& f) {
-    for (size_t at = 0; at < text.size(); at += Chunked::kChunk)
-        f(text.substr(at, Chunked::kChunk));
+template <typename F> void InSlices(std::string_view text, F&& f) {
+    for (size_t at = 0; at < text.size(); at += Chunked::kChunk) f(text.substr(at, Chunked::kChunk));
 }
 
 void AppendJsonString(Chunked& sink, std::string_view bytes) {
@@ -132,8 +130,7 @@ void AppendRtfEscaped(std::string& out, std::string_view bytes) {
 // Calls f(from, to, kind) for every stretch of the text in order: the text
 // before the first run as kCode, then each run up to the next; empty
 // stretches are skipped.
-template <typename F>
-void ForEachStretch(size_t length, const std::vector<ColorPos>& runs, F&& f) {
+template <typename F> void ForEachStretch(size_t length, const std::vector<ColorPos>& runs, F&& f) {
     const auto clamp = [length](int position) {
         return std::min(static_cast<size_t>(std::max(position, 0)), length);
     };
@@ -237,8 +234,8 @@ void WriteRtf(std::ostream& out, std::string_view text, const std::vector<ColorP
     s += ";}}\r\n{\\colortbl ;";
     for (const int32_t c : colours) {
         const auto v = static_cast<uint32_t>(c);
-        s += "\\red" + std::to_string(v & 0xFF) + "\\green" + std::to_string((v >> 8) & 0xFF) +
-             "\\blue" + std::to_string((v >> 16) & 0xFF) + ";";
+        s += "\\red" + std::to_string(v & 0xFF) + "\\green" + std::to_string((v >> 8) & 0xFF) + "\\blue" +
+             std::to_string((v >> 16) & 0xFF) + ";";
     }
     s += "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs" + std::to_string(font.halfPoints);
 
@@ -288,8 +285,7 @@ void WriteRtf(std::ostream& out, std::string_view text, const std::vector<ColorP
     s += "}\r\n";
 }
 
-void WriteSchema(std::ostream& out, const Schema& schema, SchemaFormat format,
-                 const SchemaPalette& palette) {
+void WriteSchema(std::ostream& out, const Schema& schema, SchemaFormat format, const SchemaPalette& palette) {
     switch (format) {
     case SchemaFormat::Cp1251:
         out.write(schema.text.data(), static_cast<std::streamsize>(schema.text.size()));

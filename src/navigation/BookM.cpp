@@ -6,7 +6,8 @@ namespace kesta {
 namespace {
 
 QString CaptionStart(bool globalSchema, int lineIndex) {
-    return (globalSchema ? QStringLiteral("gl ") : QStringLiteral("lc ")) + QString::number(lineIndex) + QStringLiteral(">>");
+    return (globalSchema ? QStringLiteral("gl ") : QStringLiteral("lc ")) + QString::number(lineIndex) +
+           QStringLiteral(">>");
 }
 
 } // namespace

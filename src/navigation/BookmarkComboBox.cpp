@@ -29,9 +29,8 @@ void BookmarkComboBox::SetSorted(bool value) {
     if (!sorted || count() < 2) return;
     std::vector<BookM*> items;
     for (int i = 0; i < count(); ++i) items.push_back(Bookmark(i));
-    std::stable_sort(items.begin(), items.end(), [](const BookM* a, const BookM* b) {
-        return CaptionBefore(a->caption, b->caption);
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const BookM* a, const BookM* b) { return CaptionBefore(a->caption, b->caption); });
     const QSignalBlocker quiet(this);
     clear(); // the bookmarks move to the new items; none is lost
     for (BookM* bookmark : items)

@@ -14,8 +14,8 @@ void ChainOverview::Show(TextView* view) {
     const int start = view->SelStart();
     const int line = view->LineFromChar(-1);
     const int column = start - view->LineIndex(line);
-    const ConditionChain chain = WalkConditionChain(
-        [view](int index) { return view->Line(index); }, view->LineCount(), line, column);
+    const ConditionChain chain =
+        WalkConditionChain([view](int index) { return view->Line(index); }, view->LineCount(), line, column);
     if (!chain.onLabels) return;
 
     const bool global = view == host.GlobalSchemaView();

@@ -53,8 +53,8 @@ QLabel* PanelLabel(QWidget* parent, const char16_t* name, const QRect& place) {
 
 } // namespace
 
-TOKBottomDlg::TOKBottomDlg(NavigationHost* host, QWidget* parent) :
-    QDialog(parent), host(host), hostWindow(host ? host->HostWindow() : nullptr) {
+TOKBottomDlg::TOKBottomDlg(NavigationHost* host, QWidget* parent)
+    : QDialog(parent), host(host), hostWindow(host ? host->HostWindow() : nullptr) {
     setObjectName(QStringLiteral("OKBottomDlg"));
     setWindowTitle(QStringLiteral("Обзор ключевых позиций"));
     setModal(false);
@@ -153,7 +153,8 @@ void TOKBottomDlg::KeepInSight(TextView* view) {
     // under the panel, above it when the panel lies lower, below it otherwise.
     const int lineHeight = std::max(1, caret.height());
     const bool panelBelow = panel.center().y() >= onScreen.center().y();
-    const int overlap = panelBelow ? onScreen.bottom() + 1 - panel.top() : panel.bottom() + 1 - onScreen.top();
+    const int overlap =
+        panelBelow ? onScreen.bottom() + 1 - panel.top() : panel.bottom() + 1 - onScreen.top();
     const int lines = (overlap + lineHeight - 1) / lineHeight;
     QScrollBar* bar = view->verticalScrollBar();
     bar->setValue(bar->value() + (panelBelow ? lines : -lines));
@@ -218,11 +219,8 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Enter: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 

@@ -65,7 +65,9 @@ public:
         count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
         return count == 0 ? 0 : DoRead(offset, out, count);
     }
-    bool ReadExact(uint64_t offset, char* out, size_t count) const { return ReadAt(offset, out, count) == count; }
+    bool ReadExact(uint64_t offset, char* out, size_t count) const {
+        return ReadAt(offset, out, count) == count;
+    }
 
 private:
     virtual size_t DoRead(uint64_t offset, char* out, size_t count) const = 0;
@@ -145,7 +147,8 @@ private:
 // until `limit` sectors were collected. Returns false when the chain breaks
 // first (an id outside the table or a special value, a sector met twice);
 // `out` keeps the sectors met up to the break.
-bool FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t limit, std::vector<uint32_t>& out) {
+bool FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t limit,
+                 std::vector<uint32_t>& out) {
     SeenSectors seen(table.size());
     uint32_t sector = start;
     while (out.size() < limit) {
@@ -208,7 +211,7 @@ private:
     std::unique_ptr<Source> source_;
     int sectorShift_ = 9;
     size_t sectorSize_ = 512;
-    bool fullSizes_ = false; // version 4 with 4096-byte sectors: all 64 bits of sizes count
+    bool fullSizes_ = false;   // version 4 with 4096-byte sectors: all 64 bits of sizes count
     uint32_t fileSectors_ = 0; // sectors that begin inside the file
     std::vector<uint32_t> fat_;
     std::vector<uint32_t> miniFat_;
@@ -220,7 +223,8 @@ private:
     std::vector<uint32_t> lost_;
 };
 
-std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const {
+std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors,
+                                                 unsigned char fill) const {
     std::vector<char> out(sectors.size() * sectorSize_, static_cast<char>(fill));
     for (size_t i = 0; i < sectors.size();) {
         size_t j = i + 1;
@@ -263,7 +267,8 @@ void CompoundFile::ReadFat(const char* header) {
 
     // The FAT's own sectors: 109 in the header, then along the DIFAT chain.
     std::vector<uint32_t> fatSectors;
-    for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Get32(header + 0x4C + 4 * i));
+    for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+        fatSectors.push_back(Get32(header + 0x4C + 4 * i));
     std::vector<bool> seen(fileSectors_, false);
     std::vector<char> buffer(sectorSize_);
     // FAT sectors beyond those that cover the file would describe nothing.
@@ -336,7 +341,8 @@ void CompoundFile::ReadMiniStreamChain() {
     miniStreamSize_ = std::min<uint64_t>(root.size, uint64_t{miniStreamChain_.size()} << sectorShift_);
 }
 
-void CompoundFile::WalkSiblingTree(uint32_t first, std::vector<bool>& claimed, std::vector<uint32_t>& out) const {
+void CompoundFile::WalkSiblingTree(uint32_t first, std::vector<bool>& claimed,
+                                   std::vector<uint32_t>& out) const {
     std::vector<uint32_t> stack;
     uint32_t current = first;
     for (;;) {
@@ -416,8 +422,9 @@ uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, u
                          [this](uint32_t a, uint32_t b) { return entries_[a].name < entries_[b].name; });
     });
     const std::vector<uint32_t>& byName = kids.byName;
-    auto it = std::lower_bound(byName.begin(), byName.end(), name,
-                               [this](uint32_t id, const std::u16string& n) { return entries_[id].name < n; });
+    auto it =
+        std::lower_bound(byName.begin(), byName.end(), name,
+                         [this](uint32_t id, const std::u16string& n) { return entries_[id].name < n; });
     for (; it != byName.end() && entries_[*it].name == name; ++it)
         if (entries_[*it].type == type) return *it;
     return kNoEntry;
@@ -444,7 +451,8 @@ bool CompoundFile::ReadRegular(const Entry& entry, char* buffer, uint64_t count,
         size_t j = i + 1;
         while (j < chain.size() && chain[j] == chain[j - 1] + 1) ++j;
         const uint64_t runBytes = std::min<uint64_t>(uint64_t{j - i} << sectorShift_, count - bytesRead);
-        const size_t got = source_->ReadAt(SectorOffset(chain[i]), buffer + bytesRead, static_cast<size_t>(runBytes));
+        const size_t got =
+            source_->ReadAt(SectorOffset(chain[i]), buffer + bytesRead, static_cast<size_t>(runBytes));
         bytesRead += got;
         if (got < runBytes) return false;
         i = j;
@@ -475,8 +483,10 @@ bool CompoundFile::ReadMini(const Entry& entry, char* buffer, uint64_t count, ui
             break;
         }
         const uint64_t at = uint64_t{mini} << kMiniSectorShift;
-        const uint64_t offset = SectorOffset(miniStreamChain_[static_cast<size_t>(at >> sectorShift_)]) + (at & sectorMask);
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(kMiniSectorSize, count - bytesRead - runBytes));
+        const uint64_t offset =
+            SectorOffset(miniStreamChain_[static_cast<size_t>(at >> sectorShift_)]) + (at & sectorMask);
+        const size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(kMiniSectorSize, count - bytesRead - runBytes));
         if (runBytes > 0 && offset != runOffset + runBytes && !flush()) return false;
         if (runBytes == 0) runOffset = offset;
         runBytes += piece;
@@ -520,7 +530,8 @@ private:
 
 class CompoundStorage final : public Storage {
 public:
-    CompoundStorage(std::shared_ptr<const CompoundFile> file, uint32_t id) : file_(std::move(file)), id_(id) {}
+    CompoundStorage(std::shared_ptr<const CompoundFile> file, uint32_t id)
+        : file_(std::move(file)), id_(id) {}
     std::unique_ptr<Storage> OpenStorage(const std::u16string& name) override {
         const uint32_t child = file_->FindChild(id_, name, kTypeStorage);
         if (child == kNoEntry) return nullptr;

@@ -27,7 +27,7 @@ struct ElementInfo {
     static constexpr uint32_t kNoId = 0xFFFFFFFFu;
     std::u16string name;
     int32_t type = 0;
-    uint64_t size = 0; // stream length in bytes; 0 for storages
+    uint64_t size = 0;   // stream length in bytes; 0 for storages
     uint32_t id = kNoId; // the reader's own handle of the element, if it has one
 };
 

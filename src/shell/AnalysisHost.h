@@ -9,7 +9,7 @@
 namespace kesta {
 
 class AnalysisHost {
-  public:
+public:
     virtual ~AnalysisHost() = default;
 
     // The path of the open configuration as the storage layer takes it;
@@ -21,8 +21,7 @@ class AnalysisHost {
     // line `line0`, column `column0` of the module's text (both from 0); a
     // length of 0 selects the whole schema line. Does nothing for an address
     // the open configuration has no module at.
-    virtual void OpenModuleSchemaAt(const std::string& address, int line0, int column0,
-                                    int length) = 0;
+    virtual void OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) = 0;
 };
 
 } // namespace kesta

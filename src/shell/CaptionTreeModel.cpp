@@ -61,8 +61,7 @@ QModelIndex CaptionTreeModel::index(int row, int column, const QModelIndex& pare
     if (!tree || column != 0 || row < 0 || IsNote(parent)) return {};
     if (!parent.isValid()) {
         const auto& top = tree->TopLevel();
-        return static_cast<size_t>(row) < top.size() ? IndexOf(top[static_cast<size_t>(row)])
-                                                     : QModelIndex();
+        return static_cast<size_t>(row) < top.size() ? IndexOf(top[static_cast<size_t>(row)]) : QModelIndex();
     }
     const Item* item = ItemAt(parent.internalId());
     if (CutBelow(*item)) return row == 0 ? createIndex(0, 0, IdOf(item) | kNoteBit) : QModelIndex();
@@ -100,15 +99,13 @@ QVariant CaptionTreeModel::data(const QModelIndex& index, int role) const {
     if (IsNote(index)) {
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return NoteText();
+        case Qt::ToolTipRole: return NoteText();
         case Qt::FontRole: {
             QFont italic;
             italic.setItalic(true);
             return italic;
         }
-        default:
-            return {};
+        default: return {};
         }
     }
     const Item* item = ItemAt(index.internalId());
@@ -121,8 +118,7 @@ QVariant CaptionTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         if (item->image >= 0 && item->image < images.size()) return images.at(item->image);
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

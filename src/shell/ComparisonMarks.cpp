@@ -13,38 +13,29 @@ namespace kesta {
 
 QColor MarkColour(ComparisonMarks::Kind kind) {
     switch (kind) {
-    case ComparisonMarks::Kind::Added:
-        return QColor(0x1B, 0x7A, 0x1B);
-    case ComparisonMarks::Kind::Changed:
-        return QColor(0x10, 0x3C, 0xC8);
-    case ComparisonMarks::Kind::Unreadable:
-        return QColor(0xB0, 0x10, 0x10);
-    case ComparisonMarks::Kind::Below:
-        return QColor(0x80, 0x60, 0x00);
+    case ComparisonMarks::Kind::Added: return QColor(0x1B, 0x7A, 0x1B);
+    case ComparisonMarks::Kind::Changed: return QColor(0x10, 0x3C, 0xC8);
+    case ComparisonMarks::Kind::Unreadable: return QColor(0xB0, 0x10, 0x10);
+    case ComparisonMarks::Kind::Below: return QColor(0x80, 0x60, 0x00);
     }
     return {};
 }
 
-ComparisonMarks::ComparisonMarks(const ConfigurationDiff& diff, const CaptionTree& tree)
-    : diff(diff) {
+ComparisonMarks::ComparisonMarks(const ConfigurationDiff& diff, const CaptionTree& tree) : diff(diff) {
     std::unordered_map<std::string, int> records, modules;
     for (size_t i = 0; i < diff.records.size(); ++i)
-        if (!diff.records[i].pathB.empty())
-            records.emplace(diff.records[i].pathB, static_cast<int>(i));
+        if (!diff.records[i].pathB.empty()) records.emplace(diff.records[i].pathB, static_cast<int>(i));
     for (size_t i = 0; i < diff.modules.size(); ++i)
-        if (!diff.modules[i].pathB.empty())
-            modules.emplace(diff.modules[i].pathB, static_cast<int>(i));
+        if (!diff.modules[i].pathB.empty()) modules.emplace(diff.modules[i].pathB, static_cast<int>(i));
 
     std::vector<std::string> stack; // paths of the items being walked, by level
     std::vector<const CaptionTree::Item*> marked;
     tree.ForEach([&](const CaptionTree::Item& item, int level) {
         const size_t depth = static_cast<size_t>(level);
         stack.resize(std::min(stack.size(), depth));
-        while (stack.size() < depth)
-            stack.emplace_back();
+        while (stack.size() < depth) stack.emplace_back();
         std::string path;
-        if (level > 0)
-            path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
+        if (level > 0) path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
         Mark mark;
         const bool leaf = item.data && item.data->stream;
         if (leaf) {
@@ -83,8 +74,7 @@ QVariant ComparisonMarks::Data(const CaptionTree::Item& item, int role) const {
     const Mark* mark = Find(&item);
     if (!mark) return {};
     switch (role) {
-    case Qt::ForegroundRole:
-        return QBrush(MarkColour(mark->kind));
+    case Qt::ForegroundRole: return QBrush(MarkColour(mark->kind));
     case Qt::BackgroundRole: {
         // A light tint of the mark's colour; the view keeps its own font.
         if (mark->kind == Kind::Below) return {};
@@ -99,8 +89,7 @@ QVariant ComparisonMarks::Data(const CaptionTree::Item& item, int role) const {
             if (m.change == Change::Unreadable)
                 return QStringLiteral("%1: не прочитан — %2")
                     .arg(caption, QString::fromUtf8(m.errorA.empty() ? m.errorB : m.errorA));
-            if (m.change == Change::Added)
-                return QStringLiteral("%1: модуль добавлен").arg(caption);
+            if (m.change == Change::Added) return QStringLiteral("%1: модуль добавлен").arg(caption);
             return QStringLiteral("%1: модуль изменен (+%2 −%3 строк)")
                 .arg(caption)
                 .arg(m.diff.added)
@@ -110,15 +99,13 @@ QVariant ComparisonMarks::Data(const CaptionTree::Item& item, int role) const {
             const RecordChange& r = diff.records[static_cast<size_t>(mark->record)];
             if (r.change == Change::Added) return QStringLiteral("%1: добавлен").arg(caption);
             QString note = caption + u':';
-            if (r.renamed)
-                note += QStringLiteral(" переименован (было «%1»)").arg(FromCp1251(r.nameA));
+            if (r.renamed) note += QStringLiteral(" переименован (было «%1»)").arg(FromCp1251(r.nameA));
             if (r.propertiesChanged) note += QStringLiteral(" свойства изменены");
             return note;
         }
         return QStringLiteral("%1: внутри есть изменения").arg(caption);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -20,7 +20,7 @@
 namespace kesta {
 
 class ComparisonMarks {
-  public:
+public:
     enum class Kind { Added, Changed, Unreadable, Below };
     struct Mark {
         Kind kind = Kind::Below;
@@ -35,7 +35,7 @@ class ComparisonMarks {
     QVariant Data(const CaptionTree::Item& item, int role) const;
     size_t Count() const { return marks.size(); }
 
-  private:
+private:
     void Put(const CaptionTree::Item* item, Mark mark);
 
     const ConfigurationDiff& diff;

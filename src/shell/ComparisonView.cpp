@@ -46,9 +46,7 @@ const QColor kAddedLine(0xD4, 0xF4, 0xD4);
 const QColor kHunkLine(0xE4, 0xE4, 0xEC);
 const QColor kFillerLine(0xF0, 0xF0, 0xF0);
 
-QString Quoted(const QString& text) {
-    return u'«' + text + u'»';
-}
+QString Quoted(const QString& text) { return u'«' + text + u'»'; }
 
 // Opens a configuration for the comparison; the reason in Russian when it
 // does not open.
@@ -125,15 +123,15 @@ QPlainTextEdit* DiffText(QWidget* parent, const QString& name) {
 
 } // namespace
 
-ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel,
-                               QPushButton& compare, QWidget* parent)
+ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, QPushButton& compare,
+                               QWidget* parent)
     : QWidget(parent), host(host), model(&treeModel), compareButton(&compare) {
     setObjectName(QStringLiteral("ComparisonPage"));
     compareButton->setToolTip(QStringLiteral("Сравнить открытую конфигурацию с другим файлом"));
     connect(compareButton, &QPushButton::clicked, this, &ComparisonView::AskAndCompare);
 
-    summary = new QLabel(
-        QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»"), this);
+    summary =
+        new QLabel(QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»"), this);
     summary->setObjectName(QStringLiteral("ComparisonSummary"));
     summary->setWordWrap(true);
 
@@ -157,8 +155,7 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel,
 
     unified = new QCheckBox(QStringLiteral("одним текстом"), this);
     unified->setObjectName(QStringLiteral("UnifiedSwitch"));
-    unified->setToolTip(
-        QStringLiteral("Показать изменения одним текстом (как diff -u) вместо двух колонок"));
+    unified->setToolTip(QStringLiteral("Показать изменения одним текстом (как diff -u) вместо двух колонок"));
     title = new QLabel(this);
     title->setObjectName(QStringLiteral("DiffTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -227,9 +224,8 @@ ComparisonView::~ComparisonView() {
 
 void ComparisonView::AskAndCompare() {
     if (host.OpenConfigurationFile().empty()) {
-        ShowMessage(
-            window(), MessageKind::Information,
-            QStringLiteral("Сначала откройте конфигурацию: с ней будет сравниваться другой файл"));
+        ShowMessage(window(), MessageKind::Information,
+                    QStringLiteral("Сначала откройте конфигурацию: с ней будет сравниваться другой файл"));
         return;
     }
     QFileDialog dialog(window(), QStringLiteral("Сравнить с конфигурацией"));
@@ -256,8 +252,7 @@ void ComparisonView::CompareWith(const std::string& otherPath) {
     worker = QThread::create([running] { Compare(*running); });
     connect(worker, &QThread::finished, this, [this, running] { Finished(running); });
     worker->start();
-    if (auto* pages =
-            qobject_cast<QTabWidget*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+    if (auto* pages = qobject_cast<QTabWidget*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
         pages->setCurrentWidget(this);
 }
 
@@ -288,8 +283,7 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
     job.reset();
     compareButton->setEnabled(true);
     if (!done->error.isEmpty() || !done->diff || !model->Tree()) {
-        const QString error =
-            done->error.isEmpty() ? QStringLiteral("Сравнение не удалось") : done->error;
+        const QString error = done->error.isEmpty() ? QStringLiteral("Сравнение не удалось") : done->error;
         summary->setText(error);
         ShowMessage(window(), MessageKind::Error, error);
         Q_EMIT Compared();
@@ -298,8 +292,7 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
     diff = std::move(done->diff);
     marks = std::make_unique<ComparisonMarks>(*diff, *model->Tree());
     const ComparisonMarks* shown = marks.get();
-    model->SetMarks(
-        [shown](const CaptionTree::Item& item, int role) { return shown->Data(item, role); });
+    model->SetMarks([shown](const CaptionTree::Item& item, int role) { return shown->Data(item, role); });
 
     int added = 0, changed = 0, gone = 0, unreadable = 0;
     for (size_t i = 0; i < diff->records.size(); ++i) {
@@ -333,8 +326,7 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
         text = QStringLiteral("Открытая конфигурация и %1 совпадают").arg(Quoted(otherName));
     else
         text =
-            QStringLiteral(
-                "Сравнение с %1: изменено %2, добавлено %3, удалено %4; модулей без изменений %5")
+            QStringLiteral("Сравнение с %1: изменено %2, добавлено %3, удалено %4; модулей без изменений %5")
                 .arg(Quoted(otherName))
                 .arg(changed)
                 .arg(added)
@@ -347,17 +339,14 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
     Q_EMIT Compared();
 }
 
-void ComparisonView::ApplyFilter() {
-    FilterBelow(QModelIndex(), changedOnly->isChecked() && marks);
-}
+void ComparisonView::ApplyFilter() { FilterBelow(QModelIndex(), changedOnly->isChecked() && marks); }
 
 void ComparisonView::FilterBelow(const QModelIndex& parent, bool only) {
     if (!model) return;
     const int rows = model->rowCount(parent);
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, 0, parent);
-        const ComparisonMarks::Mark* mark =
-            marks ? marks->Find(CaptionTreeModel::ItemOf(index)) : nullptr;
+        const ComparisonMarks::Mark* mark = marks ? marks->Find(CaptionTreeModel::ItemOf(index)) : nullptr;
         const bool hide = only && !mark;
         tree->setRowHidden(row, parent, hide);
         if (only && mark && mark->kind == ComparisonMarks::Kind::Below) tree->expand(index);
@@ -369,8 +358,7 @@ void ComparisonView::FilterBelow(const QModelIndex& parent, bool only) {
 
 void ComparisonView::ShowRow(const QModelIndex& index) {
     if (!diff) return;
-    const ComparisonMarks::Mark* mark =
-        marks ? marks->Find(CaptionTreeModel::ItemOf(index)) : nullptr;
+    const ComparisonMarks::Mark* mark = marks ? marks->Find(CaptionTreeModel::ItemOf(index)) : nullptr;
     const QString caption = index.data(Qt::DisplayRole).toString();
     if (!mark) {
         ShowNote(caption, QStringLiteral("Без изменений"));
@@ -407,12 +395,8 @@ void ComparisonView::ShowRecord(const RecordChange& r) {
     const QString path = FromCp1251(r.pathB.empty() ? r.pathA : r.pathB);
     QString text;
     switch (r.change) {
-    case Change::Added:
-        text = QStringLiteral("Есть только в открытой конфигурации");
-        break;
-    case Change::Removed:
-        text = QStringLiteral("Есть только в %1").arg(Quoted(otherName));
-        break;
+    case Change::Added: text = QStringLiteral("Есть только в открытой конфигурации"); break;
+    case Change::Removed: text = QStringLiteral("Есть только в %1").arg(Quoted(otherName)); break;
     default:
         if (r.renamed)
             text += QStringLiteral("Переименован: было «%1», стало «%2»\n")
@@ -430,11 +414,9 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
     if (m.change == Change::Unreadable) {
         QString text = QStringLiteral("Модуль не прочитан, его текст не сравнивался.");
         if (!m.errorA.empty())
-            text +=
-                QStringLiteral("\nВ %1: %2").arg(Quoted(otherName), QString::fromUtf8(m.errorA));
+            text += QStringLiteral("\nВ %1: %2").arg(Quoted(otherName), QString::fromUtf8(m.errorA));
         if (!m.errorB.empty())
-            text +=
-                QStringLiteral("\nВ открытой конфигурации: %1").arg(QString::fromUtf8(m.errorB));
+            text += QStringLiteral("\nВ открытой конфигурации: %1").arg(QString::fromUtf8(m.errorB));
         ShowNote(QStringLiteral("%1 — не прочитан").arg(path), text);
         return;
     }
@@ -460,11 +442,9 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
                 continue;
             }
             size_t removedEnd = i;
-            while (removedEnd < lines.size() && lines[removedEnd].kind == '-')
-                ++removedEnd;
+            while (removedEnd < lines.size() && lines[removedEnd].kind == '-') ++removedEnd;
             size_t addedEnd = removedEnd;
-            while (addedEnd < lines.size() && lines[addedEnd].kind == '+')
-                ++addedEnd;
+            while (addedEnd < lines.size() && lines[addedEnd].kind == '+') ++addedEnd;
             const size_t removedCount = removedEnd - i, addedCount = addedEnd - removedEnd;
             for (size_t k = 0; k < std::max(removedCount, addedCount); ++k) {
                 if (k < removedCount)
@@ -472,8 +452,7 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
                 else
                     a.Add(QString(), kFillerLine);
                 if (k < addedCount)
-                    b.Add(Numbered(lines[removedEnd + k].lineB, lines[removedEnd + k].text),
-                          kAddedLine);
+                    b.Add(Numbered(lines[removedEnd + k].lineB, lines[removedEnd + k].text), kAddedLine);
                 else
                     b.Add(QString(), kFillerLine);
             }

@@ -47,7 +47,7 @@ class ComparisonMarks;
 
 class ComparisonView : public QWidget {
     Q_OBJECT
-  public:
+public:
     // `tree`: the window's metadata tree model; `compare`: the start page's
     // button that starts a comparison.
     ComparisonView(AnalysisHost& host, CaptionTreeModel& tree, QPushButton& compare,
@@ -63,11 +63,11 @@ class ComparisonView : public QWidget {
     // The work of one run on its thread (defined in the .cpp).
     struct Job;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // The comparison is done and shown (or failed and told).
     void Compared();
 
-  private:
+private:
     void AskAndCompare();
     void Finished(const std::shared_ptr<Job>& job);
     void Clear();

@@ -40,8 +40,7 @@ void DamageNotice::Tell(const QString& file, std::vector<Damage> damage) {
     QString lines;
     for (size_t i = 0; i < damage.size() && i < kMaxLines; ++i)
         lines += QString::fromUtf8(DescribeDamage(damage[i])) + u'\n';
-    if (damage.size() > kMaxLines)
-        lines += QStringLiteral("... и еще %1\n").arg(damage.size() - kMaxLines);
+    if (damage.size() > kMaxLines) lines += QStringLiteral("... и еще %1\n").arg(damage.size() - kMaxLines);
     list->setPlainText(lines);
     show();
     raise();
@@ -55,10 +54,10 @@ QString DamageStatus(size_t count) {
 
 std::string MarkedModuleText(std::string_view text, const Damage* damage) {
     if (!damage) return std::string(text);
-    const std::string marker = std::string("//!!! KESTA: ") +
-                               (damage->TextCut() ? "модуль прочитан не полностью - "
-                                                  : "модуль не прочитан - ") +
-                               DamageReason(*damage);
+    const std::string marker =
+        std::string("//!!! KESTA: ") +
+        (damage->TextCut() ? "модуль прочитан не полностью - " : "модуль не прочитан - ") +
+        DamageReason(*damage);
     return cp1251::FromUtf8(marker) + "\r\n" + std::string(text);
 }
 

@@ -28,8 +28,8 @@ public:
     // the input from the main window.
     void Tell(const QString& file, std::vector<Damage> damage);
 
-    QLabel* heading = nullptr;       // "DamageHeading"
-    QPlainTextEdit* list = nullptr;  // "DamageList", one line per damage
+    QLabel* heading = nullptr;      // "DamageHeading"
+    QPlainTextEdit* list = nullptr; // "DamageList", one line per damage
 };
 
 // The status bar's text for a file with `count` damages.

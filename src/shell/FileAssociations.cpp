@@ -94,9 +94,7 @@ QString FileAssociations::IconText(bool allowLibrary) {
     return QuotedArgument(program) + QStringLiteral(",0");
 }
 
-QString FileAssociations::CommandText() {
-    return QuotedArgument(ProgramPath()) + QStringLiteral(" \"%1\"");
-}
+QString FileAssociations::CommandText() { return QuotedArgument(ProgramPath()) + QStringLiteral(" \"%1\""); }
 
 void FileAssociations::RegisterFileTypeOnFirstRun() {
     Registry& registry = *form.registry;
@@ -162,8 +160,7 @@ void FileAssociations::ApplyAssociation(const QString& extension, const QCheckBo
         if (registry.ValueExists(kApplication)) {
             try {
                 current = registry.ReadString(kApplication);
-            } catch (const RegistryError&) {
-            }
+            } catch (const RegistryError&) {}
         }
         if (!ticked)
             registry.WriteString(kApplication, QString());

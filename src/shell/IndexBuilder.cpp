@@ -57,12 +57,12 @@ void IndexBuilder::Start(const QString& path) {
             const size_t step = std::max<size_t>(1, total / 200);
             if (done != total && done - shown < step) return;
             shown = done;
-            QMetaObject::invokeMethod(this, [this, started, done, total] { Progress(started, done, total); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, started, done, total] { Progress(started, done, total); }, Qt::QueuedConnection);
         };
         auto opening = std::make_shared<IndexOpening>(ConfigIndex::OpenAndBuild(file, options));
-        QMetaObject::invokeMethod(this, [this, started, opening] { Finish(started, opening); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, started, opening] { Finish(started, opening); }, Qt::QueuedConnection);
         ended->store(true);
     });
 }
@@ -85,9 +85,7 @@ void IndexBuilder::Finish(unsigned started, std::shared_ptr<IndexOpening> openin
     }
     switch (opening->failure) {
     case IndexOpening::Failure::Stopped: return;
-    case IndexOpening::Failure::NoModules:
-        Q_EMIT Failed(QStringLiteral("в файле нет модулей"));
-        return;
+    case IndexOpening::Failure::NoModules: Q_EMIT Failed(QStringLiteral("в файле нет модулей")); return;
     default:
         // The window has told why the file does not open.
         Q_EMIT Failed(QStringLiteral("файл не открывается"));

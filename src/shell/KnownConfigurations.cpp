@@ -49,8 +49,7 @@ QStringList KnownConfigurations(Registry& registry) {
         const QString local = WineToLocalPath(name, prefix);
         // The file in whatever letter case it was saved, when the folder is there.
         const bool inFolder = local.endsWith(u'/') && local != name;
-        items << local + (inFolder ? MatchName(local.chopped(1), kConfigurationFile)
-                                   : kConfigurationFile);
+        items << local + (inFolder ? MatchName(local.chopped(1), kConfigurationFile) : kConfigurationFile);
     }
     return items;
 }

@@ -9,17 +9,14 @@ void MetricsModel::SetRows(std::vector<MetricsRow> shown) {
 }
 
 const MetricsRow* MetricsModel::RowAt(int row) const {
-    return row >= 0 && static_cast<size_t>(row) < rows.size() ? &rows[static_cast<size_t>(row)]
-                                                              : nullptr;
+    return row >= 0 && static_cast<size_t>(row) < rows.size() ? &rows[static_cast<size_t>(row)] : nullptr;
 }
 
 int MetricsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows.size());
 }
 
-int MetricsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int MetricsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant MetricsModel::data(const QModelIndex& index, int role) const {
     const MetricsRow* row = index.isValid() ? RowAt(index.row()) : nullptr;
@@ -29,32 +26,21 @@ QVariant MetricsModel::data(const QModelIndex& index, int role) const {
         return index.column() >= Lines ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role == Qt::ToolTipRole && index.column() <= Procedure)
         return QStringLiteral("%1 — %2, строка %3 (двойной щелчок открывает схему)")
-            .arg(row->object.isEmpty() ? row->module : row->object + u'/' + row->module,
-                 row->procedure)
+            .arg(row->object.isEmpty() ? row->module : row->object + u'/' + row->module, row->procedure)
             .arg(row->line);
     if (role != Qt::DisplayRole) return {};
     const BlockFigures& f = row->figures;
     switch (index.column()) {
-    case Object:
-        return row->object;
-    case Module:
-        return row->module;
-    case Procedure:
-        return row->procedure;
-    case Lines:
-        return f.lines;
-    case Depth:
-        return f.depth;
-    case Conditions:
-        return f.conditions;
-    case Branches:
-        return f.branches;
-    case Loops:
-        return f.loops;
-    case Cyclomatic:
-        return f.cyclomatic;
-    default:
-        return {};
+    case Object: return row->object;
+    case Module: return row->module;
+    case Procedure: return row->procedure;
+    case Lines: return f.lines;
+    case Depth: return f.depth;
+    case Conditions: return f.conditions;
+    case Branches: return f.branches;
+    case Loops: return f.loops;
+    case Cyclomatic: return f.cyclomatic;
+    default: return {};
     }
 }
 

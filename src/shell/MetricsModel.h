@@ -25,7 +25,7 @@ struct MetricsRow {
 
 class MetricsModel : public QAbstractTableModel {
     Q_OBJECT
-  public:
+public:
     enum Column {
         Object,
         Module,
@@ -49,10 +49,9 @@ class MetricsModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-  private:
+private:
     std::vector<MetricsRow> rows;
 };
 

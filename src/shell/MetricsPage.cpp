@@ -67,8 +67,7 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(false);
-    table->setToolTip(
-        QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
+    table->setToolTip(QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
     connect(table, &QTableView::doubleClicked, this, &MetricsPage::OpenRow);
 
     auto* layout = new QVBoxLayout(this);
@@ -92,9 +91,7 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     });
 }
 
-MetricsPage::~MetricsPage() {
-    Stop();
-}
+MetricsPage::~MetricsPage() { Stop(); }
 
 void MetricsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -135,18 +132,15 @@ void MetricsPage::Finished(const std::shared_ptr<Job>& done) {
     worker = nullptr;
     job.reset();
     if (!done->opened) {
-        status->setText(
-            QStringLiteral("Конфигурацию не удалось прочитать заново для подсчета метрик"));
+        status->setText(QStringLiteral("Конфигурацию не удалось прочитать заново для подсчета метрик"));
         return;
     }
     const size_t procedures = done->rows.size();
     model->SetRows(std::move(done->rows));
     table->resizeColumnsToContents();
-    QString text =
-        QStringLiteral("Процедур и функций: %1 в %2 модулях").arg(procedures).arg(done->modules);
+    QString text = QStringLiteral("Процедур и функций: %1 в %2 модулях").arg(procedures).arg(done->modules);
     if (done->unreadable > 0)
-        text += QStringLiteral("; не прочитано модулей: %1 (их процедуры не показаны)")
-                    .arg(done->unreadable);
+        text += QStringLiteral("; не прочитано модулей: %1 (их процедуры не показаны)").arg(done->unreadable);
     status->setText(text);
     Q_EMIT Ready();
 }
@@ -183,14 +177,12 @@ void Count(MetricsPage::Job& job) {
         const QString module = slash < 0 ? path : path.mid(slash + 1);
         rows[i].reserve(metrics.procedures.size());
         for (const ProcedureMetrics& p : metrics.procedures)
-            rows[i].push_back(
-                {object, module, FromCp1251(p.name), source.address, p.line, p.figures});
+            rows[i].push_back({object, module, FromCp1251(p.name), source.address, p.line, p.figures});
     });
     job.modules = sources.size();
     for (size_t i = 0; i < rows.size(); ++i) {
         job.unreadable += static_cast<size_t>(unreadable[i]);
-        for (MetricsRow& row : rows[i])
-            job.rows.push_back(std::move(row));
+        for (MetricsRow& row : rows[i]) job.rows.push_back(std::move(row));
     }
 }
 

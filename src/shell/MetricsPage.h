@@ -33,7 +33,7 @@ class AnalysisHost;
 
 class MetricsPage : public QWidget {
     Q_OBJECT
-  public:
+public:
     // `tree`: the window's metadata tree model, whose reset says that another
     // configuration (or none) is open.
     MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* parent = nullptr);
@@ -45,14 +45,14 @@ class MetricsPage : public QWidget {
     // The work of one run on its thread (defined in the .cpp).
     struct Job;
 
-  Q_SIGNALS:
+Q_SIGNALS:
     // The table holds the figures of the open configuration.
     void Ready();
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void Start();
     void Stop();
     void Finished(const std::shared_ptr<Job>& job);

@@ -26,11 +26,11 @@ struct SchemaPlace {
 
 // Where the caret stands, in the view that has it.
 struct ViewPlace {
-    std::string address; // empty when the view shows no module the index knows
-    bool schema = false; // a schema view; else the module's own text
-    int line0 = 0;       // of the view's text
-    int column0 = 0;     // bytes of that line
-    int length = 0;      // the selection's length
+    std::string address;  // empty when the view shows no module the index knows
+    bool schema = false;  // a schema view; else the module's own text
+    int line0 = 0;        // of the view's text
+    int column0 = 0;      // bytes of that line
+    int length = 0;       // the selection's length
     std::string lineText; // the caret's line, code page 1251
     std::string selected; // the selected text, code page 1251
 };

@@ -26,7 +26,8 @@ ModulePane::ModulePane(Kind kind) {
                     global ? QStringLiteral("Разметить") : QString());
     find = SmallButton(page, global ? u"BitBtn22" : u"BitBtn21", QStyle::SP_FileDialogContentsView,
                        QStringLiteral("Найти"));
-    back = SmallButton(page, global ? u"BitBtn26" : u"BitBtn25", QStyle::SP_ArrowBack, QStringLiteral("Выбор"));
+    back =
+        SmallButton(page, global ? u"BitBtn26" : u"BitBtn25", QStyle::SP_ArrowBack, QStringLiteral("Выбор"));
     auto* row = new QHBoxLayout;
     row->addWidget(markUp);
     row->addWidget(find);

@@ -14,13 +14,13 @@ namespace kesta {
 class Registry;
 
 struct Options {
-    int gap = CodCursor::kDefaultGap;      // "Добавлять N пробелов перед строкой" (UpDown1)
-    bool highlightGlobal = false;          // "Подсветка в глобальном модуле" (CheckBox5)
-    bool highlightSelected = true;         // "Подсветка в локальном модуле" (CheckBox2)
-    bool hints = true;                     // "Подсказки" (CheckBox7)
-    bool splash = true;                    // "Заставка" (CheckBox8)
+    int gap = CodCursor::kDefaultGap; // "Добавлять N пробелов перед строкой" (UpDown1)
+    bool highlightGlobal = false;  // "Подсветка в глобальном модуле" (CheckBox5)
+    bool highlightSelected = true; // "Подсветка в локальном модуле" (CheckBox2)
+    bool hints = true;             // "Подсказки" (CheckBox7)
+    bool splash = true;            // "Заставка" (CheckBox8)
     // Colours, platform values 0x00BBGGRR.
-    int32_t panelColour = 0;                              // the overview panel
+    int32_t panelColour = 0; // the overview panel
     int32_t globalSchemaBackground = colour::kGlobalSchema;
     int32_t selectedSchemaBackground = colour::kSelectedSchema;
     int32_t globalHeaderBackground = colour::kBlockHeader;

@@ -20,8 +20,12 @@ public:
         forward.clear();
     }
     // The place to go back to from `here`, which forward will then return to.
-    std::optional<SchemaPlace> Back(const std::optional<SchemaPlace>& here) { return Step(back, forward, here); }
-    std::optional<SchemaPlace> Forward(const std::optional<SchemaPlace>& here) { return Step(forward, back, here); }
+    std::optional<SchemaPlace> Back(const std::optional<SchemaPlace>& here) {
+        return Step(back, forward, here);
+    }
+    std::optional<SchemaPlace> Forward(const std::optional<SchemaPlace>& here) {
+        return Step(forward, back, here);
+    }
     void Clear() {
         back.clear();
         forward.clear();

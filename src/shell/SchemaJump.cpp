@@ -16,7 +16,8 @@ namespace {
 
 // The tree row of the module leaf at `address`; invalid when there is none.
 QModelIndex RowOfModule(const TForm1& form, const ModuleAddress& address) {
-    auto* model = static_cast<CaptionTreeModel*>(form.findChild<QTreeView*>(QStringLiteral("TreeView2"))->model());
+    auto* model =
+        static_cast<CaptionTreeModel*>(form.findChild<QTreeView*>(QStringLiteral("TreeView2"))->model());
     if (!model->Tree()) return {};
     const CaptionTree::Item* found = nullptr;
     model->Tree()->ForEach([&](const CaptionTree::Item& item, int) {
@@ -26,11 +27,9 @@ QModelIndex RowOfModule(const TForm1& form, const ModuleAddress& address) {
     });
     if (!found) return {};
     std::vector<int> rows;
-    for (const CaptionTree::Item* item = found; item; item = item->parent)
-        rows.push_back(item->row);
+    for (const CaptionTree::Item* item = found; item; item = item->parent) rows.push_back(item->row);
     QModelIndex index;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        index = model->index(*row, 0, index);
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) index = model->index(*row, 0, index);
     return index;
 }
 
@@ -38,8 +37,7 @@ QModelIndex RowOfModule(const TForm1& form, const ModuleAddress& address) {
 int TextColumn(const std::string& schemaLine, const std::string& sourceLine, int column0) {
     const size_t first = sourceLine.find_first_not_of(" \t");
     if (first == std::string::npos) return 0;
-    const std::string body =
-        sourceLine.substr(first, std::min<size_t>(sourceLine.size() - first, 40));
+    const std::string body = sourceLine.substr(first, std::min<size_t>(sourceLine.size() - first, 40));
     const size_t at = schemaLine.find(body);
     if (at == std::string::npos) return -1;
     return static_cast<int>(at) + std::max(0, column0 - static_cast<int>(first));
@@ -47,8 +45,7 @@ int TextColumn(const std::string& schemaLine, const std::string& sourceLine, int
 
 } // namespace
 
-void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0,
-                        int length) {
+void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0, int length) {
     const auto parsed = ModuleAddress::Parse(address);
     if (!form.configuration || !parsed) return;
     const bool global = parsed->kind == ModuleAddress::Kind::Global;

@@ -10,7 +10,6 @@ namespace kesta {
 
 class TForm1;
 
-void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0,
-                        int length);
+void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0, int length);
 
 } // namespace kesta

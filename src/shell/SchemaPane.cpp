@@ -77,8 +77,8 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
                         QStringLiteral("Печать"));
     save = SmallButton(page, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
                        QStringLiteral("Сохранить в RTF"));
-    back = SmallButton(page, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack,
-                       QStringLiteral("Выбор"));
+    back =
+        SmallButton(page, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack, QStringLiteral("Выбор"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(bookmarks, 1);
@@ -162,8 +162,7 @@ void SchemaPane::Render(bool highlight) {
 void SchemaPane::ListProcedures() {
     procedures->ClearBookmarks();
     const QSignalBlocker quiet(procedures);
-    for (const BkMk& entry : schema.procedures)
-        procedures->AddBookmark(std::make_unique<BookM>(entry, view));
+    for (const BkMk& entry : schema.procedures) procedures->AddBookmark(std::make_unique<BookM>(entry, view));
     procedures->setCurrentIndex(-1);
 }
 
@@ -172,8 +171,7 @@ void SchemaPane::ShowStatus(int position) {
     const int line = view->LineFromChar(position) + 1;
     const std::vector<int>& lineMap = schema.lineMap;
     int source = 0;
-    if (line >= 0 && static_cast<size_t>(line) < lineMap.size())
-        source = lineMap[static_cast<size_t>(line)];
+    if (line >= 0 && static_cast<size_t>(line) < lineMap.size()) source = lineMap[static_cast<size_t>(line)];
     QString name;
     for (const BkMk& entry : schema.procedures) {
         if (entry.position > position) break;
@@ -233,8 +231,7 @@ void SchemaPane::SortProcedures() {
     if (sort->isChecked()) return;
     procedures->ClearBookmarks();
     const QSignalBlocker quiet(procedures);
-    for (const BkMk& entry : schema.procedures)
-        procedures->AddBookmark(std::make_unique<BookM>(entry, view));
+    for (const BkMk& entry : schema.procedures) procedures->AddBookmark(std::make_unique<BookM>(entry, view));
     procedures->setCurrentIndex(-1);
 }
 

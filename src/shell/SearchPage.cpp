@@ -39,7 +39,8 @@ class HitDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QVariant range = index.data(SearchResultsModel::kHitRangeRole);
         if (index.column() != SearchResultsModel::kText || !range.isValid()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -56,7 +57,8 @@ public:
         const QPoint hit = range.toPoint();
         const int start = std::clamp(hit.x(), 0, static_cast<int>(text.size()));
         const int length = std::clamp(hit.y(), 0, static_cast<int>(text.size()) - start);
-        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(2, 0, -2, 0);
+        const QRect box =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(2, 0, -2, 0);
         painter->save();
         painter->setClipRect(box);
         const bool selected = option.state & QStyle::State_Selected;
@@ -66,7 +68,8 @@ public:
         const QFontMetrics plain(item.font), strong(bold);
         int x = box.left();
         const int baseline = box.top() + (box.height() + plain.ascent() - plain.descent()) / 2;
-        const QString before = text.left(start), found = text.mid(start, length), after = text.mid(start + length);
+        const QString before = text.left(start), found = text.mid(start, length),
+                      after = text.mid(start + length);
         painter->setFont(item.font);
         painter->drawText(x, baseline, before);
         x += plain.horizontalAdvance(before);
@@ -89,13 +92,15 @@ public:
     using QTreeView::QTreeView;
 
 protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
         if (!index.data(SearchResultsModel::kHeadingRole).toBool()) {
             QTreeView::drawRow(painter, option, index);
             return;
         }
         const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
-        const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+        const bool selected =
+            selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
         painter->save();
         painter->fillRect(row, selected ? option.palette.highlight() : QBrush(QColor(232, 226, 206)));
         QFont bold = option.font;
@@ -103,7 +108,8 @@ protected:
         painter->setFont(bold);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QString title = model()->index(index.row(), 0).data().toString();
-        painter->drawText(row.adjusted(4 - horizontalOffset(), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
+        painter->drawText(row.adjusted(4 - horizontalOffset(), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          title);
         painter->restore();
     }
 };
@@ -242,7 +248,8 @@ void SearchPage::ConnectKeys(QWidget* window) {
     }
     auto* next = Named(new QShortcut(QKeySequence(Qt::Key_F4), window), "ShortcutNextHit");
     connect(next, &QShortcut::activated, this, [this] { StepHit(1); });
-    auto* previous = Named(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), window), "ShortcutPreviousHit");
+    auto* previous =
+        Named(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), window), "ShortcutPreviousHit");
     connect(previous, &QShortcut::activated, this, [this] { StepHit(-1); });
 }
 
@@ -321,7 +328,8 @@ void SearchPage::FindInAll() {
     if (!place.selected.empty() && place.selected.find('\r') == std::string::npos &&
         place.selected.find('\n') == std::string::npos)
         text->setText(FromCp1251(place.selected));
-    if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+    if (auto* tabs =
+            qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
         tabs->setCurrentWidget(page);
     text->setFocus();
     text->selectAll();
@@ -335,7 +343,8 @@ void SearchPage::Search() {
             pendingSearch = true;
             Tell(QStringLiteral("Идет чтение модулей: поиск начнется, как только оно закончится"));
         } else {
-            Tell(indexNote.isEmpty() ? QStringLiteral("Откройте конфигурацию или внешний отчет") : indexNote, true);
+            Tell(indexNote.isEmpty() ? QStringLiteral("Откройте конфигурацию или внешний отчет") : indexNote,
+                 true);
         }
         return;
     }
@@ -355,7 +364,8 @@ void SearchPage::Search() {
     }
     Tell(indexNote);
     const unsigned where = scope->currentData().toUInt();
-    Run(index,
+    Run(
+        index,
         [index, pattern, where](SearchSink& sink, std::stop_token stop) {
             return SearchIndex(*index, *pattern, where, sink, stop);
         },
@@ -381,8 +391,8 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
             Deliver(started, module, std::move(hits));
         });
         auto summary = std::make_shared<SearchSummary>(job(sink, stop));
-        QMetaObject::invokeMethod(this, [this, started, summary] { Finished(started, std::move(*summary)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, started, summary] { Finished(started, std::move(*summary)); }, Qt::QueuedConnection);
     });
 }
 
@@ -391,8 +401,10 @@ void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit>
     pending.emplace_back(module, std::move(hits));
     // The first hits are shown at once, the rest in batches: the list takes
     // each batch in one insertion.
-    if (model->ModuleCount() == 0) Flush();
-    else if (!flushTimer->isActive()) flushTimer->start();
+    if (model->ModuleCount() == 0)
+        Flush();
+    else if (!flushTimer->isActive())
+        flushTimer->start();
 }
 
 void SearchPage::Flush() {
@@ -409,7 +421,10 @@ void SearchPage::Finished(unsigned started, SearchSummary summary) {
     Flush();
     searching = false;
     stopButton->setEnabled(false);
-    QString note = title + QStringLiteral(": найдено %1 в %2 %3").arg(summary.hits).arg(summary.modulesWithHits).arg(ModulesWord(summary.modulesWithHits));
+    QString note = title + QStringLiteral(": найдено %1 в %2 %3")
+                               .arg(summary.hits)
+                               .arg(summary.modulesWithHits)
+                               .arg(ModulesWord(summary.modulesWithHits));
     if (summary.stopped) note += QStringLiteral(" (поиск остановлен)");
     caption->setText(note);
     // Unread modules are told by the index's note already; what the
@@ -465,7 +480,8 @@ std::optional<SchemaPlace> SearchPage::CurrentSchemaPlace() const {
     const IndexedModule& indexed = index->Modules()[static_cast<size_t>(module)];
     if (here.line0 < 0 || static_cast<size_t>(here.line0) >= indexed.lineStarts.size()) return std::nullopt;
     return PlaceOf(static_cast<size_t>(module),
-                   indexed.lineStarts[static_cast<size_t>(here.line0)] + static_cast<uint32_t>(std::max(here.column0, 0)),
+                   indexed.lineStarts[static_cast<size_t>(here.line0)] +
+                       static_cast<uint32_t>(std::max(here.column0, 0)),
                    static_cast<uint32_t>(here.length));
 }
 
@@ -531,7 +547,8 @@ void SearchPage::JumpToDefinition(const Definition& definition) {
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
     if (!index) return;
     const ProcedureInfo& procedure = index->Procedure(definition);
-    if (const auto place = PlaceOf(definition.module, procedure.offset, static_cast<uint32_t>(procedure.name.size())))
+    if (const auto place =
+            PlaceOf(definition.module, procedure.offset, static_cast<uint32_t>(procedure.name.size())))
         Jump(*place);
 }
 
@@ -570,11 +587,13 @@ void SearchPage::FindUsages() {
         counts->setText(QStringLiteral("Процедура или функция «%1» не найдена").arg(FromCp1251(word)));
         return;
     }
-    if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+    if (auto* tabs =
+            qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
         tabs->setCurrentWidget(page);
     Tell(indexNote);
     const QString name = FromCp1251(index->Procedure(definitions.front()).name);
-    Run(index,
+    Run(
+        index,
         [index, definitions](SearchSink& sink, std::stop_token stop) {
             return kesta::FindUsages(*index, definitions, sink, stop);
         },

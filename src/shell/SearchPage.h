@@ -50,14 +50,14 @@ public:
     void FileOpened(const QString& path);
 
     // What the keys do.
-    void FindInAll();        // Ctrl+Shift+F
-    void Search();           // the "Найти" button, Enter in the line
-    void StopSearch();       // the "Стоп" button
-    void StepHit(int step);  // F4 (+1), Shift+F4 (-1)
-    void GoToDefinition();   // F12, Ctrl+click
-    void FindUsages();       // Shift+F12
-    void GoBack();           // Alt+Left
-    void GoForward();        // Alt+Right
+    void FindInAll();       // Ctrl+Shift+F
+    void Search();          // the "Найти" button, Enter in the line
+    void StopSearch();      // the "Стоп" button
+    void StepHit(int step); // F4 (+1), Shift+F4 (-1)
+    void GoToDefinition();  // F12, Ctrl+click
+    void FindUsages();      // Shift+F12
+    void GoBack();          // Alt+Left
+    void GoForward();       // Alt+Right
     // Opens the hit of a row of the list.
     void OpenRow(const QModelIndex& row);
 
@@ -119,10 +119,10 @@ private:
 
     bool pendingSearch = false; // asked for while the index was being built
     bool searching = false;
-    unsigned generation = 0;    // of the search last started
+    unsigned generation = 0; // of the search last started
     long currentHit = -1;
-    QString title;              // what the list holds
-    QString indexNote;          // unread modules, or why there is no index
+    QString title;     // what the list holds
+    QString indexNote; // unread modules, or why there is no index
     std::jthread worker;
 };
 

@@ -126,8 +126,7 @@ QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
     const SearchHit& hit = group.hits[static_cast<size_t>(h)];
     const IndexedModule& module = configIndex->Modules()[group.module];
     switch (at.column()) {
-    case kLine:
-        return role == Qt::DisplayRole ? QVariant(hit.line) : QVariant();
+    case kLine: return role == Qt::DisplayRole ? QVariant(hit.line) : QVariant();
     case kProcedure:
         if (role != Qt::DisplayRole || hit.procedure < 0) return {};
         return FromCp1251(module.procedures[static_cast<size_t>(hit.procedure)].name);

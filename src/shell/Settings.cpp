@@ -46,8 +46,7 @@ std::optional<int32_t> ReadColour(const Registry& registry, const QString& name)
     }
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (!ok || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     return static_cast<int32_t>(value);
 }
@@ -123,8 +122,7 @@ void SaveOptions(Registry& registry, const Options& options) {
         write(QStringLiteral("embrasure1col"), options.globalHeaderBackground);
         write(QStringLiteral("dest2col"), options.selectedSchemaBackground);
         write(QStringLiteral("embrasure2col"), options.selectedHeaderBackground);
-    } catch (const RegistryError&) {
-    }
+    } catch (const RegistryError&) {}
 }
 
 void Settings::LoadSettings() { form.ApplyOptions(LoadOptions(*form.registry)); }
@@ -177,9 +175,12 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == form.Label3) form.Label3Click();
-        else if (watched == form.Label4) form.Label4Click();
-        else if (watched == form.Label5) form.Label5Click();
+        if (watched == form.Label3)
+            form.Label3Click();
+        else if (watched == form.Label4)
+            form.Label4Click();
+        else if (watched == form.Label5)
+            form.Label5Click();
     }
     return false;
 }

@@ -27,7 +27,8 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier))
-                QMetaObject::invokeMethod(this, [this] { handler(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { handler(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -46,7 +47,8 @@ int MarkerLines(const TextView* view) {
 
 void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
     clickWatcher = std::make_unique<CtrlClickWatcher>(std::move(handler));
-    for (TextView* view : std::initializer_list<TextView*>{form.RichEdit1, form.RichEdit2, form.RichEdit4, form.RichEdit5, form.Memo3})
+    for (TextView* view : std::initializer_list<TextView*>{form.RichEdit1, form.RichEdit2, form.RichEdit4,
+                                                           form.RichEdit5, form.Memo3})
         view->viewport()->installEventFilter(clickWatcher.get());
 }
 
@@ -122,8 +124,7 @@ bool ShellNavigator::OpenModuleSchemaAt(const SchemaPlace& place) {
 }
 
 TextView* ShellNavigator::CurrentView() const {
-    TextView* const views[] = {form.RichEdit1, form.RichEdit2, form.RichEdit4, form.RichEdit5,
-                               form.Memo3};
+    TextView* const views[] = {form.RichEdit1, form.RichEdit2, form.RichEdit4, form.RichEdit5, form.Memo3};
     const QWidget* focus = QApplication::focusWidget();
     for (TextView* view : views)
         if (focus == view) return view;

@@ -63,12 +63,16 @@ QPixmap DrawSplashPicture() {
     p.setBrush(QColor(254, 247, 203));
     p.setPen(QPen(QColor(90, 80, 40), 2));
     p.drawRoundedRect(sheet, 6, 6);
-    const QStringList labels = {QString(), QStringLiteral("1i_"), QStringLiteral("1i_2с_"),
-                                QStringLiteral("1i_2с_"), QStringLiteral("1i_"), QString(),
+    const QStringList labels = {QString(),
+                                QStringLiteral("1i_"),
+                                QStringLiteral("1i_2с_"),
+                                QStringLiteral("1i_2с_"),
+                                QStringLiteral("1i_"),
+                                QString(),
                                 QStringLiteral("3i_")};
-    const QStringList code = {QStringLiteral("Если Ночь Тогда"), QStringLiteral("Для Н = 1 По 7 Цикл"),
+    const QStringList code = {QStringLiteral("Если Ночь Тогда"),   QStringLiteral("Для Н = 1 По 7 Цикл"),
                               QStringLiteral("Кеста.Смотреть();"), QStringLiteral("// не спать"),
-                              QStringLiteral("КонецЦикла;"), QStringLiteral("Иначе"),
+                              QStringLiteral("КонецЦикла;"),       QStringLiteral("Иначе"),
                               QStringLiteral("Спать();")};
     p.setFont(MonoFont(14));
     for (int i = 0; i < labels.size(); ++i) {

@@ -5,7 +5,7 @@
 
 namespace kesta {
 
-QPixmap DrawSplashPicture();  // 500 x 330: a night over a module's schema
-QPixmap DrawSplashStrip();    // 501 x 77: the program's name and labels
+QPixmap DrawSplashPicture(); // 500 x 330: a night over a module's schema
+QPixmap DrawSplashStrip();   // 501 x 77: the program's name and labels
 
 } // namespace kesta

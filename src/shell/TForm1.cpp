@@ -109,9 +109,8 @@ void TForm1::ConnectHandlers() {
     ConnectNavigation();
 
     const auto menuOf = [this](QPlainTextEdit* view, QMenu* menu) {
-        connect(view, &QWidget::customContextMenuRequested, this, [view, menu](const QPoint& at) {
-            menu->popup(view->mapToGlobal(at));
-        });
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [view, menu](const QPoint& at) { menu->popup(view->mapToGlobal(at)); });
     };
     menuOf(RichEdit1, PopupMenu1);
     menuOf(RichEdit5, PopupMenu3);
@@ -170,9 +169,8 @@ void TForm1::FormActivate() {
     // asked for; its lower-cased form stands in only when it does not exist
     // (a name typed in other letters than a case-blind file system keeps).
     const QString lowered = commandLineFile.toLower();
-    const QString path = QFileInfo::exists(commandLineFile) || !QFileInfo::exists(lowered)
-                             ? commandLineFile
-                             : lowered;
+    const QString path =
+        QFileInfo::exists(commandLineFile) || !QFileInfo::exists(lowered) ? commandLineFile : lowered;
     OpenByExtension(path, path);
 }
 
@@ -185,8 +183,7 @@ void TForm1::FirstStart() {
     associations->ReadAssociationState();
     // A settings store set aside as damaged is told once, now that every
     // store the start reads has been read.
-    for (const QString& notice : Registry::TakeNotices())
-        ShowMessage(this, MessageKind::Information, notice);
+    for (const QString& notice : Registry::TakeNotices()) ShowMessage(this, MessageKind::Information, notice);
 }
 
 void TForm1::EndOfProgram() {
@@ -298,12 +295,8 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 // --- analysis ---------------------------------------------------------------
 
-void TForm1::AnalyseGlobalModule() {
-    globalPane->Analyse(RichEdit2->Text(), CurrentOptions());
-}
-void TForm1::AnalyseSelectedModule() {
-    selectedPane->Analyse(RichEdit4->Text(), CurrentOptions());
-}
+void TForm1::AnalyseGlobalModule() { globalPane->Analyse(RichEdit2->Text(), CurrentOptions()); }
+void TForm1::AnalyseSelectedModule() { selectedPane->Analyse(RichEdit4->Text(), CurrentOptions()); }
 SchemaPane* TForm1::PaneOf(const TextView* view) const {
     if (view == RichEdit1) return globalPane.get();
     if (view == RichEdit5) return selectedPane.get();

@@ -264,12 +264,12 @@ private:
 
     // Controls, by page; each carries its member's name as its object name.
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet3 = nullptr; // "Выбор"
-    QWidget* TabSheet1 = nullptr; // "глобальный модуль"
-    QWidget* TabSheet4 = nullptr; // "выбранный модуль"
-    QWidget* TabSheet2 = nullptr; // "схема глобального модуля"
-    QWidget* TabSheet5 = nullptr; // "схема выбранного модуля"
-    QWidget* TabSheet6 = nullptr; // "Опции"
+    QWidget* TabSheet3 = nullptr;       // "Выбор"
+    QWidget* TabSheet1 = nullptr;       // "глобальный модуль"
+    QWidget* TabSheet4 = nullptr;       // "выбранный модуль"
+    QWidget* TabSheet2 = nullptr;       // "схема глобального модуля"
+    QWidget* TabSheet5 = nullptr;       // "схема выбранного модуля"
+    QWidget* TabSheet6 = nullptr;       // "Опции"
     QWidget* MetricsSheet = nullptr;    // "Метрики"
     QWidget* ComparisonSheet = nullptr; // "Сравнение"
     QPushButton* CompareButton = nullptr;
@@ -347,10 +347,10 @@ private:
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QMenu* PopupMenu4 = nullptr;
-    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr,
-            *N6 = nullptr, *N7 = nullptr, *N8 = nullptr, *N9 = nullptr, *N10 = nullptr,
-            *N11 = nullptr, *N12 = nullptr, *N13 = nullptr, *N14 = nullptr, *N15 = nullptr,
-            *N16 = nullptr, *N17 = nullptr, *N18 = nullptr, *N19 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr, *N6 = nullptr,
+            *N7 = nullptr, *N8 = nullptr, *N9 = nullptr, *N10 = nullptr, *N11 = nullptr, *N12 = nullptr,
+            *N13 = nullptr, *N14 = nullptr, *N15 = nullptr, *N16 = nullptr, *N17 = nullptr, *N18 = nullptr,
+            *N19 = nullptr;
     QList<QIcon> ImageList2; // metadata tree nodes, by the tree builder's image numbers
     QList<QIcon> ImageList3; // overview menu items
 
@@ -361,7 +361,6 @@ private:
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
-
 
     void BuildControls();
     QWidget* BuildChoicePage();

@@ -79,7 +79,6 @@ TForm2::TForm2(const QWidget* mainWindow)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-
 }
 
 TForm2::~TForm2() = default;

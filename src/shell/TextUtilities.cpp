@@ -32,8 +32,8 @@ constexpr size_t kMostFindText = 255;
 // The search text in the code page; empty when a character has no byte in it
 // (such a text cannot occur in the view).
 std::string NeedleOf(const QString& text) {
-    const auto bytes = cp1251::FromUtf16(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    const auto bytes = cp1251::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                             static_cast<size_t>(text.size())));
     return bytes ? *bytes : std::string();
 }
 
@@ -116,7 +116,8 @@ std::unique_ptr<QTextDocument> TextUtilities::SchemaDocument(const TextView& vie
     cursor.beginEditBlock();
     const auto insert = [&](int from, int to, const QTextCharFormat& format) {
         if (from >= to) return;
-        QString piece = FromCp1251(std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        QString piece = FromCp1251(
+            std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
         // A break is one character here, CR LF two in the schema.
         piece.remove(QLatin1Char('\r'));
         cursor.insertText(piece, format);

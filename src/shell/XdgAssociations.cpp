@@ -34,13 +34,12 @@ const Kind* KindOf(const QString& extension) {
     return nullptr;
 }
 
-QString DataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
+QString DataFolder() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
 [[noreturn]] void Fail(const QString& path, const QString& why) {
-    throw std::runtime_error(
-        QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
+    throw std::runtime_error(QStringLiteral("Не удалось записать файл %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), why)
+                                 .toStdString());
 }
 
 void WriteFile(const QString& path, const QString& text) {
@@ -59,15 +58,14 @@ QString XmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString MimePackage(const Kind& kind) {
     const QString glob = QLatin1Char('*') + QString::fromUtf16(kind.extension);
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"%1\">\n"
-               "    <comment>%2</comment>\n"
-               "    <sub-class-of type=\"application/x-ole-storage\"/>\n"
-               "    <glob pattern=\"%3\"/>\n"
-               "  </mime-type>\n"
-               "</mime-info>\n")
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "  <mime-type type=\"%1\">\n"
+                          "    <comment>%2</comment>\n"
+                          "    <sub-class-of type=\"application/x-ole-storage\"/>\n"
+                          "    <glob pattern=\"%3\"/>\n"
+                          "  </mime-type>\n"
+                          "</mime-info>\n")
         .arg(QString::fromUtf16(kind.mimeType), XmlEscaped(QString::fromUtf16(kind.comment)), glob);
 }
 
@@ -88,8 +86,8 @@ QString EntryValue(const QString& text) {
 
 // The lines of mimeapps.list with `desktop` added to or removed from the list
 // of `mimeType` in `section`; other lines stay as they are.
-void EditList(QStringList& lines, const QString& section, const QString& mimeType,
-              const QString& desktop, bool add, bool only) {
+void EditList(QStringList& lines, const QString& section, const QString& mimeType, const QString& desktop,
+              bool add, bool only) {
     const QString header = QLatin1Char('[') + section + QLatin1Char(']');
     qsizetype begin = lines.indexOf(header);
     if (begin < 0) {
@@ -149,7 +147,8 @@ QString XdgAssociations::DesktopFilePath() {
 
 QString XdgAssociations::MimePackagePath(const QString& extension) {
     const Kind* kind = KindOf(extension);
-    return kind ? QDir(DataFolder()).filePath(QStringLiteral("mime/packages/") + QString::fromUtf16(kind->package))
+    return kind ? QDir(DataFolder())
+                      .filePath(QStringLiteral("mime/packages/") + QString::fromUtf16(kind->package))
                 : QString();
 }
 
@@ -166,7 +165,8 @@ bool XdgAssociations::InstalledBesideProgram(const QString& program) {
     const QDir share(QFileInfo(program).absolutePath() + QStringLiteral("/../share"));
     if (!QFileInfo::exists(share.filePath(QStringLiteral("applications/") + DesktopFileName()))) return false;
     for (const Kind& k : kKinds)
-        if (!QFileInfo::exists(share.filePath(QStringLiteral("mime/packages/") + QString::fromUtf16(k.package))))
+        if (!QFileInfo::exists(
+                share.filePath(QStringLiteral("mime/packages/") + QString::fromUtf16(k.package))))
             return false;
     return true;
 #endif
@@ -197,8 +197,10 @@ void XdgAssociations::Apply(const QString& extension, bool associate, const QStr
     const QString mimeType = QString::fromUtf16(kind->mimeType);
 
     const QString package = MimePackagePath(extension);
-    if (associate) WriteFile(package, MimePackage(*kind));
-    else RemoveFile(package);
+    if (associate)
+        WriteFile(package, MimePackage(*kind));
+    else
+        RemoveFile(package);
 
     // The entry offers the program for the kinds still associated.
     QStringList types;
@@ -208,17 +210,16 @@ void XdgAssociations::Apply(const QString& extension, bool associate, const QStr
     if (types.isEmpty()) {
         RemoveFile(DesktopFilePath());
     } else {
-        WriteFile(DesktopFilePath(),
-                  QStringLiteral("[Desktop Entry]\n"
-                                 "Type=Application\n"
-                                 "Version=1.0\n"
-                                 "Name=KESTA\n"
-                                 "Comment=Просмотр конфигураций 1С:Предприятия 7.7\n"
-                                 "Exec=%1\n"
-                                 "Terminal=false\n"
-                                 "Categories=Development;\n"
-                                 "MimeType=%2;\n")
-                      .arg(ExecLine(program), types.join(QLatin1Char(';'))));
+        WriteFile(DesktopFilePath(), QStringLiteral("[Desktop Entry]\n"
+                                                    "Type=Application\n"
+                                                    "Version=1.0\n"
+                                                    "Name=KESTA\n"
+                                                    "Comment=Просмотр конфигураций 1С:Предприятия 7.7\n"
+                                                    "Exec=%1\n"
+                                                    "Terminal=false\n"
+                                                    "Categories=Development;\n"
+                                                    "MimeType=%2;\n")
+                                         .arg(ExecLine(program), types.join(QLatin1Char(';'))));
     }
 
     const QString listPath = MimeAppsListPath();

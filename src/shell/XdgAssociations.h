@@ -29,7 +29,7 @@ public:
     // on Windows.
     static bool InstalledBesideProgram(const QString& program);
 
-    static QString DesktopFileName();                  // "kesta.desktop"
+    static QString DesktopFileName();                    // "kesta.desktop"
     static QString MimeTypeOf(const QString& extension); // empty for an unknown one
     // Exec= value of the desktop entry: the program quoted and escaped so that
     // no character of its path reaches the launcher as syntax; %f the file.

@@ -52,8 +52,7 @@ std::string ReadText(const fs::path& path) {
 void AddTree(testing::CompoundWriter& writer, const fs::path& dir, const std::string& prefix,
              const std::function<void(const std::string&, std::string&)>& patch) {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(dir))
-        entries.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
         const std::u8string u8 = entry.filename().u8string();
@@ -120,8 +119,7 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     auto* page = static_cast<MetricsPage*>(ControlOf<QWidget>(f, "MetricsPage"));
     auto* table = Find<QTableView>(f, "MetricsTable");
     ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(page); // the first showing starts the count
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
     QAbstractItemModel& shown = *table->model();
     EXPECT_GE(shown.rowCount(), 60); // every procedure of the sample's modules
     EXPECT_EQ(shown.columnCount(), MetricsModel::ColumnCount);
@@ -129,8 +127,7 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     // Worst first at the start; then any column sorts, by value.
     auto column = [&](int c) {
         std::vector<int> values;
-        for (int row = 0; row < shown.rowCount(); ++row)
-            values.push_back(shown.index(row, c).data().toInt());
+        for (int row = 0; row < shown.rowCount(); ++row) values.push_back(shown.index(row, c).data().toInt());
         return values;
     };
     const std::vector<int> worst = column(MetricsModel::Cyclomatic);
@@ -162,7 +159,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     Q_EMIT table->doubleClicked(first);
     QApplication::processEvents();
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
-    EXPECT_NE(FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText()).indexOf(QStringLiteral("ПересчитатьЦену")),
+    EXPECT_NE(FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText())
+                  .indexOf(QStringLiteral("ПересчитатьЦену")),
               -1)
         << FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText()).toStdString();
 
@@ -180,22 +178,19 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     const int before = shown.rowCount();
     f.OpenConfiguration(kSample);
     EXPECT_EQ(shown.rowCount(), 0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
     EXPECT_EQ(shown.rowCount(), before);
 }
 
 TEST_F(AnalysisTest, MetricsPageWithoutAConfigurationSaysWhatToDo) {
     TForm1& f = Start();
     ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "MetricsPage"));
-    EXPECT_NE(
-        Find<QLabel>(f, "MetricsStatus")->text().indexOf(QStringLiteral("Откройте конфигурацию")),
-        -1);
+    EXPECT_NE(Find<QLabel>(f, "MetricsStatus")->text().indexOf(QStringLiteral("Откройте конфигурацию")), -1);
     EXPECT_EQ(Find<QTableView>(f, "MetricsTable")->model()->rowCount(), 0);
 }
 
 class ComparisonTest : public ShellTest {
-  protected:
+protected:
     // Whether a row is out of sight: hidden itself or below a hidden row.
     static bool Hidden(const QTreeView& tree, QModelIndex index) {
         for (; index.isValid(); index = index.parent())
@@ -229,10 +224,9 @@ class ComparisonTest : public ShellTest {
         for (int r = 0; r < model.rowCount(parent); ++r) {
             const QModelIndex at = model.index(r, 0, parent);
             const QVariant colour = at.data(Qt::ForegroundRole);
-            rows.push_back({at, at.data().toString(),
-                            colour.isValid() ? colour.value<QBrush>().color() : QColor()});
-            for (Row& below : Rows(model, at))
-                rows.push_back(below);
+            rows.push_back(
+                {at, at.data().toString(), colour.isValid() ? colour.value<QBrush>().color() : QColor()});
+            for (Row& below : Rows(model, at)) rows.push_back(below);
         }
         return rows;
     }
@@ -269,13 +263,11 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     // "только измененные" hides every row without a mark, and shows them again.
     auto* only = Find<QCheckBox>(view, "ChangedOnlyCheckBox");
     only->setChecked(true);
-    for (const Row* row : plain)
-        EXPECT_TRUE(Hidden(*tree, row->index)) << row->caption.toStdString();
+    for (const Row* row : plain) EXPECT_TRUE(Hidden(*tree, row->index)) << row->caption.toStdString();
     EXPECT_FALSE(Hidden(*tree, module));
     EXPECT_FALSE(Hidden(*tree, kassy->index));
     only->setChecked(false);
-    for (const Row* row : plain)
-        EXPECT_FALSE(Hidden(*tree, row->index)) << row->caption.toStdString();
+    for (const Row* row : plain) EXPECT_FALSE(Hidden(*tree, row->index)) << row->caption.toStdString();
 
     // Selecting the module: side by side, the added line coloured on the
     // right with a filler on the left, the hunk named by its procedure.
@@ -297,8 +289,7 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     EXPECT_TRUE(leftLines[at].isEmpty());
     bool colouredLine = false;
     for (const QTextEdit::ExtraSelection& mark : right->extraSelections())
-        colouredLine |=
-            mark.cursor.block().blockNumber() == at && mark.format.background().color().isValid();
+        colouredLine |= mark.cursor.block().blockNumber() == at && mark.format.background().color().isValid();
     EXPECT_TRUE(colouredLine);
 
     // One text: the same change as a "+" line between its context lines.
@@ -307,15 +298,12 @@ TEST_F(ComparisonTest, TreeMarksTheAddedCatalogueAndTheChangedModuleAndShowsItsD
     auto* single = Find<QPlainTextEdit>(view, "DiffUnified");
     EXPECT_EQ(Find<QStackedWidget>(view, "DiffViews")->currentWidget(), single);
     const QStringList lines = single->toPlainText().split(u'\n');
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const QString& l) { return l.startsWith(u'+'); }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u'+'); }),
               1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const QString& l) { return l.startsWith(u'-'); }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u'-'); }),
               0);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
-        return l.startsWith(u'+') && l.contains(addedText);
-    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const QString& l) { return l.startsWith(u'+') && l.contains(addedText); }));
 
     // Opening another configuration ends the comparison and its marks.
     form->OpenConfiguration(kSample);
@@ -333,10 +321,8 @@ TEST_F(ComparisonTest, TheOtherWayRoundListsTheCatalogueAsRemoved) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
     auto* removed = Find<QListWidget>(view, "RemovedList");
     QStringList listed;
-    for (int i = 0; i < removed->count(); ++i)
-        listed << removed->item(i)->text();
-    EXPECT_TRUE(listed.contains(QStringLiteral("Справочники/Кассы")))
-        << listed.join(u',').toStdString();
+    for (int i = 0; i < removed->count(); ++i) listed << removed->item(i)->text();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Справочники/Кассы"))) << listed.join(u',').toStdString();
     removed->setCurrentRow(static_cast<int>(listed.indexOf(QStringLiteral("Справочники/Кассы"))));
     EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("удален")), -1);
 }
@@ -347,11 +333,11 @@ TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompar
     const QString damagedDir = temp.filePath(QStringLiteral("damaged"));
     QDir().mkpath(dir);
     QDir().mkpath(damagedDir);
-    f.OpenConfiguration(QString::fromStdString(
-        testing::WriteDamagedConfiguration(dir.toStdString(), testing::Harm::None)));
+    f.OpenConfiguration(
+        QString::fromStdString(testing::WriteDamagedConfiguration(dir.toStdString(), testing::Harm::None)));
     auto& view = *static_cast<ComparisonView*>(ControlOf<QWidget>(f, "ComparisonPage"));
-    view.CompareWith(testing::WriteDamagedConfiguration(damagedDir.toStdString(),
-                                                        testing::Harm::UnreadableStream));
+    view.CompareWith(
+        testing::WriteDamagedConfiguration(damagedDir.toStdString(), testing::Harm::UnreadableStream));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
     ASSERT_NE(view.Diff(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
@@ -361,21 +347,16 @@ TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompar
     for (const Row& row : Rows(*tree->model()))
         if (row.colour == MarkColour(ComparisonMarks::Kind::Unreadable)) unreadable.push_back(row);
     ASSERT_EQ(unreadable.size(), 1u);
-    EXPECT_NE(
-        unreadable[0].index.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("не прочитан")),
-        -1);
+    EXPECT_NE(unreadable[0].index.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("не прочитан")),
+              -1);
     tree->setCurrentIndex(unreadable[0].index);
     EXPECT_NE(Find<QLabel>(view, "DiffTitle")->text().indexOf(QStringLiteral("не прочитан")), -1);
-    EXPECT_NE(Find<QPlainTextEdit>(view, "DiffLeft")
-                  ->toPlainText()
-                  .indexOf(QStringLiteral("В «1cv7.md»")),
+    EXPECT_NE(Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().indexOf(QStringLiteral("В «1cv7.md»")),
               -1)
         << Find<QPlainTextEdit>(view, "DiffLeft")->toPlainText().toStdString();
     const QString summary = Find<QLabel>(view, "ComparisonSummary")->text();
-    EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1)
-        << summary.toStdString();
-    EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1)
-        << summary.toStdString();
+    EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1) << summary.toStdString();
+    EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1) << summary.toStdString();
 }
 
 TEST_F(ComparisonTest, AFileThatIsNoConfigurationIsToldAndNothingIsMarked) {

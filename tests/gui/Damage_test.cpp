@@ -52,16 +52,19 @@ protected:
         return notice ? notice->findChild<QPlainTextEdit*>(QStringLiteral("DamageList"))->toPlainText()
                       : QString();
     }
-    static QString Marker(const char* how) { return QStringLiteral("//!!! KESTA: модуль ") + QString::fromUtf8(how); }
+    static QString Marker(const char* how) {
+        return QStringLiteral("//!!! KESTA: модуль ") + QString::fromUtf8(how);
+    }
 };
 
 TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
     const struct {
         Harm harm;
-        const char* line;       // in the notice
-        const char* marker;     // heads Склады's form module; null: the leaf is gone
+        const char* line;   // in the notice
+        const char* marker; // heads Склады's form module; null: the leaf is gone
     } cases[] = {
-        {Harm::UnreadableStream, "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: поток не читается",
+        {Harm::UnreadableStream,
+         "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: поток не читается",
          "не прочитан - поток не читается"},
         {Harm::BadCompressedData, "[36/form]: сжатые данные повреждены, текст не получен",
          "не прочитан - сжатые данные повреждены"},
@@ -89,7 +92,8 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
 
         ASSERT_TRUE(FormModuleOf(QStringLiteral("Сотрудники")).isValid());
         Click(FormModuleOf(QStringLiteral("Сотрудники")));
-        EXPECT_FALSE(FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text()).startsWith(QStringLiteral("//!!!")));
+        EXPECT_FALSE(
+            FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text()).startsWith(QStringLiteral("//!!!")));
         const QModelIndex stores = FormModuleOf(QStringLiteral("Склады"));
         if (!c.marker) {
             if (c.harm != Harm::NumberOutOfRange) {
@@ -101,7 +105,8 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         Click(stores);
         const QString preview = FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text());
         EXPECT_TRUE(preview.startsWith(Marker(c.marker))) << preview.left(200).toStdString();
-        EXPECT_TRUE(form->StatusText(2).startsWith(QStringLiteral("Модуль "))) << form->StatusText(2).toStdString();
+        EXPECT_TRUE(form->StatusText(2).startsWith(QStringLiteral("Модуль ")))
+            << form->StatusText(2).toStdString();
         form->AnalyseSelectedModule();
         EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text()).contains(Marker(c.marker)));
     }
@@ -110,13 +115,16 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
 TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     Start();
     std::string dir = testing::MakeTempDir();
-    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable)));
-    EXPECT_TRUE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(Marker("не прочитан - поток не читается")));
+    form->OpenConfiguration(
+        QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable)));
+    EXPECT_TRUE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text())
+                    .startsWith(Marker("не прочитан - поток не читается")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
 
     // Without metadata the modules are still there, under their storages' names.
     dir = testing::MakeTempDir();
-    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::MetadataUnreadable)));
+    form->OpenConfiguration(
+        QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::MetadataUnreadable)));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
     EXPECT_TRUE(FormModuleOf(QStringLiteral("Subconto_Number36")).isValid());
@@ -128,7 +136,8 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
                                                   "открываются в дереве метаданных"));
     EXPECT_FALSE(Notice()->isVisible());
-    EXPECT_FALSE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(QStringLiteral("//!!!")));
+    EXPECT_FALSE(
+        FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(QStringLiteral("//!!!")));
 }
 
 TEST_F(DamageTest, ExternalReportReadInPart) {
@@ -138,10 +147,12 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     form->OpenExternalReport(
         QString::fromStdString(testing::WriteExternalReport(dir, testing::DeflateWithoutEnd(text, false))));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(ControlOf<TextView>(*form, "RichEdit4")->Text(), cp1251::FromUtf8("//!!! KESTA: модуль прочитан не полностью - сжатые "
-                                                         "данные обрываются, текст обрезан после ") +
-                                           std::to_string(text.size()) + cp1251::FromUtf8(" байт") + "\r\n" + text);
-    EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text()).contains(Marker("прочитан не полностью")));
+    EXPECT_EQ(ControlOf<TextView>(*form, "RichEdit4")->Text(),
+              cp1251::FromUtf8("//!!! KESTA: модуль прочитан не полностью - сжатые "
+                               "данные обрываются, текст обрезан после ") +
+                  std::to_string(text.size()) + cp1251::FromUtf8(" байт") + "\r\n" + text);
+    EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text())
+                    .contains(Marker("прочитан не полностью")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
     EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text: сжатые данные обрываются")));
 }

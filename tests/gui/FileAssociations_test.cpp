@@ -43,7 +43,8 @@ protected:
         Registry r(Registry::Root::ClassesRoot);
         ASSERT_TRUE(r.OpenKey(QStringLiteral("\\KesTaFile\\DefaultIcon"), true));
         r.WriteString(QString(), Icon());
-        for (const auto& [key, value] : {std::pair{QStringLiteral("\\.md"), md}, {QStringLiteral("\\.ert"), ert}}) {
+        for (const auto& [key, value] :
+             {std::pair{QStringLiteral("\\.md"), md}, {QStringLiteral("\\.ert"), ert}}) {
             ASSERT_TRUE(r.OpenKey(key, true));
             r.WriteString(QString(), value);
         }
@@ -63,7 +64,9 @@ TEST_F(FileAssociationsTest, FirstStartAsksMdThenErtAndWritesTheFileTypeWhatever
         EXPECT_EQ(questions, (QStringList{kMdQuestion, kErtQuestion}));
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")), Icon());
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\shell\\open\\command")), Command());
-        const auto expected = [](Answer a) { return a == Answer::Yes ? QStringLiteral("KesTaFile") : QStringLiteral("(none)"); };
+        const auto expected = [](Answer a) {
+            return a == Answer::Yes ? QStringLiteral("KesTaFile") : QStringLiteral("(none)");
+        };
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), expected(c.md));
         EXPECT_EQ(ClassesRoot(QStringLiteral("\\.ert")), expected(c.ert));
         EXPECT_EQ(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked(), c.md == Answer::Yes);
@@ -148,15 +151,19 @@ TEST_F(FileAssociationsTest, TickingAndClearingWithTheMouse) {
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\shell\\open\\command")), Command());
     EXPECT_EQ(f.Store().RootKey(), Registry::Root::CurrentUser);
     const QString entry = ReadText(XdgAssociations::DesktopFilePath());
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=") + XdgAssociations::ExecLine(program) + QLatin1Char('\n')));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-1c-configuration;\n"))) << entry.toStdString();
-    EXPECT_TRUE(ReadText(XdgAssociations::MimePackagePath(QStringLiteral(".md"))).contains(QStringLiteral("pattern=\"*.md\"")));
+    EXPECT_TRUE(
+        entry.contains(QStringLiteral("\nExec=") + XdgAssociations::ExecLine(program) + QLatin1Char('\n')));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-1c-configuration;\n")))
+        << entry.toStdString();
+    EXPECT_TRUE(ReadText(XdgAssociations::MimePackagePath(QStringLiteral(".md")))
+                    .contains(QStringLiteral("pattern=\"*.md\"")));
     EXPECT_EQ(ReadText(XdgAssociations::MimeAppsListPath()),
               QStringLiteral("[Default Applications]\ntext/plain=editor.desktop\n"
                              "application/x-1c-configuration=kesta.desktop;\n\n"
                              "[Added Associations]\napplication/x-1c-configuration=kesta.desktop;\n"));
 
-    Click(ControlOf<QCheckBox>(f, "CheckBox1")); // clears "Связать ERT": the values are emptied, the keys stay
+    Click(
+        ControlOf<QCheckBox>(f, "CheckBox1")); // clears "Связать ERT": the values are emptied, the keys stay
     EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox1")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.ert")), QString());
     EXPECT_EQ(Application(QStringLiteral(".ert")), QString());
@@ -183,7 +190,8 @@ TEST_F(FileAssociationsTest, SpaceKeyChangesNothingAndARightButtonAppliesTheBoxA
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QString());
     EXPECT_EQ(Application(QStringLiteral(".md")), QStringLiteral("(none)"));
 
-    Release(ControlOf<QCheckBox>(f, "CheckBox6"), Qt::RightButton); // does not toggle; applies what the box shows
+    Release(ControlOf<QCheckBox>(f, "CheckBox6"),
+            Qt::RightButton); // does not toggle; applies what the box shows
     EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox6")->isChecked());
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\.md")), QStringLiteral("KesTaFile"));
     EXPECT_EQ(Application(QStringLiteral(".md")), program);
@@ -197,7 +205,8 @@ TEST_F(FileAssociationsTest, IconLibraryBesideTheProgramIsTakenAtTheFirstUseOfAB
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")), Icon());
     Click(ControlOf<QCheckBox>(f, "CheckBox1"));
     EXPECT_EQ(ClassesRoot(QStringLiteral("\\KesTaFile\\DefaultIcon")),
-              QDir::toNativeSeparators(temp.filePath(QStringLiteral("bin/kstv.dll"))) + QStringLiteral(",-2"));
+              QDir::toNativeSeparators(temp.filePath(QStringLiteral("bin/kstv.dll"))) +
+                  QStringLiteral(",-2"));
 }
 
 TEST_F(FileAssociationsTest, FirstStartThatCannotWriteTheFileTypeSaysSoAndStarts) {
@@ -231,7 +240,8 @@ TEST(FileAssociationQuoting, NoPathOrFileNameChangesTheCommand) {
         {u"dir\\", u"\"dir\\\\\""},
     };
     for (const auto& c : windows)
-        EXPECT_EQ(FileAssociations::QuotedArgument(QString::fromUtf16(c.path)), QString::fromUtf16(c.argument));
+        EXPECT_EQ(FileAssociations::QuotedArgument(QString::fromUtf16(c.path)),
+                  QString::fromUtf16(c.argument));
 
     // Desktop entry: inside the quotes " ` $ \ take a backslash, % is doubled,
     // and the value's own escapes double every backslash again.

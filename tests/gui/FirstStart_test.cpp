@@ -124,7 +124,8 @@ TEST_F(FirstStartTest, FirstStartToPictures) {
         QApplication::processEvents();
         for (int i = 0; i < panel.EntryCount(); ++i) {
             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(panel.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit(), &down);
+            QApplication::sendEvent(panel.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit(),
+                                    &down);
         }
         QApplication::processEvents();
         QPixmap both = f.grab();

@@ -76,8 +76,7 @@ protected:
             pending.pop_back();
             for (int row = 0; row < tree.rowCount(at); ++row) {
                 const QModelIndex child = tree.index(row, 0, at);
-                if (child.data().toString() == caption && at.data().toString() == parentCaption)
-                    return child;
+                if (child.data().toString() == caption && at.data().toString() == parentCaption) return child;
                 pending.push_back(child);
             }
         }
@@ -99,8 +98,7 @@ protected:
         const QPoint global = view->viewport()->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &release);
     }
 
@@ -109,29 +107,32 @@ protected:
 
 TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
     const char* names[] = {
-        "PageControl1", "TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5",
-        "TabSheet6", "TreeView2", "Memo3", "ListBox1", "Button14", "Edit1", "BitBtn8",
-        "BitBtn27", "BitBtn13", "BitBtn9", "BitBtn10", "RichEdit2", "BitBtn1", "BitBtn22",
-        "BitBtn26", "RichEdit4", "BitBtn3", "BitBtn21", "BitBtn25", "Memo1", "ComboBox5",
-        "BitBtn5", "BitBtn6", "RichEdit1", "CheckBox3", "ComboBox1", "BitBtn20", "BitBtn14",
-        "BitBtn15", "BitBtn24", "Memo2", "ComboBox3", "BitBtn4", "BitBtn7", "RichEdit5",
-        "CheckBox4", "ComboBox2", "BitBtn19", "BitBtn12", "BitBtn11", "BitBtn23", "CheckBox2",
-        "CheckBox5", "CheckBox1", "CheckBox6", "GroupBox1", "Label3", "Label4", "Label5",
-        "GroupBox2", "Edit3", "UpDown1", "CheckBox7", "CheckBox8", "BitBtn18", "Memo5",
-        "StatusBar1", "ProgressBar1", "OpenDialog1", "SaveDialog1", "PopupMenu1", "PopupMenu2",
-        "PopupMenu3", "PopupMenu4"};
+        "PageControl1", "TabSheet1",   "TabSheet2",   "TabSheet3",  "TabSheet4",  "TabSheet5",  "TabSheet6",
+        "TreeView2",    "Memo3",       "ListBox1",    "Button14",   "Edit1",      "BitBtn8",    "BitBtn27",
+        "BitBtn13",     "BitBtn9",     "BitBtn10",    "RichEdit2",  "BitBtn1",    "BitBtn22",   "BitBtn26",
+        "RichEdit4",    "BitBtn3",     "BitBtn21",    "BitBtn25",   "Memo1",      "ComboBox5",  "BitBtn5",
+        "BitBtn6",      "RichEdit1",   "CheckBox3",   "ComboBox1",  "BitBtn20",   "BitBtn14",   "BitBtn15",
+        "BitBtn24",     "Memo2",       "ComboBox3",   "BitBtn4",    "BitBtn7",    "RichEdit5",  "CheckBox4",
+        "ComboBox2",    "BitBtn19",    "BitBtn12",    "BitBtn11",   "BitBtn23",   "CheckBox2",  "CheckBox5",
+        "CheckBox1",    "CheckBox6",   "GroupBox1",   "Label3",     "Label4",     "Label5",     "GroupBox2",
+        "Edit3",        "UpDown1",     "CheckBox7",   "CheckBox8",  "BitBtn18",   "Memo5",      "StatusBar1",
+        "ProgressBar1", "OpenDialog1", "SaveDialog1", "PopupMenu1", "PopupMenu2", "PopupMenu3", "PopupMenu4"};
     for (const char* name : names) EXPECT_NE(Control<QObject>(name), nullptr) << name;
     for (int n = 1; n <= 19; ++n)
         EXPECT_NE(Form().findChild<QAction*>(QStringLiteral("N%1").arg(n)), nullptr) << n;
 
     EXPECT_EQ(Form().windowTitle(), QStringLiteral("Кеста Мирвенталей v.2.0.0.14"));
-    const QStringList tabs = {QStringLiteral("Выбор"), QStringLiteral("глобальный модуль"),
+    const QStringList tabs = {QStringLiteral("Выбор"),
+                              QStringLiteral("глобальный модуль"),
                               QStringLiteral("выбранный модуль"),
                               QStringLiteral("схема глобального модуля"),
-                              QStringLiteral("схема выбранного модуля"), QStringLiteral("Поиск"),
+                              QStringLiteral("схема выбранного модуля"),
+                              QStringLiteral("Поиск"),
                               QStringLiteral("Опции")};
-    for (int i = 0; i < tabs.size(); ++i) EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->tabText(i), tabs[i]);
-    EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->currentWidget(), ControlOf<QWidget>(Form(), "TabSheet3"));
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->tabText(i), tabs[i]);
+    EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->currentWidget(),
+              ControlOf<QWidget>(Form(), "TabSheet3"));
     EXPECT_EQ(ControlOf<QListWidget>(Form(), "ListBox1")->toolTip(),
               QStringLiteral("Щелкните мышью два раза  для открытия конфигурации"));
     EXPECT_EQ(ControlOf<QSpinBox>(Form(), "UpDown1")->value(), 15);
@@ -145,13 +146,18 @@ TEST_F(MainWindowTest, PageButtonsSwitchPages) {
     const struct {
         QPushButton* button;
         QWidget* page;
-    } cases[] = {{ControlOf<QPushButton>(f, "BitBtn9"), ControlOf<QWidget>(f, "TabSheet6")}, {ControlOf<QPushButton>(f, "BitBtn18"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn27"), ControlOf<QWidget>(f, "TabSheet6")},
-                 {ControlOf<QPushButton>(f, "BitBtn23"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn24"), ControlOf<QWidget>(f, "TabSheet3")}, {ControlOf<QPushButton>(f, "BitBtn25"), ControlOf<QWidget>(f, "TabSheet3")},
+    } cases[] = {{ControlOf<QPushButton>(f, "BitBtn9"), ControlOf<QWidget>(f, "TabSheet6")},
+                 {ControlOf<QPushButton>(f, "BitBtn18"), ControlOf<QWidget>(f, "TabSheet3")},
+                 {ControlOf<QPushButton>(f, "BitBtn27"), ControlOf<QWidget>(f, "TabSheet6")},
+                 {ControlOf<QPushButton>(f, "BitBtn23"), ControlOf<QWidget>(f, "TabSheet3")},
+                 {ControlOf<QPushButton>(f, "BitBtn24"), ControlOf<QWidget>(f, "TabSheet3")},
+                 {ControlOf<QPushButton>(f, "BitBtn25"), ControlOf<QWidget>(f, "TabSheet3")},
                  {ControlOf<QPushButton>(f, "BitBtn26"), ControlOf<QWidget>(f, "TabSheet3")}};
     for (const auto& c : cases) {
         ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet2"));
         c.button->click();
-        EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), c.page) << c.button->objectName().toStdString();
+        EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), c.page)
+            << c.button->objectName().toStdString();
     }
 }
 
@@ -169,7 +175,8 @@ TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     ASSERT_GT(TopLevelRows(), 0);
     const QModelIndex first = Tree().index(0, 0);
     EXPECT_TRUE(ControlOf<QTreeView>(f, "TreeView2")->isExpanded(first));
-    EXPECT_FALSE(ControlOf<QTreeView>(f, "TreeView2")->isExpanded(Tree().index(0, 0, first))); // one level only
+    EXPECT_FALSE(
+        ControlOf<QTreeView>(f, "TreeView2")->isExpanded(Tree().index(0, 0, first))); // one level only
     EXPECT_TRUE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")).isValid());
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
     EXPECT_FALSE(f.GlobalSchemaCurrent());
@@ -209,11 +216,11 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
         out.write(module.data(), static_cast<qint64>(module.size()));
     }
     QProcess cli;
-    cli.start(QStringLiteral(KESTA_CLI),
-              {QStringLiteral("schema"), QStringLiteral("--cp1251"), moduleFile});
+    cli.start(QStringLiteral(KESTA_CLI), {QStringLiteral("schema"), QStringLiteral("--cp1251"), moduleFile});
     ASSERT_TRUE(cli.waitForFinished());
     const QByteArray printed = cli.readAllStandardOutput();
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), std::string(printed.constData(), static_cast<size_t>(printed.size())));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(),
+              std::string(printed.constData(), static_cast<size_t>(printed.size())));
 
     const Schema schema = MarkUpModule(module, 15);
     const int32_t kindColour[] = {0, 0x0000FF, 0xFF0000, Rgb(0, 127, 127)};
@@ -229,7 +236,8 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
         EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->ColourAt(run.position), kindColour[run.kind]);
         EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->BoldAt(run.position), run.kind != kComment);
     }
-    ASSERT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(), static_cast<int>(schema.procedures.size()));
+    ASSERT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(),
+              static_cast<int>(schema.procedures.size()));
     for (size_t i = 0; i < schema.procedures.size(); ++i) {
         const BookM* bookmark = ControlOf<BookmarkComboBox>(f, "ComboBox2")->Bookmark(static_cast<int>(i));
         EXPECT_EQ(bookmark->caption, FromCp1251(schema.procedures[i].name));
@@ -241,14 +249,18 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
 
 TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     TForm1& f = Form();
-    ControlOf<TextView>(f, "RichEdit4")->SetText(
-        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
-        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc0()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
-        "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
+    ControlOf<TextView>(f, "RichEdit4")
+        ->SetText("\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 "
+                  "\xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
+                  "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 "
+                  "\xc0()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n"
+                  "\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 "
+                  "\xc2()\r\n\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
     ControlOf<QPushButton>(f, "BitBtn3")->click();
     const auto captions = [&] {
         QStringList all;
-        for (int i = 0; i < ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(); ++i) all << ControlOf<BookmarkComboBox>(f, "ComboBox2")->itemText(i);
+        for (int i = 0; i < ControlOf<BookmarkComboBox>(f, "ComboBox2")->count(); ++i)
+            all << ControlOf<BookmarkComboBox>(f, "ComboBox2")->itemText(i);
         return all;
     };
     const QString a = QStringLiteral("А()"), b = QStringLiteral("В()");
@@ -269,10 +281,13 @@ TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     for (int item : {0, 2}) {
         ControlOf<BookmarkComboBox>(f, "ComboBox2")->setCurrentIndex(item);
         f.ComboBox2Select();
-        const int line = ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(f.SelectedPane().Procedures()[static_cast<size_t>(item)].position);
+        const int line =
+            ControlOf<SchemaView>(f, "RichEdit5")
+                ->LineFromChar(f.SelectedPane().Procedures()[static_cast<size_t>(item)].position);
         const int start = ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line);
         EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), start + 1);
-        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line + 1) - start - 1);
+        EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(),
+                  ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(line + 1) - start - 1);
     }
     first = ControlOf<BookmarkComboBox>(f, "ComboBox2")->Bookmark(0);
     ControlOf<QPushButton>(f, "BitBtn3")->click();
@@ -304,8 +319,9 @@ TEST_F(MainWindowTest, SchemaCutAtItsLimitIsTold) {
 
 TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     TForm1& f = Form();
-    ControlOf<TextView>(f, "RichEdit2")->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
-                         "\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
+    ControlOf<TextView>(f, "RichEdit2")
+        ->SetText("\xcf\xe5\xf0\xe5\xec \xc0;\r\n\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xe0 \xc1()\r\n"
+                  "\xca\xee\xed\xe5\xf6\xcf\xf0\xee\xf6\xe5\xe4\xf3\xf0\xfb\r\n");
     ControlOf<QPushButton>(f, "BitBtn8")->click();
     EXPECT_TRUE(f.GlobalSchemaCurrent());
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
@@ -332,9 +348,13 @@ TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
     f.OpenModuleSchema(*ModuleAddress::Parse("global"), 3, 2, 4);
     EXPECT_TRUE(f.GlobalSchemaCurrent());
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(3) + 2);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(),
+              ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(3) + 2);
     EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), 4);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->Text(), MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value()).text);
+    EXPECT_EQ(
+        ControlOf<SchemaView>(f, "RichEdit1")->Text(),
+        MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value())
+            .text);
 
     const QModelIndex leaf = Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа"));
     ASSERT_TRUE(leaf.isValid());
@@ -344,8 +364,12 @@ TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
     EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
     const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
-    EXPECT_EQ(schema, MarkUpModule(ControlOf<TextView>(f, "RichEdit4")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value()).text);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()), ControlOf<SchemaView>(f, "RichEdit5")->LineCount() - 1);
+    EXPECT_EQ(schema, MarkUpModule(ControlOf<TextView>(f, "RichEdit4")->Text(),
+                                   ControlOf<QSpinBox>(f, "UpDown1")->value())
+                          .text);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
+                  ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
+              ControlOf<SchemaView>(f, "RichEdit5")->LineCount() - 1);
 
     ModuleAddress missing = *address;
     missing.number = 999999;
@@ -361,8 +385,11 @@ TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     ControlOf<QSpinBox>(f, "UpDown1")->setValue(3);
     ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
     f.AnalyseSelectedModule();
-    ASSERT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
-    const auto line = [&](int index) { return FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->Line(index)); };
+    ASSERT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(),
+              ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+    const auto line = [&](int index) {
+        return FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->Line(index));
+    };
     const int lineFive = ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(4);
 
     ClickAt(ControlOf<SchemaView>(f, "RichEdit5"), lineFive + 1);
@@ -376,18 +403,20 @@ TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     // A right click leaves the caret where it is and shows its block again.
     ControlOf<QPlainTextEdit>(f, "Memo2")->clear();
     const QPoint corner(3, 3);
-    QMouseEvent press(QEvent::MouseButtonPress, corner, ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, corner,
+                      ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(ControlOf<SchemaView>(f, "RichEdit5")->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, corner,
-                        ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner), Qt::RightButton,
-                        Qt::NoButton, Qt::NoModifier);
+                        ControlOf<SchemaView>(f, "RichEdit5")->viewport()->mapToGlobal(corner),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(ControlOf<SchemaView>(f, "RichEdit5")->viewport(), &release);
     EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), loopHeader);
 
     ClickAt(ControlOf<SchemaView>(f, "RichEdit5"), lineFive + 12);
-    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")), QStringLiteral("\nДля показа условий кликните в тексте на "
-                                                "символе разметки (Xi_Yc_...)"));
+    EXPECT_EQ(MemoText(ControlOf<QPlainTextEdit>(f, "Memo2")),
+              QStringLiteral("\nДля показа условий кликните в тексте на "
+                             "символе разметки (Xi_Yc_...)"));
     EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(f.SelectedPane().LineMap().at(5)));
 }
 
@@ -426,7 +455,8 @@ TEST_F(MainWindowTest, CommandLineOpensThePathAsGivenAndItsLowerCaseOnlyWhenItIs
     // opened shows in the messages.
     // The lower-cased form stands for the whole path: the folder's must be lower case.
     const QString dir =
-        (QDir::tempPath() + QStringLiteral("/kesta-case-%1").arg(QCoreApplication::applicationPid())).toLower();
+        (QDir::tempPath() + QStringLiteral("/kesta-case-%1").arg(QCoreApplication::applicationPid()))
+            .toLower();
     struct RemovedAtEnd {
         QString dir;
         ~RemovedAtEnd() { QDir(dir).removeRecursively(); }
@@ -442,8 +472,8 @@ TEST_F(MainWindowTest, CommandLineOpensThePathAsGivenAndItsLowerCaseOnlyWhenItIs
     } cases[] = {
         {"both exist: the one named", dir + QStringLiteral("/Conf.md"), dir + QStringLiteral("/conf.md"),
          dir + QStringLiteral("/Conf.md")},
-        {"both exist: the lower-cased one named", dir + QStringLiteral("/b.md"), dir + QStringLiteral("/B.md"),
-         dir + QStringLiteral("/b.md")},
+        {"both exist: the lower-cased one named", dir + QStringLiteral("/b.md"),
+         dir + QStringLiteral("/B.md"), dir + QStringLiteral("/b.md")},
         {"only the lower-cased one exists", dir + QStringLiteral("/only.md"), QString(),
          dir + QStringLiteral("/ONLY.MD")},
     };
@@ -570,7 +600,8 @@ TEST_F(MainWindowTest, PagesToPictures) {
     f.AnalyseGlobalModule();
     ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
     f.AnalyseSelectedModule();
-    ControlOf<SchemaView>(f, "RichEdit5")->SetSelection(ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(12) + 1, 0);
+    ControlOf<SchemaView>(f, "RichEdit5")
+        ->SetSelection(ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(12) + 1, 0);
     // An overview of a word from the document module, with the panel shown.
     TOKBottomDlg& panel = *windows.panel;
     const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();

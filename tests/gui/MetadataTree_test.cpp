@@ -76,12 +76,12 @@ TEST_F(MetadataTreeTest, RowsCaptionsPicturesAndRecordsAreTheCommandLinesTree) {
         EXPECT_EQ(record->stream != nullptr, leaf);
         leaves += leaf;
 
-        const int image = level == 0                                   ? 5
+        const int image = level == 0                                      ? 5
                           : caption == QStringLiteral("Модуль документа") ? 3
                           : caption == QStringLiteral("Описание")         ? 4
-                          : leaf                                         ? 2
-                          : level == 1                                   ? 1
-                                                                         : 0;
+                          : leaf                                          ? 2
+                          : level == 1                                    ? 1
+                                                                          : 0;
         EXPECT_EQ(index.data(Qt::DecorationRole).value<QIcon>().cacheKey(),
                   f.TreeImages().at(image).cacheKey());
     }
@@ -90,8 +90,8 @@ TEST_F(MetadataTreeTest, RowsCaptionsPicturesAndRecordsAreTheCommandLinesTree) {
 }
 
 TEST_F(MetadataTreeTest, LongCaptionsAreShownWholeScrollSidewaysAndAreTheirRowsTooltip) {
-    const QString folder = temp.filePath(QStringLiteral("Бухгалтерия предприятия, редакция 4.5 ") +
-                                         QString(40, u'я'));
+    const QString folder =
+        temp.filePath(QStringLiteral("Бухгалтерия предприятия, редакция 4.5 ") + QString(40, u'я'));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/1cv7.md");
     ASSERT_TRUE(QFile::copy(kSample, path));
@@ -136,8 +136,8 @@ TEST(CaptionTreeModel, KeepsQtsModelContract) {
 
     static int warnings = 0;
     warnings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type != QtDebugMsg) {
                 ++warnings;
                 ADD_FAILURE() << text.toStdString();

@@ -103,10 +103,10 @@ protected:
 // Line 2 holds the selection; hits before it, right behind it, two on one
 // line, inside longer words and in other letter case.
 const Text kSchema{
-    "Сумма = 0;",                          // 0
-    "СУММА = сумма + СуммаДок;",           // 1
-    "Сумма=Сумма; Итого = _Сумма;",        // 2
-    "Итого = сумма1 + Сумма;",             // 3
+    "Сумма = 0;",                   // 0
+    "СУММА = сумма + СуммаДок;",    // 1
+    "Сумма=Сумма; Итого = _Сумма;", // 2
+    "Итого = сумма1 + Сумма;",      // 3
 };
 
 TEST_F(NavigationTest, OverviewBeforeAndAfterTheSelection) {
@@ -130,8 +130,10 @@ TEST_F(NavigationTest, OverviewBeforeAndAfterTheSelection) {
     EXPECT_EQ(panel->PanelColour(), f.PanelColour());
 
     ControlOf<QAction>(f, "N6")->trigger(); // drops the first overview
-    EXPECT_EQ(Entries(), (QStringList{origin, line2, QStringLiteral("lc 3>>") + U("Итого = сумма1 + Сумма;")}));
-    EXPECT_EQ(Positions(), (std::vector<int>{s, kSchema.At(2, "Сумма="), kSchema.At(3, "Итого = сумма1 + ")}));
+    EXPECT_EQ(Entries(),
+              (QStringList{origin, line2, QStringLiteral("lc 3>>") + U("Итого = сумма1 + Сумма;")}));
+    EXPECT_EQ(Positions(),
+              (std::vector<int>{s, kSchema.At(2, "Сумма="), kSchema.At(3, "Итого = сумма1 + ")}));
 
     // The global schema view searches its own text with its own tag.
     ControlOf<SchemaView>(f, "RichEdit1")->SetText(kSchema.bytes);
@@ -151,7 +153,8 @@ TEST_F(NavigationTest, NoSelectionAsksForOneAndKeepsThePanel) {
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kSchema.At(2, ""), 5);
     ControlOf<QAction>(f, "N6")->trigger();
     const QStringList before = Entries();
-    for (QAction* item : {ControlOf<QAction>(f, "N5"), ControlOf<QAction>(f, "N6"), ControlOf<QAction>(f, "N7")}) {
+    for (QAction* item :
+         {ControlOf<QAction>(f, "N5"), ControlOf<QAction>(f, "N6"), ControlOf<QAction>(f, "N7")}) {
         Select(ControlOf<SchemaView>(f, "RichEdit5"), 3, 0);
         item->trigger();
     }
@@ -179,15 +182,17 @@ TEST_F(NavigationTest, OverviewWithTheGlobalModuleAsksWhenItsSchemaIsNotReady) {
         Select(ControlOf<SchemaView>(f, "RichEdit5"), kSchema.At(2, ""), 5);
         answer = c.answer;
         ControlOf<QAction>(f, "N7")->trigger();
-        EXPECT_EQ(questions, QStringList{QStringLiteral(
-                                 "Чтобы включить в обзор глобальный модуль нужна разметка "
-                                 "глобального модуля, выполнить разметку сейчас?")});
+        EXPECT_EQ(questions,
+                  QStringList{QStringLiteral("Чтобы включить в обзор глобальный модуль нужна разметка "
+                                             "глобального модуля, выполнить разметку сейчас?")});
         EXPECT_EQ(f.GlobalSchemaCurrent(), c.answer == Answer::Yes);
         const QStringList entries = Entries();
         ASSERT_EQ(entries.size(), c.globalHits + 4);
         for (int i = 0; i < c.globalHits; ++i) EXPECT_TRUE(entries[i].startsWith(QStringLiteral("gl ")));
         EXPECT_EQ(entries.last(), QStringLiteral("lc 2>> Исходная позиция"));
-        EXPECT_EQ(panel->Entry(0)->view, c.globalHits ? static_cast<TextView*>(ControlOf<SchemaView>(f, "RichEdit1")) : ControlOf<SchemaView>(f, "RichEdit5"));
+        EXPECT_EQ(panel->Entry(0)->view, c.globalHits
+                                             ? static_cast<TextView*>(ControlOf<SchemaView>(f, "RichEdit1"))
+                                             : ControlOf<SchemaView>(f, "RichEdit5"));
         questions.clear();
     }
     // Ready: no question; a global view that holds text is searched as it is.
@@ -273,7 +278,9 @@ TEST_F(NavigationTest, ReturnBeforeAnyOverviewOnlyCloses) {
     panel->BitBtn3->click();
     panel->BitBtn1->click(); // nothing chosen: nothing added
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(ControlOf<BookmarkComboBox>(*form, "ComboBox3")->count() + ControlOf<BookmarkComboBox>(*form, "ComboBox5")->count(), 0);
+    EXPECT_EQ(ControlOf<BookmarkComboBox>(*form, "ComboBox3")->count() +
+                  ControlOf<BookmarkComboBox>(*form, "ComboBox5")->count(),
+              0);
 }
 
 TEST_F(NavigationTest, StaticBookmarksSortByCaptionAndOutliveTheirOrigin) {
@@ -288,12 +295,13 @@ TEST_F(NavigationTest, StaticBookmarksSortByCaptionAndOutliveTheirOrigin) {
         ControlOf<QAction>(f, "N11")->trigger();
     }
     const QString two = QStringLiteral("lc 2>>Строка 2");
-    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")), (QStringList{QStringLiteral("lc 10>>Строка 10"), two, two,
-                                               QStringLiteral("lc 9>>Строка 9")}));
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")),
+              (QStringList{QStringLiteral("lc 10>>Строка 10"), two, two, QStringLiteral("lc 9>>Строка 9")}));
     EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->currentIndex(), -1);
     Select(ControlOf<SchemaView>(f, "RichEdit1"), 0, 0);
     ControlOf<QAction>(f, "N12")->trigger();
-    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")), QStringList{QStringLiteral("gl 0>>Строка 0")});
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")),
+              QStringList{QStringLiteral("gl 0>>Строка 0")});
 
     // An entry copied from the panel keeps its caption after the panel drops it.
     Select(ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(4), 6);
@@ -301,14 +309,16 @@ TEST_F(NavigationTest, StaticBookmarksSortByCaptionAndOutliveTheirOrigin) {
     panel->ComboBox1->setCurrentIndex(0);
     panel->BitBtn1->click();
     ControlOf<QAction>(f, "N5")->trigger(); // the panel's entries are released
-    EXPECT_TRUE(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3")).contains(QStringLiteral("lc 4>> Исходная позиция")));
+    EXPECT_TRUE(Items(ControlOf<BookmarkComboBox>(f, "ComboBox3"))
+                    .contains(QStringLiteral("lc 4>> Исходная позиция")));
     EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->count(), 5);
 
     // Choosing selects the line from its second character through its break.
     ControlOf<BookmarkComboBox>(f, "ComboBox5")->setCurrentIndex(0);
     Q_EMIT ControlOf<BookmarkComboBox>(f, "ComboBox5")->activated(0);
     EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(), 1);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(1) - 1);
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(),
+              ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(1) - 1);
 
     // Removing: nothing chosen does nothing; the other list stays.
     ControlOf<BookmarkComboBox>(f, "ComboBox3")->setCurrentIndex(-1);
@@ -320,7 +330,8 @@ TEST_F(NavigationTest, StaticBookmarksSortByCaptionAndOutliveTheirOrigin) {
     ControlOf<QPushButton>(f, "BitBtn4")->click();
     EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->count(), 0);
     EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox3")->currentText(), QString());
-    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")), QStringList{QStringLiteral("gl 0>>Строка 0")});
+    EXPECT_EQ(Items(ControlOf<BookmarkComboBox>(f, "ComboBox5")),
+              QStringList{QStringLiteral("gl 0>>Строка 0")});
     ControlOf<QPushButton>(f, "BitBtn5")->click();
     EXPECT_EQ(ControlOf<BookmarkComboBox>(f, "ComboBox5")->count(), 0);
 }
@@ -344,22 +355,24 @@ TEST_F(NavigationTest, BookmarkPastTheEndOfAShorterSchemaSelectsTheLastLine) {
 
 // The worked example of the condition chain, gap width 4.
 const Text kChain{
-    "    Если А > 0 Тогда",     // 0
-    "1i_    Б = 1;",            // 1
-    "1i_    Если В Тогда",      // 2
-    "1i_2i_    Г = 2;",         // 3
-    "1i_    КонецЕсли;",        // 4
+    "    Если А > 0 Тогда",      // 0
+    "1i_    Б = 1;",             // 1
+    "1i_    Если В Тогда",       // 2
+    "1i_2i_    Г = 2;",          // 3
+    "1i_    КонецЕсли;",         // 4
     "    ИначеЕсли А < 0 Тогда", // 5
-    "1i_    Б = 2;",            // 6
-    "    Иначе",                // 7
-    "1i_    Б = 3;",            // 8
-    "    КонецЕсли;",           // 9
+    "1i_    Б = 2;",             // 6
+    "    Иначе",                 // 7
+    "1i_    Б = 3;",             // 8
+    "    КонецЕсли;",            // 9
 };
 
 TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
     TForm1& f = *form;
     ControlOf<SchemaView>(f, "RichEdit5")->SetText(kChain.bytes);
-    const auto entry = [&](int line, const char* text) { return QStringLiteral("lc %1>>").arg(line) + U(text); };
+    const auto entry = [&](int line, const char* text) {
+        return QStringLiteral("lc %1>>").arg(line) + U(text);
+    };
 
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(6, "1"), 0);
     f.Memo2DblClick();
@@ -375,8 +388,9 @@ TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
     // The nested block, by a real double click on the header field.
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(3, "1i_2"), 0);
     DoubleClick(ControlOf<QPlainTextEdit>(f, "Memo2"));
-    EXPECT_EQ(Entries(), (QStringList{entry(2, "1i_    Если В Тогда"), QStringLiteral("lc 3>> Исходная позиция"),
-                                      entry(4, "1i_    КонецЕсли;")}));
+    EXPECT_EQ(Entries(),
+              (QStringList{entry(2, "1i_    Если В Тогда"), QStringLiteral("lc 3>> Исходная позиция"),
+                           entry(4, "1i_    КонецЕсли;")}));
     EXPECT_EQ(panel->SelectionLength(), 8);
 
     // Right of the first blank behind the labels: nothing changes.
@@ -387,7 +401,8 @@ TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
     // match: the КонецЕсли line above counts as a boundary, nothing below.
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.starts[10], 0);
     f.Memo2DblClick();
-    EXPECT_EQ(Entries(), (QStringList{entry(9, "    КонецЕсли;"), QStringLiteral("lc 10>> Исходная позиция")}));
+    EXPECT_EQ(Entries(),
+              (QStringList{entry(9, "    КонецЕсли;"), QStringLiteral("lc 10>> Исходная позиция")}));
 }
 
 TEST_F(NavigationTest, ConditionChainCases) {
@@ -400,13 +415,25 @@ TEST_F(NavigationTest, ConditionChainCases) {
     } cases[] = {
         {"a loop", {"    Пока Х < 10 Цикл", "1с_    Х = Х + 1;", "    КонецЦикла;"}, 1, "", {0, 1, 2}},
         {"mixed-case keywords",
-         {"    ЕСЛИ А ТОГДА", "1i_    Б = 1;", "    иНаЧе", "1i_    Б = 2;", "    конецЕСЛИ;"}, 3, "", {0, 2, 3, 4}},
+         {"    ЕСЛИ А ТОГДА", "1i_    Б = 1;", "    иНаЧе", "1i_    Б = 2;", "    конецЕСЛИ;"},
+         3,
+         "",
+         {0, 2, 3, 4}},
         {"English keywords give the origin alone",
-         {"    If A Then", "1i_    B = 1;", "    Else", "1i_    B = 2;", "    EndIf;"}, 3, "", {3}},
+         {"    If A Then", "1i_    B = 1;", "    Else", "1i_    B = 2;", "    EndIf;"},
+         3,
+         "",
+         {3}},
         {"an empty first branch hides the ЕСЛИ line",
-         {"    Если А Тогда", "    ИначеЕсли Б Тогда", "1i_    В = 1;", "    КонецЕсли;"}, 2, "", {1, 2, 3}},
+         {"    Если А Тогда", "    ИначеЕсли Б Тогда", "1i_    В = 1;", "    КонецЕсли;"},
+         2,
+         "",
+         {1, 2, 3}},
         {"an empty middle branch ends the walk on its side",
-         {"    Если А Тогда", "1i_    В = 0;", "    Иначе", "    КонецЕсли;", "1i_    В = 1;"}, 1, "", {0, 1, 2}},
+         {"    Если А Тогда", "1i_    В = 0;", "    Иначе", "    КонецЕсли;", "1i_    В = 1;"},
+         1,
+         "",
+         {0, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,7 +444,8 @@ TEST_F(NavigationTest, ConditionChainCases) {
             bytes += B(line) + "\r\n";
         }
         ControlOf<SchemaView>(*form, "RichEdit1")->SetText(bytes);
-        const int caret = starts[static_cast<size_t>(c.caretLine)] + static_cast<int>(B(c.beforeCaret).size());
+        const int caret =
+            starts[static_cast<size_t>(c.caretLine)] + static_cast<int>(B(c.beforeCaret).size());
         Select(ControlOf<SchemaView>(*form, "RichEdit1"), caret, 0);
         DoubleClick(ControlOf<QPlainTextEdit>(*form, "Memo1"));
         std::vector<int> expected;
@@ -435,12 +463,14 @@ TEST_F(NavigationTest, LongChainsAndHugeSelectionsAreHeldWhole) {
         bytes += B("    ИначеЕсли А = ") + std::to_string(i) + B(" Тогда\r\n1i_    Б = 1;\r\n");
     bytes += B("    КонецЕсли;\r\n");
     ControlOf<SchemaView>(*form, "RichEdit5")->SetText(bytes);
-    Select(ControlOf<SchemaView>(*form, "RichEdit5"), ControlOf<SchemaView>(*form, "RichEdit5")->LineIndex(81), 0);
+    Select(ControlOf<SchemaView>(*form, "RichEdit5"),
+           ControlOf<SchemaView>(*form, "RichEdit5")->LineIndex(81), 0);
     form->Memo2DblClick();
     EXPECT_EQ(panel->EntryCount(), 41 + 1 + 1);
 
     // The whole text selected: the origin alone, before and after.
-    Select(ControlOf<SchemaView>(*form, "RichEdit5"), 0, ControlOf<SchemaView>(*form, "RichEdit5")->TextLength());
+    Select(ControlOf<SchemaView>(*form, "RichEdit5"), 0,
+           ControlOf<SchemaView>(*form, "RichEdit5")->TextLength());
     ControlOf<QAction>(*form, "N5")->trigger();
     EXPECT_EQ(panel->EntryCount(), 1);
     ControlOf<QAction>(*form, "N6")->trigger();

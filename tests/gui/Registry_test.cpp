@@ -46,8 +46,8 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndFirstWrittenOrder) {
     reg.WriteString(u"Имя"_s, u"значение"_s);
     reg.WriteInteger(QStringLiteral("ws"), 20); // replaces WS in its place
 
-    EXPECT_EQ(reg.GetValueNames(),
-              (QStringList{QStringLiteral("WS"), QStringLiteral("Path"), QStringLiteral("Colour"), u"Имя"_s}));
+    EXPECT_EQ(reg.GetValueNames(), (QStringList{QStringLiteral("WS"), QStringLiteral("Path"),
+                                                QStringLiteral("Colour"), u"Имя"_s}));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("WS")), 20);
     EXPECT_EQ(reg.ReadString(QStringLiteral("PATH")), QStringLiteral("C:\\Base\\"));
     EXPECT_EQ(reg.ReadInteger(QStringLiteral("Colour")), -16777211);
@@ -78,8 +78,10 @@ TEST_F(RegistryTest, WrongTypeOrMissingValueThrowsNamingIt) {
          "Registry value 'Path' is a string, not an integer"},
         {"integer read as string", [&] { reg.ReadString(QStringLiteral("WS")); },
          "Registry value 'WS' is an integer, not a string"},
-        {"missing integer", [&] { reg.ReadInteger(QStringLiteral("Gap")); }, "Registry value 'Gap' does not exist"},
-        {"missing string", [&] { reg.ReadString(QStringLiteral("Gap")); }, "Registry value 'Gap' does not exist"},
+        {"missing integer", [&] { reg.ReadInteger(QStringLiteral("Gap")); },
+         "Registry value 'Gap' does not exist"},
+        {"missing string", [&] { reg.ReadString(QStringLiteral("Gap")); },
+         "Registry value 'Gap' does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +151,8 @@ TEST_F(RegistryTest, UnwritableFolderThrowsOnWrite) {
 
 TEST_F(RegistryTest, TheStoreIsReadOnceAndWrittenAllAtOnceByFlush) {
     const QString file = QDir(folder).filePath(u"registry-current-user.json"_s);
-    const std::string first = R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name": "WS", "dword": 7}]}]})";
+    const std::string first =
+        R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name": "WS", "dword": 7}]}]})";
     testing::WriteBytes(file.toStdString(), first);
     Registry reg;
     ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
@@ -220,7 +223,8 @@ TEST_F(RegistryTest, DamagedOrTooLargeStoreIsSetAsideToldOnceAndReplaced) {
         // The file is kept, whole, under a dated name beside the new store.
         const QStringList files = QDir(dir).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        EXPECT_TRUE(QRegularExpression(u"^registry-current-user\\.\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
+        EXPECT_TRUE(QRegularExpression(
+                        u"^registry-current-user\\.\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
                         .match(files[0])
                         .hasMatch())
             << files[0].toStdString();
@@ -285,26 +289,25 @@ protected:
 
 const char* const kTitles = "\\SOFTWARE\\1C\\1Cv7\\7.7\\Titles";
 
-const std::string kUserReg =
-    "WINE REGISTRY Version 2\n"
-    ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
-    "\n"
-    "#arch=win64\n"
-    "\n"
-    "[Software\\\\1C\\\\1Cv7\\\\7.7] 1700000000\n"
-    "#time=1da0f0e0c0b0a00\n"
-    "\"Decoy\"=\"\"\n"
-    "\n"
-    "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles] 1700000000\n"
-    "#time=1da0f0e0c0b0a00\n"
-    "\"C:\\\\Base\\\\\"=\"\"\n"
-    "\"D:\\\\\\x0411\\x0430\\x0437\\x0430\\\\\"=\"\\x0411\"\n"
-    "\"E:\\\\a\\\"b\\\\\"=dword:00000001\n"
-    "\"F:\\\\\\x44f\\\\\"=hex:01,02,\\\n"
-    "  03,04\n"
-    "\n"
-    "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles\\\\Old] 1700000000\n"
-    "\"G:\\\\Old\\\\\"=\"\"\n";
+const std::string kUserReg = "WINE REGISTRY Version 2\n"
+                             ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+                             "\n"
+                             "#arch=win64\n"
+                             "\n"
+                             "[Software\\\\1C\\\\1Cv7\\\\7.7] 1700000000\n"
+                             "#time=1da0f0e0c0b0a00\n"
+                             "\"Decoy\"=\"\"\n"
+                             "\n"
+                             "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles] 1700000000\n"
+                             "#time=1da0f0e0c0b0a00\n"
+                             "\"C:\\\\Base\\\\\"=\"\"\n"
+                             "\"D:\\\\\\x0411\\x0430\\x0437\\x0430\\\\\"=\"\\x0411\"\n"
+                             "\"E:\\\\a\\\"b\\\\\"=dword:00000001\n"
+                             "\"F:\\\\\\x44f\\\\\"=hex:01,02,\\\n"
+                             "  03,04\n"
+                             "\n"
+                             "[Software\\\\1C\\\\1Cv7\\\\7.7\\\\Titles\\\\Old] 1700000000\n"
+                             "\"G:\\\\Old\\\\\"=\"\"\n";
 
 TEST_F(WineRegistryTest, ValueNamesOfTheKeyUnescapedInFileOrder) {
     WriteUserReg(prefix, kUserReg);

@@ -39,9 +39,7 @@ protected:
         EXPECT_NE(page->Index(), nullptr);
         return f;
     }
-    template <class W> W* Control(const char* name) {
-        return form->findChild<W*>(QString::fromLatin1(name));
-    }
+    template <class W> W* Control(const char* name) { return form->findChild<W*>(QString::fromLatin1(name)); }
     void Press(const char* shortcut) {
         auto* s = Control<QShortcut>(shortcut);
         ASSERT_NE(s, nullptr) << shortcut;
@@ -106,7 +104,8 @@ TEST_F(SearchTest, SearchOpensHitsAndStepsThroughThemWithF4) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(tabs->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
     EXPECT_EQ(Selected(ControlOf<SchemaView>(f, "RichEdit5")), "ЦенаТовара");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Цена = ЦенаТовара(Товар, \"Закупки\")"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Цена = ЦенаТовара(Товар, \"Закупки\")"),
+              std::string::npos);
     EXPECT_EQ(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).rfind("7i_", 0), 0u);
 
     // F4 from anywhere: the next hit, in the next form; Shift+F4 back.
@@ -166,13 +165,17 @@ TEST_F(SearchTest, DefinitionsLocalAndGlobalBackForwardAndUsages) {
     Press("ShortcutDefinition");
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
     EXPECT_EQ(Selected(ControlOf<SchemaView>(f, "RichEdit5")), "ПересчитатьСумму");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Процедура ПересчитатьСумму"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Процедура ПересчитатьСумму"),
+              std::string::npos);
 
     // Alt+Left: back at the call; Alt+Right: the header again.
     Press("ShortcutBack");
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()), ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(call));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
+                  ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
+              ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(call));
     Press("ShortcutForward");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Процедура ПересчитатьСумму"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Процедура ПересчитатьСумму"),
+              std::string::npos);
 
     // Ctrl+click on a call of an exported procedure of the global module:
     // its header in the global module's schema.
@@ -184,7 +187,9 @@ TEST_F(SearchTest, DefinitionsLocalAndGlobalBackForwardAndUsages) {
     EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("Функция ЦенаТовара"), std::string::npos);
     Press("ShortcutBack");
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()), ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(globalCall));
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
+                  ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
+              ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(globalCall));
 
     // Shift+F12 on the global function's header: its calls in every module,
     // on the search page.
@@ -228,10 +233,12 @@ TEST_F(SearchTest, CtrlShiftFSearchesTheSelectionAndCtrlClickGoesToTheDefinition
     Press("ShortcutDefinition");
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
     EXPECT_EQ(Selected(ControlOf<SchemaView>(f, "RichEdit1")), "ПустаяСтрока");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("Функция ПустаяСтрока"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("Функция ПустаяСтрока"),
+              std::string::npos);
     // Back leads to the text's place, shown in the schema.
     Press("ShortcutBack");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("ПустаяСтрока(глОсновнаяВалюта)"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("ПустаяСтрока(глОсновнаяВалюта)"),
+              std::string::npos);
 }
 
 TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
@@ -263,7 +270,8 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
             stores = results.index(row + 1, 0);
     ASSERT_TRUE(stores.isValid());
     page->OpenRow(stores);
-    EXPECT_EQ(ControlOf<QTabWidget>(*form, "PageControl1")->currentWidget(), ControlOf<QWidget>(*form, "TabSheet5"));
+    EXPECT_EQ(ControlOf<QTabWidget>(*form, "PageControl1")->currentWidget(),
+              ControlOf<QWidget>(*form, "TabSheet5"));
     EXPECT_EQ(Selected(ControlOf<SchemaView>(*form, "RichEdit5")), "П1");
     EXPECT_NE(CaretLine(ControlOf<SchemaView>(*form, "RichEdit5")).find("Процедура П1()"), std::string::npos);
 }
@@ -283,7 +291,8 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     Control<QPushButton>("SearchFind")->click();
     WaitForSearch();
     ASSERT_EQ(page->Results().HitCount(), 2u); // the header and the call
-    EXPECT_TRUE(page->Results().Heading(0).data().toString().startsWith(QStringLiteral("Внешний отчет report.ert")));
+    EXPECT_TRUE(
+        page->Results().Heading(0).data().toString().startsWith(QStringLiteral("Внешний отчет report.ert")));
     Press("ShortcutNextHit");
     Press("ShortcutNextHit");
     EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Группа = "), std::string::npos);
@@ -292,7 +301,8 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
 
     Press("ShortcutDefinition");
     EXPECT_EQ(Selected(ControlOf<SchemaView>(f, "RichEdit5")), "ГруппаПоДоле");
-    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Функция ГруппаПоДоле"), std::string::npos);
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit5")).find("Функция ГруппаПоДоле"),
+              std::string::npos);
     Press("ShortcutUsages");
     WaitForSearch();
     EXPECT_EQ(page->Results().HitCount(), 1u);
@@ -303,7 +313,8 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     const std::string module = cp1251::FromUtf8(
         "Процедура Дважды()\r\nКонецПроцедуры\r\n\r\nПроцедура Дважды()\r\n\tА = 1;\r\nКонецПроцедуры\r\n\r\n"
         "Процедура Вызов()\r\n\tДважды();\r\nКонецПроцедуры\r\n");
-    const std::string file = testing::WriteExternalReport(testing::MakeTempDir(), testing::DeflateRaw(module));
+    const std::string file =
+        testing::WriteExternalReport(testing::MakeTempDir(), testing::DeflateRaw(module));
     TForm1& f = Start();
     page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
     f.OpenExternalReport(QString::fromStdString(file));
@@ -319,7 +330,9 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelStart(), call); // nothing chosen yet
     choice->actions()[1]->trigger();
     EXPECT_EQ(Selected(ControlOf<SchemaView>(f, "RichEdit5")), "Дважды");
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()), 3); // the second one
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
+                  ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
+              3); // the second one
 }
 
 TEST_F(SearchTest, SearchPageToPictures) {
@@ -333,7 +346,8 @@ TEST_F(SearchTest, SearchPageToPictures) {
     for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
         f.resize(size);
         QApplication::processEvents();
-        const QString name = QStringLiteral("%1/search-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
+        const QString name =
+            QStringLiteral("%1/search-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
         EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
     }
 }

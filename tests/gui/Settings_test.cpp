@@ -62,18 +62,19 @@ TEST_F(SettingsTest, FirstRunKeepsTheDefaultsAndWritesAllTenValuesOnlyAtTheEnd) 
     End();
 
     ASSERT_TRUE(reader.OpenKey(kKey, false));
-    EXPECT_EQ(reader.GetValueNames(), (QStringList{QStringLiteral("hints"), QStringLiteral("ColorGlob"),
-                                                   QStringLiteral("ColorLoc"), QStringLiteral("Splash"),
-                                                   QStringLiteral("WS")}));
+    EXPECT_EQ(reader.GetValueNames(),
+              (QStringList{QStringLiteral("hints"), QStringLiteral("ColorGlob"), QStringLiteral("ColorLoc"),
+                           QStringLiteral("Splash"), QStringLiteral("WS")}));
     EXPECT_EQ(reader.ReadInteger(QStringLiteral("Hints")), 1);
     EXPECT_EQ(reader.ReadInteger(QStringLiteral("ColorGlob")), 1);
     EXPECT_EQ(reader.ReadInteger(QStringLiteral("ColorLoc")), 1);
     EXPECT_EQ(reader.ReadInteger(QStringLiteral("Splash")), 1);
     EXPECT_EQ(reader.ReadInteger(QStringLiteral("WS")), 20);
     ASSERT_TRUE(reader.OpenKey(kColours, false));
-    EXPECT_EQ(reader.GetValueNames(),
-              (QStringList{QStringLiteral("obzorcol"), QStringLiteral("dest1col"), QStringLiteral("embrasure1col"),
-                           QStringLiteral("dest2col"), QStringLiteral("embrasure2col")}));
+    EXPECT_EQ(
+        reader.GetValueNames(),
+        (QStringList{QStringLiteral("obzorcol"), QStringLiteral("dest1col"), QStringLiteral("embrasure1col"),
+                     QStringLiteral("dest2col"), QStringLiteral("embrasure2col")}));
     EXPECT_EQ(reader.ReadString(QStringLiteral("obzorcol")), QStringLiteral("0"));
     EXPECT_EQ(reader.ReadString(QStringLiteral("dest1col")), QStringLiteral("13367294"));
     EXPECT_EQ(reader.ReadString(QStringLiteral("embrasure1col")), QStringLiteral("8454143"));
@@ -131,7 +132,8 @@ TEST_F(SettingsTest, BadStoredValuesAreIgnoredAndMendedByTheNextSave) {
     TForm1& f = Start();
     EXPECT_TRUE(ControlOf<QCheckBox>(f, "CheckBox7")->isChecked());
     EXPECT_EQ(ControlOf<QSpinBox>(f, "UpDown1")->value(), 15);
-    EXPECT_FALSE(ControlOf<QCheckBox>(f, "CheckBox8")->isChecked()); // the good value next to them still counts
+    EXPECT_FALSE(
+        ControlOf<QCheckBox>(f, "CheckBox8")->isChecked()); // the good value next to them still counts
     EXPECT_EQ(f.PanelColour(), 0);
     EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit1")), colour::kGlobalSchema);
     EXPECT_EQ(Background(ControlOf<SchemaView>(f, "RichEdit5")), colour::kSelectedSchema);
@@ -153,13 +155,14 @@ TEST_F(SettingsTest, ALargeOrDamagedStoreIsSetAsideAndTheWindowStartsWithDefault
     // 5,000 keys of about 1.2 KB: a 6 MB store that once cost the start 44 s.
     std::string large = R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name": "WS", "dword": 20}]})";
     for (int i = 0; i < 5000; ++i)
-        large += R"(, {"path": "SOFTWARE\\Kesta\\K)" + std::to_string(i) + R"(", "values": [{"name": "V", "sz": ")" +
-                 std::string(1200, 'x') + R"("}]})";
+        large += R"(, {"path": "SOFTWARE\\Kesta\\K)" + std::to_string(i) +
+                 R"(", "values": [{"name": "V", "sz": ")" + std::string(1200, 'x') + R"("}]})";
     large += "]}";
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"large", large}, {"damaged", R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name")"}};
+    } cases[] = {{"large", large},
+                 {"damaged", R"({"keys": [{"path": "SOFTWARE\\Kesta", "values": [{"name")"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = temp.filePath(QString::fromUtf8(c.name));
@@ -245,7 +248,9 @@ TEST_F(SettingsTest, ColoursChosenAndLeftThroughExitAreFoundAtTheNextStart) {
 // The contrast ratio of two colours, from their relative luminances.
 double Contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
@@ -275,9 +280,10 @@ TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
         static_cast<QColorDialog&>(dialog).setCurrentColor(chosen);
         return static_cast<int>(QDialog::Accepted);
     };
-    for (const QColor& colour : {QColor(Qt::black), QColor(Qt::white), QColor(128, 128, 128), QColor(119, 119, 119),
-                                 QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow),
-                                 QColor(0, 0, 128), QColor(255, 0, 255), QColor(0, 128, 128)}) {
+    for (const QColor& colour :
+         {QColor(Qt::black), QColor(Qt::white), QColor(128, 128, 128), QColor(119, 119, 119), QColor(Qt::red),
+          QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow), QColor(0, 0, 128), QColor(255, 0, 255),
+          QColor(0, 128, 128)}) {
         chosen = colour;
         for (const QString& name : labels) Click(f.findChild<QLabel*>(name));
         expectReadable(f, qPrintable(colour.name()));
@@ -290,7 +296,8 @@ TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
 
 TEST_F(SettingsTest, HintsOffHidesEveryHintButThatOfBitBtn1) {
     TForm1& f = Start();
-    QWidget* hinted[] = {ControlOf<QPushButton>(f, "BitBtn8"), ControlOf<QListWidget>(f, "ListBox1"), ControlOf<QCheckBox>(f, "CheckBox2"), ControlOf<QPushButton>(f, "BitBtn14")};
+    QWidget* hinted[] = {ControlOf<QPushButton>(f, "BitBtn8"), ControlOf<QListWidget>(f, "ListBox1"),
+                         ControlOf<QCheckBox>(f, "CheckBox2"), ControlOf<QPushButton>(f, "BitBtn14")};
     for (QWidget* w : hinted) EXPECT_TRUE(ShowsHint(w)) << w->objectName().toStdString();
     EXPECT_TRUE(ShowsHint(ControlOf<QPushButton>(f, "BitBtn1")));
 

@@ -34,8 +34,7 @@ protected:
         const QPoint global = widget->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
     }
     static void Click(QWidget* widget) { Release(widget, Qt::LeftButton); }

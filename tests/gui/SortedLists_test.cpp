@@ -21,9 +21,9 @@ QStringList Items(const QComboBox* list) {
 
 TEST_F(SortedListsTest, ProcedureListSortsYoWithYeAndLatinFirst) {
     TForm1& f = Start();
-    const QStringList names = {QStringLiteral("Ель"),  QStringLiteral("яблоко"), QStringLiteral("Ёлка"),
-                               QStringLiteral("Еж"),   QStringLiteral("Zeta"),   QStringLiteral("альфа"),
-                               QStringLiteral("ёж"),   QStringLiteral("Альфа")};
+    const QStringList names = {QStringLiteral("Ель"), QStringLiteral("яблоко"), QStringLiteral("Ёлка"),
+                               QStringLiteral("Еж"),  QStringLiteral("Zeta"),   QStringLiteral("альфа"),
+                               QStringLiteral("ёж"),  QStringLiteral("Альфа")};
     QString module;
     for (const QString& name : names)
         module += QStringLiteral("Процедура %1()\r\nКонецПроцедуры\r\n").arg(name);
@@ -37,9 +37,10 @@ TEST_F(SortedListsTest, ProcedureListSortsYoWithYeAndLatinFirst) {
     ASSERT_EQ(Items(list), original);
 
     sort->click();
-    const QStringList sorted = {QStringLiteral("Zeta()"), QStringLiteral("альфа()"), QStringLiteral("Альфа()"),
-                                QStringLiteral("Еж()"),   QStringLiteral("ёж()"),    QStringLiteral("Ёлка()"),
-                                QStringLiteral("Ель()"),  QStringLiteral("яблоко()")};
+    const QStringList sorted = {QStringLiteral("Zeta()"),  QStringLiteral("альфа()"),
+                                QStringLiteral("Альфа()"), QStringLiteral("Еж()"),
+                                QStringLiteral("ёж()"),    QStringLiteral("Ёлка()"),
+                                QStringLiteral("Ель()"),   QStringLiteral("яблоко()")};
     EXPECT_EQ(Items(list), sorted);
     // A new analysis fills the sorted list in the same order.
     f.findChild<QPushButton*>(QStringLiteral("BitBtn8"))->click();

@@ -41,15 +41,16 @@ char16_t Entity(const QString& name) {
     static const struct {
         const char* name;
         char16_t c;
-    } entities[] = {{"nbsp", u' '},       {"amp", u'&'},       {"lt", u'<'},        {"gt", u'>'},
-                    {"quot", u'"'},       {"bdquo", u'\u201E'}, {"hellip", u'\u2026'}, {"dagger", u'\u2020'},
-                    {"Dagger", u'\u2021'}, {"euro", u'\u20AC'},  {"permil", u'\u2030'}, {"lsaquo", u'\u2039'},
-                    {"lsquo", u'\u2018'},  {"rsquo", u'\u2019'}, {"ldquo", u'\u201C'},  {"rdquo", u'\u201D'},
-                    {"bull", u'\u2022'},   {"ndash", u'\u2013'}, {"mdash", u'\u2014'},  {"trade", u'\u2122'},
-                    {"rsaquo", u'\u203A'}, {"curren", u'\u00A4'}, {"brvbar", u'\u00A6'}, {"sect", u'\u00A7'},
-                    {"copy", u'\u00A9'},   {"laquo", u'\u00AB'}, {"not", u'\u00AC'},    {"shy", u'\u00AD'},
-                    {"reg", u'\u00AE'},    {"deg", u'\u00B0'},   {"plusmn", u'\u00B1'}, {"micro", u'\u00B5'},
-                    {"para", u'\u00B6'},   {"middot", u'\u00B7'}, {"raquo", u'\u00BB'}};
+    } entities[] = {
+        {"nbsp", u' '},        {"amp", u'&'},         {"lt", u'<'},          {"gt", u'>'},
+        {"quot", u'"'},        {"bdquo", u'\u201E'},  {"hellip", u'\u2026'}, {"dagger", u'\u2020'},
+        {"Dagger", u'\u2021'}, {"euro", u'\u20AC'},   {"permil", u'\u2030'}, {"lsaquo", u'\u2039'},
+        {"lsquo", u'\u2018'},  {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'},  {"rdquo", u'\u201D'},
+        {"bull", u'\u2022'},   {"ndash", u'\u2013'},  {"mdash", u'\u2014'},  {"trade", u'\u2122'},
+        {"rsaquo", u'\u203A'}, {"curren", u'\u00A4'}, {"brvbar", u'\u00A6'}, {"sect", u'\u00A7'},
+        {"copy", u'\u00A9'},   {"laquo", u'\u00AB'},  {"not", u'\u00AC'},    {"shy", u'\u00AD'},
+        {"reg", u'\u00AE'},    {"deg", u'\u00B0'},    {"plusmn", u'\u00B1'}, {"micro", u'\u00B5'},
+        {"para", u'\u00B6'},   {"middot", u'\u00B7'}, {"raquo", u'\u00BB'}};
     for (const auto& e : entities)
         if (name == QLatin1String(e.name)) return e.c;
     return 0;
@@ -81,7 +82,8 @@ Reading ReadBack(const QString& rtfPath) {
                     stack.push_back(stack.back());
                 } else {
                     const uint rgb = tag.mid(at + 8, 6).toUInt(nullptr, 16);
-                    stack.push_back(static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)));
+                    stack.push_back(
+                        static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)));
                 }
             } else if (tag == QStringLiteral("/font")) {
                 if (stack.size() > 1) stack.pop_back();
@@ -92,9 +94,12 @@ Reading ReadBack(const QString& rtfPath) {
             const qsizetype semi = html.indexOf(QLatin1Char(';'), i);
             const QString entity = html.mid(i + 1, semi - i - 1);
             i = semi;
-            if (entity.startsWith(QLatin1Char('#'))) add(QChar(entity.mid(1).toUShort()));
-            else if (const char16_t named = Entity(entity)) add(QChar(named));
-            else ADD_FAILURE() << "unknown entity " << entity.toStdString();
+            if (entity.startsWith(QLatin1Char('#')))
+                add(QChar(entity.mid(1).toUShort()));
+            else if (const char16_t named = Entity(entity))
+                add(QChar(named));
+            else
+                ADD_FAILURE() << "unknown entity " << entity.toStdString();
         } else if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
             add(c);
         }
@@ -131,7 +136,8 @@ protected:
 
 TEST_F(TextUtilitiesTest, FindGoesDownIgnoringCaseAlsoInsideWordsAndStopsSilently) {
     TForm1& f = Start();
-    ControlOf<TextView>(f, "RichEdit2")->SetText(ToCp1251(QStringLiteral("Alpha БЕТА\r\nгамма альфабета Бета\r\n")));
+    ControlOf<TextView>(f, "RichEdit2")
+        ->SetText(ToCp1251(QStringLiteral("Alpha БЕТА\r\nгамма альфабета Бета\r\n")));
     ControlOf<TextView>(f, "RichEdit2")->SetSelection(30, 0); // the caret far down, nothing selected
     ControlOf<QPushButton>(f, "BitBtn22")->click();
     EXPECT_TRUE(ControlOf<FindDialog>(f, "FindDialog1")->isVisible());
@@ -180,13 +186,17 @@ TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
     const struct {
         TextView* view;
         QAction *selectAll, *copy, *cut, *paste;
-    } menus[] = {{ControlOf<TextView>(f, "RichEdit4"), ControlOf<QAction>(f, "N14"), ControlOf<QAction>(f, "N1"), ControlOf<QAction>(f, "N13"), ControlOf<QAction>(f, "N4")}, {ControlOf<TextView>(f, "RichEdit2"), ControlOf<QAction>(f, "N17"), ControlOf<QAction>(f, "N15"), ControlOf<QAction>(f, "N16"), ControlOf<QAction>(f, "N10")}};
+    } menus[] = {{ControlOf<TextView>(f, "RichEdit4"), ControlOf<QAction>(f, "N14"),
+                  ControlOf<QAction>(f, "N1"), ControlOf<QAction>(f, "N13"), ControlOf<QAction>(f, "N4")},
+                 {ControlOf<TextView>(f, "RichEdit2"), ControlOf<QAction>(f, "N17"),
+                  ControlOf<QAction>(f, "N15"), ControlOf<QAction>(f, "N16"), ControlOf<QAction>(f, "N10")}};
     for (const auto& m : menus) {
         SCOPED_TRACE(m.view->objectName().toStdString());
         ControlOf<TextView>(f, "RichEdit2")->SetText("other");
         ControlOf<TextView>(f, "RichEdit4")->SetText("other");
         m.view->SetText(ToCp1251(QStringLiteral("текст")));
-        ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet3")); // whichever page shows
+        ControlOf<QTabWidget>(f, "PageControl1")
+            ->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet3")); // whichever page shows
         m.selectAll->trigger();
         EXPECT_EQ(m.view->SelLength(), 5);
         m.copy->trigger();
@@ -200,7 +210,9 @@ TEST_F(TextUtilitiesTest, ContextMenusActOnTheirOwnViews) {
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ToCp1251(QStringLiteral("вставка")));
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), "other"); // PopupMenu4 left it alone
 
-    for (const auto& [view, copy] : {std::pair{ControlOf<SchemaView>(f, "RichEdit1"), ControlOf<QAction>(f, "N19")}, {ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<QAction>(f, "N18")}}) {
+    for (const auto& [view, copy] :
+         {std::pair{ControlOf<SchemaView>(f, "RichEdit1"), ControlOf<QAction>(f, "N19")},
+          {ControlOf<SchemaView>(f, "RichEdit5"), ControlOf<QAction>(f, "N18")}}) {
         view->SetText(ToCp1251(QStringLiteral("схема")));
         view->SetSelection(1, 3);
         copy->trigger();
@@ -223,7 +235,8 @@ TEST_F(TextUtilitiesTest, RichTextFileShowsTheSchemaTextAndColours) {
     for (const char c : rtf) ASSERT_GE(static_cast<signed char>(c), 0) << "the file is ASCII";
 
     // The file is the core's rendering of the schema shown, in the view's font.
-    const Schema schema = MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value());
+    const Schema schema =
+        MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value());
     RtfFont font;
     font.family = ToCp1251(view->font().family());
     std::ostringstream core;
@@ -323,7 +336,8 @@ TEST_F(TextUtilitiesTest, PrintingGivesOneDocumentWithTheSchemasColours) {
     for (const TextView::ColourSpan& span : ControlOf<SchemaView>(f, "RichEdit1")->ColourSpans()) {
         QTextCursor c(doc.get());
         c.setPosition(ControlOf<SchemaView>(f, "RichEdit1")->ToQtPosition(span.start) + 1);
-        EXPECT_EQ(c.charFormat().foreground().color(), QColor(span.colour & 0xFF, (span.colour >> 8) & 0xFF, (span.colour >> 16) & 0xFF));
+        EXPECT_EQ(c.charFormat().foreground().color(),
+                  QColor(span.colour & 0xFF, (span.colour >> 8) & 0xFF, (span.colour >> 16) & 0xFF));
         EXPECT_EQ(c.charFormat().fontWeight() >= QFont::DemiBold, span.bold);
         if (::testing::Test::HasFailure()) break;
     }

@@ -34,7 +34,8 @@ bool Shows(const QImage& image, const QRect& rect, int32_t bgr) {
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                    std::abs(c.blue() - want.blue()) < 40)
+                    std::abs(c.blue() - want.blue()) <
+                40)
                 return true;
         }
     return false;
@@ -74,7 +75,7 @@ TEST(TextViewPositions, LinesAndStartsCountCrLfAsTwo) {
     EXPECT_EQ(view.Line(4), "");
 
     // position -> line: the two units of a break belong to the line they end.
-    const std::pair<int, int> lineOf[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1},
+    const std::pair<int, int> lineOf[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0},  {4, 1},  {5, 1},
                                           {6, 1}, {7, 1}, {8, 2}, {10, 2}, {11, 3}, {500, 3}};
     for (auto [position, line] : lineOf) EXPECT_EQ(view.LineFromChar(position), line) << position;
 }
@@ -187,14 +188,13 @@ TEST_F(TextViewSchema, ColoursAndBoldAtTheRuns) {
         bool bold;
     };
     const Case cases[] = {
-        {0, kBlue, true},     {35, kBlue, true},    // header line, to its end
-        {38, kBlack, true},   {60, kBlack, true},   // code in the view's own font
-        {63, kRed, true},     {65, kRed, true},     // label 1i_
-        {66, kBlack, true},   {91, kRed, true},     {96, kRed, true}, {97, kBlack, true},
-        {128, kBlack, true},  {129, kTeal, false},  // comment to the line end
-        {141, kTeal, false},  {144, kRed, true},    // the next line's label ends it
-        {147, kBlack, true},  {173, kRed, true},    {176, kBlack, true},
-        {224, kBlack, true},  // last character
+        {0, kBlue, true},    {35, kBlue, true},  // header line, to its end
+        {38, kBlack, true},  {60, kBlack, true}, // code in the view's own font
+        {63, kRed, true},    {65, kRed, true},   // label 1i_
+        {66, kBlack, true},  {91, kRed, true},    {96, kRed, true},    {97, kBlack, true},
+        {128, kBlack, true}, {129, kTeal, false}, // comment to the line end
+        {141, kTeal, false}, {144, kRed, true},   // the next line's label ends it
+        {147, kBlack, true}, {173, kRed, true},   {176, kBlack, true}, {224, kBlack, true}, // last character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -224,10 +224,10 @@ TEST_F(TextViewSchema, PaintedAsReportedAfterLayout) {
     view.show();
     view.resize(700, 400); // lays the lines out anew
     const QImage image = view.viewport()->grab().toImage();
-    EXPECT_TRUE(Shows(image, CharsRect(view, 3, 9), kBlue));     // Процедура
-    EXPECT_TRUE(Shows(image, CharsRect(view, 63, 3), kRed));     // 1i_
-    EXPECT_TRUE(Shows(image, CharsRect(view, 129, 13), kTeal));  // the comment
-    EXPECT_FALSE(Shows(image, CharsRect(view, 41, 4), kRed));    // Если: black
+    EXPECT_TRUE(Shows(image, CharsRect(view, 3, 9), kBlue));    // Процедура
+    EXPECT_TRUE(Shows(image, CharsRect(view, 63, 3), kRed));    // 1i_
+    EXPECT_TRUE(Shows(image, CharsRect(view, 129, 13), kTeal)); // the comment
+    EXPECT_FALSE(Shows(image, CharsRect(view, 41, 4), kRed));   // Если: black
     EXPECT_TRUE(Shows(image, CharsRect(view, 41, 4), kBlack));
 }
 

@@ -43,7 +43,8 @@ constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
 void CompleteLargeSectorFile(std::vector<char>& bytes, int sectorShift) {
     const size_t sectorSize = size_t{1} << sectorShift;
     if (bytes.size() < 512) return;
-    if (bytes.size() % sectorSize != 0) bytes.resize((bytes.size() + sectorSize - 1) / sectorSize * sectorSize, 0);
+    if (bytes.size() % sectorSize != 0)
+        bytes.resize((bytes.size() + sectorSize - 1) / sectorSize * sectorSize, 0);
     const uint32_t fatCount = Get32(bytes, 0x2C);
     std::vector<uint32_t> fatSectors;
     for (uint32_t i = 0; i < fatCount && i < 109; ++i) fatSectors.push_back(Get32(bytes, 0x4C + 4 * i));
@@ -77,7 +78,8 @@ void CompleteLargeSectorFile(std::vector<char>& bytes, int sectorShift) {
 
 } // namespace
 
-CompoundWriter::CompoundWriter(int sectorShift) : sectorShift_(sectorShift), root_(std::make_unique<Node>()) {}
+CompoundWriter::CompoundWriter(int sectorShift)
+    : sectorShift_(sectorShift), root_(std::make_unique<Node>()) {}
 CompoundWriter::~CompoundWriter() = default;
 
 CompoundWriter::Node* CompoundWriter::Walk(const std::string& path, bool lastIsStorage) {
@@ -114,7 +116,8 @@ void CompoundWriter::AddStream(const std::string& path, std::string bytes) {
 
 namespace {
 
-bool WriteNode(GsfOutfile* parent, const std::string& name, const CompoundWriter::Node& node, std::string* error);
+bool WriteNode(GsfOutfile* parent, const std::string& name, const CompoundWriter::Node& node,
+               std::string* error);
 
 bool WriteChildren(GsfOutfile* out, const CompoundWriter::Node& node, std::string* error) {
     for (const auto& [name, child] : node.children)
@@ -122,7 +125,8 @@ bool WriteChildren(GsfOutfile* out, const CompoundWriter::Node& node, std::strin
     return true;
 }
 
-bool WriteNode(GsfOutfile* parent, const std::string& name, const CompoundWriter::Node& node, std::string* error) {
+bool WriteNode(GsfOutfile* parent, const std::string& name, const CompoundWriter::Node& node,
+               std::string* error) {
     GsfOutput* out = gsf_outfile_new_child(parent, name.c_str(), node.isStorage ? TRUE : FALSE);
     if (!out) {
         if (error) *error = "cannot create element " + name;
@@ -167,7 +171,8 @@ std::vector<char> CompoundWriter::WriteToBytes(std::string* error) {
     if (ok) {
         const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
         const gsf_off_t size = gsf_output_size(sink);
-        if (data && size > 0) bytes.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+        if (data && size > 0)
+            bytes.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
     }
     if (!gsf_output_is_closed(sink)) gsf_output_close(sink);
     g_object_unref(sink);

@@ -11,11 +11,10 @@ namespace kesta::testing {
 
 namespace {
 
-const char* const kMetadata =
-    "{\"MainDataContDef\",\"\",\r\n"
-    "{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}},\r\n"
-    "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
-    "}\r\n";
+const char* const kMetadata = "{\"MainDataContDef\",\"\",\r\n"
+                              "{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}},\r\n"
+                              "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
+                              "}\r\n";
 
 constexpr uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr size_t kSector = 512;
@@ -26,8 +25,9 @@ std::string ModuleText(const std::string& name) {
     std::string text = "// " + name + "\r\n";
     // Long enough that its packed size is its own among the file's streams.
     for (size_t i = 0; i < name.size() * 3; ++i)
-        text += "Процедура П" + std::to_string(i) + "()\r\n\tЕсли 1 Тогда\r\n\t\tА = " +
-                std::to_string(i * 7) + ";\r\n\tКонецЕсли;\r\nКонецПроцедуры\r\n";
+        text += "Процедура П" + std::to_string(i) +
+                "()\r\n\tЕсли 1 Тогда\r\n\t\tА = " + std::to_string(i * 7) +
+                ";\r\n\tКонецЕсли;\r\nКонецПроцедуры\r\n";
     return Cp(text);
 }
 
@@ -79,26 +79,13 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
         patch.Put32(patch.EntryOffset(patch.Entry(name, size)) + 0x78, 0x7FFFFFF0u);
     };
     switch (harm) {
-    case Harm::UnreadableStream:
-        pastTheEnd(u"MD Programm text", stored36.size());
-        break;
-    case Harm::UnreachableElement:
-        patch.CutLinksTo(patch.Entry(u"Subconto_Number36"));
-        break;
-    case Harm::MetadataCutOff:
-        patch.CutLinksTo(patch.Entry(u"Metadata"));
-        break;
-    case Harm::OtherType:
-        patch.SetType(patch.Entry(u"Subconto_Number36"), 7);
-        break;
-    case Harm::MetadataUnreadable:
-        pastTheEnd(u"Main MetaData Stream", metadata.size());
-        break;
-    case Harm::GlobalUnreadable:
-        pastTheEnd(u"MD Programm text", global.size());
-        break;
-    default:
-        break;
+    case Harm::UnreadableStream: pastTheEnd(u"MD Programm text", stored36.size()); break;
+    case Harm::UnreachableElement: patch.CutLinksTo(patch.Entry(u"Subconto_Number36")); break;
+    case Harm::MetadataCutOff: patch.CutLinksTo(patch.Entry(u"Metadata")); break;
+    case Harm::OtherType: patch.SetType(patch.Entry(u"Subconto_Number36"), 7); break;
+    case Harm::MetadataUnreadable: pastTheEnd(u"Main MetaData Stream", metadata.size()); break;
+    case Harm::GlobalUnreadable: pastTheEnd(u"MD Programm text", global.size()); break;
+    default: break;
     }
     const std::string file = dir + "/1cv7.md";
     WriteBytes(file, std::string_view(patch.Bytes().data(), patch.Bytes().size()));
@@ -117,7 +104,8 @@ std::string WriteExternalReport(const std::string& dir, const std::string& modul
 
 uint32_t CompoundPatch::Get32(size_t at) const {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes_.at(at + static_cast<size_t>(i)));
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(bytes_.at(at + static_cast<size_t>(i)));
     return v;
 }
 
@@ -154,8 +142,7 @@ uint32_t CompoundPatch::Entry(std::u16string_view name, uint64_t size) const {
         const size_t at = EntryOffset(id);
         if ((Get32(at + 0x40) & 0xFFFF) != 2 * (name.size() + 1)) continue;
         bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i)
-            same = (Get32(at + 2 * i) & 0xFFFF) == name[i];
+        for (size_t i = 0; i < name.size() && same; ++i) same = (Get32(at + 2 * i) & 0xFFFF) == name[i];
         if (!same || (size != ~uint64_t{0} && Get32(at + 0x78) != size)) continue;
         if (found != kNoStream) throw std::runtime_error("entry named twice");
         found = id;

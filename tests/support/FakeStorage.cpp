@@ -35,9 +35,8 @@ FakeElement& AddFakeElement(FakeElement& root, const std::string& path, int32_t 
         const bool last = slash == std::string::npos;
         const std::u16string name = Name(path.substr(from, last ? std::string::npos : slash - from));
         const int32_t wanted = last ? type : storage::kTypeStorage;
-        auto it = std::find_if(at->children.begin(), at->children.end(), [&](const FakeElement& c) {
-            return c.name == name && c.type == wanted;
-        });
+        auto it = std::find_if(at->children.begin(), at->children.end(),
+                               [&](const FakeElement& c) { return c.name == name && c.type == wanted; });
         if (it == at->children.end()) {
             FakeElement e;
             e.name = name;
@@ -116,8 +115,7 @@ public:
     std::unique_ptr<storage::Storage> OpenStorage(const std::u16string& name) override {
         const FakeElement* child = Find(name, storage::kTypeStorage);
         if (!child) return nullptr;
-        return std::make_unique<FakeStorage>(root_, element_.containsItself ? element_ : *child,
-                                             counters_);
+        return std::make_unique<FakeStorage>(root_, element_.containsItself ? element_ : *child, counters_);
     }
     std::unique_ptr<storage::Stream> OpenStream(const std::u16string& name) override {
         const FakeElement* child = Find(name, storage::kTypeStream);
@@ -150,8 +148,7 @@ std::unique_ptr<storage::Storage> OpenFake(std::shared_ptr<const FakeElement> ro
     return std::make_unique<FakeStorage>(std::move(root), element, std::move(counters));
 }
 
-std::unique_ptr<storage::Storage> OpenFake(FakeElement root,
-                                           std::shared_ptr<FakeCounters> counters) {
+std::unique_ptr<storage::Storage> OpenFake(FakeElement root, std::shared_ptr<FakeCounters> counters) {
     return OpenFake(std::make_shared<const FakeElement>(std::move(root)), std::move(counters));
 }
 

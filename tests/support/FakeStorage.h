@@ -16,13 +16,13 @@ namespace kesta::testing {
 struct FakeElement {
     std::u16string name;
     int32_t type = storage::kTypeStorage;
-    std::string data;                 // a stream's bytes
+    std::string data;                  // a stream's bytes
     std::vector<FakeElement> children; // a storage's elements, in enumeration order
-    bool failOpen = false;            // OpenStorage / OpenStream gives null
-    bool failEnumerate = false;       // EnumElements gives null
-    int enumerationFailsAfter = -1;   // Next fails after this many elements
-    bool failRead = false;            // Read reports failure
-    bool containsItself = false;      // every child storage opens as this storage again
+    bool failOpen = false;             // OpenStorage / OpenStream gives null
+    bool failEnumerate = false;        // EnumElements gives null
+    int enumerationFailsAfter = -1;    // Next fails after this many elements
+    bool failRead = false;             // Read reports failure
+    bool containsItself = false;       // every child storage opens as this storage again
 };
 
 // UTF-8 to the UTF-16 of an element name (through code page 1251).

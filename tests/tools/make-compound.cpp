@@ -37,7 +37,8 @@ bool ReadFile(const fs::path& path, std::string& out) {
 
 std::string StreamBytes(const std::string& name, std::string raw) {
     if (name == "MD Programm text") return kesta::testing::DeflateRaw(kesta::testing::Cp1251WithCrLf(raw));
-    if (name == "Main MetaData Stream") return kesta::testing::MetadataStreamBytes(kesta::testing::Cp1251WithCrLf(raw));
+    if (name == "Main MetaData Stream")
+        return kesta::testing::MetadataStreamBytes(kesta::testing::Cp1251WithCrLf(raw));
     return raw;
 }
 
@@ -46,11 +47,13 @@ bool AddTree(kesta::testing::CompoundWriter& writer, const fs::path& dir, const 
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
     if (ec) {
-        std::fprintf(stderr, "make-compound: cannot list %s: %s\n", dir.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "make-compound: cannot list %s: %s\n", dir.string().c_str(),
+                     ec.message().c_str());
         return false;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const auto& entry : entries) {
         const std::u8string u8 = entry.path().filename().u8string();
         const std::string name(u8.begin(), u8.end());
@@ -80,9 +83,12 @@ int main(int argc, char** argv) {
         if (arg == "--version") {
             if (i + 1 >= argc) return Usage();
             const std::string v = argv[++i];
-            if (v == "3") sectorShift = 9;
-            else if (v == "4") sectorShift = 12;
-            else return Usage();
+            if (v == "3")
+                sectorShift = 9;
+            else if (v == "4")
+                sectorShift = 12;
+            else
+                return Usage();
         } else {
             args.push_back(arg);
         }

@@ -84,9 +84,8 @@ void Csv(std::string& out, std::string_view utf8) {
 
 // Splits options from positional arguments; false (with a message) on an
 // unknown option.
-bool SplitArgs(const Args& args, const std::vector<std::string>& flags,
-               std::vector<std::string>& positional, std::vector<std::string>& given,
-               std::string& error) {
+bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
+               std::vector<std::string>& given, std::string& error) {
     for (const std::string& a : args) {
         if (a.size() > 1 && a[0] == '-') {
             if (std::find(flags.begin(), flags.end(), a) == flags.end()) {
@@ -118,8 +117,7 @@ struct Opened {
 
 // Opens `path`, a configuration or an external report. With an `address`,
 // keeps that module only. Returns an exit code; `error` says why not.
-int OpenFile(const std::string& path, const std::string& address, Opened& opened,
-             std::string& error) {
+int OpenFile(const std::string& path, const std::string& address, Opened& opened, std::string& error) {
     std::optional<ModuleAddress> wanted;
     if (!address.empty()) {
         wanted = ModuleAddress::Parse(address);
@@ -170,16 +168,14 @@ struct Measured {
 
 void FiguresJson(std::string& s, const BlockFigures& f) {
     s += "\"lines\":" + std::to_string(f.lines) + ",\"depth\":" + std::to_string(f.depth) +
-         ",\"conditions\":" + std::to_string(f.conditions) + ",\"branches\":" +
-         std::to_string(f.branches) + ",\"loops\":" + std::to_string(f.loops) +
-         ",\"cyclomatic\":" + std::to_string(f.cyclomatic);
+         ",\"conditions\":" + std::to_string(f.conditions) + ",\"branches\":" + std::to_string(f.branches) +
+         ",\"loops\":" + std::to_string(f.loops) + ",\"cyclomatic\":" + std::to_string(f.cyclomatic);
 }
 
 std::string FiguresText(const BlockFigures& f) {
-    return "строк " + std::to_string(f.lines) + ", вложенность " + std::to_string(f.depth) +
-           ", условий " + std::to_string(f.conditions) + ", ветвлений " +
-           std::to_string(f.branches) + ", циклов " + std::to_string(f.loops) +
-           ", цикломатическая сложность " + std::to_string(f.cyclomatic);
+    return "строк " + std::to_string(f.lines) + ", вложенность " + std::to_string(f.depth) + ", условий " +
+           std::to_string(f.conditions) + ", ветвлений " + std::to_string(f.branches) + ", циклов " +
+           std::to_string(f.loops) + ", цикломатическая сложность " + std::to_string(f.cyclomatic);
 }
 
 std::string Pad(const std::string& s, size_t width) {
@@ -224,18 +220,17 @@ void WriteMetricsText(Output& out, const std::vector<Measured>& modules, const B
         out.MaybeFlush();
     }
     if (modules.size() > 1) {
-        s += "Всего: модулей " + std::to_string(measured) + ", процедур " +
-             std::to_string(procedures) + ", " + FiguresText(total) + "\n";
+        s += "Всего: модулей " + std::to_string(measured) + ", процедур " + std::to_string(procedures) +
+             ", " + FiguresText(total) + "\n";
     }
     if (!worst.empty()) {
         s += "Самые сложные процедуры:\n";
         for (const Worst& w : worst) {
             const Measured& m = modules[w.module];
             const ProcedureMetrics& p = m.metrics.procedures[w.procedure];
-            s += Pad(std::to_string(p.figures.cyclomatic), 5) + "  " + Utf8(p.name) + " — " +
-                 ModuleTitle(m) + ", строка " + std::to_string(p.line) + " (вложенность " +
-                 std::to_string(p.figures.depth) + ", строк " + std::to_string(p.figures.lines) +
-                 ")\n";
+            s += Pad(std::to_string(p.figures.cyclomatic), 5) + "  " + Utf8(p.name) + " — " + ModuleTitle(m) +
+                 ", строка " + std::to_string(p.line) + " (вложенность " + std::to_string(p.figures.depth) +
+                 ", строк " + std::to_string(p.figures.lines) + ")\n";
         }
     }
 }
@@ -414,9 +409,12 @@ void WriteDiffJson(Output& out, const ConfigurationDiff& diff) {
         if (i) s += ',';
         s += "{\"change\":\"" + std::string(changeKey(r.change)) + "\",\"identity\":";
         JsonCp(s, r.identity);
-        for (auto [key, value] : {std::pair{"pathA", &r.pathA}, {"pathB", &r.pathB},
-                                  {"nameA", &r.nameA}, {"nameB", &r.nameB},
-                                  {"propertiesA", &r.propertiesA}, {"propertiesB", &r.propertiesB}}) {
+        for (auto [key, value] : {std::pair{"pathA", &r.pathA},
+                                  {"pathB", &r.pathB},
+                                  {"nameA", &r.nameA},
+                                  {"nameB", &r.nameB},
+                                  {"propertiesA", &r.propertiesA},
+                                  {"propertiesB", &r.propertiesB}}) {
             s += ",\"" + std::string(key) + "\":";
             JsonCp(s, *value);
         }
@@ -441,8 +439,8 @@ void WriteDiffJson(Output& out, const ConfigurationDiff& diff) {
             s += '}';
             continue;
         }
-        s += ",\"added\":" + std::to_string(m.diff.added) + ",\"removed\":" +
-             std::to_string(m.diff.removed) + ",\"procedures\":[";
+        s += ",\"added\":" + std::to_string(m.diff.added) + ",\"removed\":" + std::to_string(m.diff.removed) +
+             ",\"procedures\":[";
         for (size_t k = 0; k < m.diff.procedures.size(); ++k) {
             if (k) s += ',';
             JsonCp(s, m.diff.procedures[k]);
@@ -496,8 +494,8 @@ int RunMetrics(const Args& args) {
         const int code = OpenFile(path, address, opened, error);
         if (code != kOk) return Fail(code, error);
         if (opened.reportText) {
-            modules.push_back({"", cp1251::FromUtf8("Модуль внешнего отчета"),
-                               MeasureModule(*opened.reportText), {}});
+            modules.push_back(
+                {"", cp1251::FromUtf8("Модуль внешнего отчета"), MeasureModule(*opened.reportText), {}});
         } else {
             // Descriptions are help texts, not code: measured only when asked for.
             if (address.empty())

@@ -44,8 +44,7 @@ const char kAddressHelp[] = "global, N/form, N/document, N/description или N/
 } // namespace
 
 bool LooksLikeCompoundFile(const std::string& path) {
-    static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
-                                       '\xA1', '\xB1', '\x1A', '\xE1'};
+    static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
     platform::ReadOnlyFile::OpenStatus status{};
     std::string error;
     const std::unique_ptr<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path, status, error);
@@ -76,8 +75,8 @@ bool IsExternalReport(const MDObTree& tree) {
     });
 }
 
-int LoadModule(const std::string& path, const std::string& address, std::string& text,
-               std::string& error, std::vector<Damage>& damage) {
+int LoadModule(const std::string& path, const std::string& address, std::string& text, std::string& error,
+               std::vector<Damage>& damage) {
     damage.clear();
     if (address.empty()) {
         std::optional<std::string> module;

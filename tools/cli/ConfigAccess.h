@@ -35,7 +35,7 @@ bool IsExternalReport(const MDObTree& tree);
 // module from being read whole (the text is then what could be read, maybe
 // nothing) or, when the module is not found, what the file lost; the code is
 // then kPartial.
-int LoadModule(const std::string& path, const std::string& address, std::string& text,
-               std::string& error, std::vector<Damage>& damage);
+int LoadModule(const std::string& path, const std::string& address, std::string& text, std::string& error,
+               std::vector<Damage>& damage);
 
 } // namespace kesta::cli

@@ -17,9 +17,8 @@ namespace {
 
 // Splits options from positional arguments; false (with a message) on an
 // unknown option.
-bool SplitArgs(const Args& args, const std::vector<std::string>& flags,
-               std::vector<std::string>& positional, std::vector<std::string>& given,
-               std::string& error) {
+bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
+               std::vector<std::string>& given, std::string& error) {
     for (const std::string& a : args) {
         if (a.size() > 1 && a[0] == '-') {
             if (std::find(flags.begin(), flags.end(), a) == flags.end()) {
@@ -116,8 +115,8 @@ int RunModule(const Args& args) {
 
     std::string text;
     std::vector<Damage> damage;
-    const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
-                                text, error, damage);
+    const int code =
+        LoadModule(positional[0], positional.size() == 2 ? positional[1] : "", text, error, damage);
     if (code != kOk && code != kPartial) return Fail(code, error);
     if (!error.empty()) Fail(code, error);
     if (given.empty()) text = cp1251::ToUtf8(text);
@@ -144,9 +143,8 @@ int RunExport(const Args& args) {
         std::string text;
         const int code = LoadModule(path, "", text, error, damage);
         if (code != kOk && code != kPartial) return Fail(code, error);
-        const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(), [](const Damage& d) {
-                                  return d.TextCut();
-                              });
+        const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(),
+                                                            [](const Damage& d) { return d.TextCut(); });
         if (readable) report = ExportText(text, platform::PathFromUtf8(dir), "Модуль внешнего отчета");
     } else {
         CaptionTree captions;

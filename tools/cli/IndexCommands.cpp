@@ -24,10 +24,11 @@ struct Options {
 };
 
 bool ParseScope(const std::string& value, unsigned& scope) {
-    static const std::pair<const char*, unsigned> kNames[] = {
-        {"all", kScopeAll},         {"global", kScopeGlobal},
-        {"forms", kScopeForms},     {"objects", kScopeObjects},
-        {"descriptions", kScopeDescriptions}};
+    static const std::pair<const char*, unsigned> kNames[] = {{"all", kScopeAll},
+                                                              {"global", kScopeGlobal},
+                                                              {"forms", kScopeForms},
+                                                              {"objects", kScopeObjects},
+                                                              {"descriptions", kScopeDescriptions}};
     scope = 0;
     size_t from = 0;
     while (from <= value.size()) {
@@ -47,8 +48,7 @@ bool ParseScope(const std::string& value, unsigned& scope) {
 
 // Options anywhere among the arguments; "--" ends them. `allowed` lists the
 // options the command takes.
-bool ParseOptions(const Args& args, const std::vector<std::string>& allowed, Options& o,
-                  std::string& error) {
+bool ParseOptions(const Args& args, const std::vector<std::string>& allowed, Options& o, std::string& error) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -64,10 +64,14 @@ bool ParseOptions(const Args& args, const std::vector<std::string>& allowed, Opt
             error = "неизвестный параметр \"" + a + "\"";
             return false;
         }
-        if (a == "--json") o.json = true;
-        else if (a == "--word") o.word = true;
-        else if (a == "--case") o.matchCase = true;
-        else if (a == "--regex") o.regex = true;
+        if (a == "--json")
+            o.json = true;
+        else if (a == "--word")
+            o.word = true;
+        else if (a == "--case")
+            o.matchCase = true;
+        else if (a == "--regex")
+            o.regex = true;
         else if (a == "--scope") {
             if (i + 1 == args.size() || !ParseScope(args[++i], o.scope)) {
                 error = "--scope: нужно all, global, forms, objects или descriptions (можно через запятую)";
@@ -143,7 +147,8 @@ std::string ShownLine(std::string_view whole, size_t column, size_t length) {
     const std::string_view line = Shown(whole, column, length, cutBefore, cutAfter);
     size_t first = 0;
     while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-    std::string out = std::string(cutBefore ? "..." : "") + std::string(line.substr(first)) + (cutAfter ? "..." : "");
+    std::string out =
+        std::string(cutBefore ? "..." : "") + std::string(line.substr(first)) + (cutAfter ? "..." : "");
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
     return Utf8(out);
@@ -179,9 +184,8 @@ public:
             AppendJsonString(out, module.address);
             out += ", \"module\": ";
             AppendJsonString(out, Utf8(module.Title()));
-            out += ", \"line\": " + std::to_string(hit.line) + ", \"column\": " +
-                   std::to_string(column + 1) + ", \"length\": " + std::to_string(hit.length) +
-                   ", \"procedure\": ";
+            out += ", \"line\": " + std::to_string(hit.line) + ", \"column\": " + std::to_string(column + 1) +
+                   ", \"length\": " + std::to_string(hit.length) + ", \"procedure\": ";
             if (hit.procedure >= 0)
                 AppendJsonString(out, Utf8(module.procedures[static_cast<size_t>(hit.procedure)].name));
             else
@@ -193,9 +197,9 @@ public:
             out += ", \"text\": ";
             AppendJsonString(out, Utf8(shown));
             if (cutBefore || cutAfter)
-                out += ", \"text_from_column\": " + std::to_string(line.size() > kLongLine && column > kContext
-                                                                      ? column - kContext + 1
-                                                                      : 1);
+                out +=
+                    ", \"text_from_column\": " +
+                    std::to_string(line.size() > kLongLine && column > kContext ? column - kContext + 1 : 1);
             out += "}";
         }
         std::cout << out;
@@ -217,8 +221,8 @@ bool ReportProblems(const ConfigIndex& index, const std::vector<std::pair<size_t
                     unsigned scope) {
     for (const auto& [m, why] : skipped) {
         const IndexedModule& module = index.Modules()[m];
-        std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title()) << ") не прочитан: " << why
-                  << '\n';
+        std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
+                  << ") не прочитан: " << why << '\n';
     }
     for (const IndexedModule& module : index.Modules())
         if (!module.Unread() && module.problem != ModuleProblem::None && InScope(module, scope))
@@ -364,8 +368,8 @@ int RunProcs(const Args& args) {
                 out += first ? "\n  {\"address\": " : ",\n  {\"address\": ";
                 first = false;
                 AppendJsonString(out, module.address);
-                out += ", \"line\": " + std::to_string(p.line) + ", \"end_line\": " +
-                       std::to_string(p.endLine) + ", \"name\": ";
+                out += ", \"line\": " + std::to_string(p.line) +
+                       ", \"end_line\": " + std::to_string(p.endLine) + ", \"name\": ";
                 AppendJsonString(out, Utf8(p.name));
                 out += std::string(", \"kind\": ") + (p.function ? "\"function\"" : "\"procedure\"") +
                        ", \"exported\": " + (p.exported ? "true" : "false") + "}";

@@ -65,8 +65,8 @@ int RunSchema(const Args& args) {
     std::vector<Damage> damage;
     if (positional.size() == 2 || LooksLikeCompoundFile(positional[0])) {
         // A module of a configuration (by address) or of an external report.
-        const int code = LoadModule(positional[0], positional.size() == 2 ? positional[1] : "",
-                                    bytes, error, damage);
+        const int code =
+            LoadModule(positional[0], positional.size() == 2 ? positional[1] : "", bytes, error, damage);
         if (code != kOk && code != kPartial) return Fail(code, error);
         // A module that the damage may have cut off: nothing to mark up.
         if (!error.empty()) return TellDamage(std::move(damage), Fail(code, error));
@@ -85,12 +85,12 @@ int RunSchema(const Args& args) {
         format = SchemaFormat::Rtf;
     else if (cp1251Out)
         format = SchemaFormat::Cp1251;
-    else if (color == "always" || (color == "auto" && platform::StdoutIsTerminal() && !std::getenv("NO_COLOR")))
+    else if (color == "always" ||
+             (color == "auto" && platform::StdoutIsTerminal() && !std::getenv("NO_COLOR")))
         format = SchemaFormat::Ansi;
     WriteSchema(std::cout, schema, format);
     std::cout.flush();
-    if (!schema.complete)
-        return Fail(kFailure, IncompleteSchemaMessage(schema));
+    if (!schema.complete) return Fail(kFailure, IncompleteSchemaMessage(schema));
     if (!std::cout) return Fail(kFailure, "не удалось записать результат");
     return TellDamage(std::move(damage));
 }

@@ -100,9 +100,8 @@ void Usage(std::ostream& out) {
 }
 
 bool AsksForHelp(const Args& args) {
-    return std::find_if(args.begin(), args.end(), [](const std::string& a) {
-               return a == "--help" || a == "-h";
-           }) != args.end();
+    return std::find_if(args.begin(), args.end(),
+                        [](const std::string& a) { return a == "--help" || a == "-h"; }) != args.end();
 }
 
 } // namespace

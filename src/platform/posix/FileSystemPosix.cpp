@@ -85,8 +85,8 @@ size_t ReadOnlyFile::ReadAt(uint64_t offset, char* out, size_t count) const {
     if (count > size_ - offset) count = static_cast<size_t>(size_ - offset);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(static_cast<int>(handle_), out + done, count - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(static_cast<int>(handle_), out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);

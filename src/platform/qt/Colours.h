@@ -17,9 +17,7 @@ inline QColor ToQColor(int32_t value) {
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
-inline int32_t FromQColor(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
+inline int32_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 namespace colour {
 constexpr int32_t kBlack = 0x000000;
@@ -30,9 +28,9 @@ constexpr int32_t kLime = 0x00FF00;
 constexpr int32_t kGreen = 0x008000;
 constexpr int32_t kYellow = 0x00FFFF;
 constexpr int32_t kCream = 0xF0FBFF;
-constexpr int32_t kWindow = 6388097;       // the main window's background
-constexpr int32_t kBeige = 13033185;       // the choice page's lists
-constexpr int32_t kBlockHeader = 8454143;  // the block header strip
+constexpr int32_t kWindow = 6388097;      // the main window's background
+constexpr int32_t kBeige = 13033185;      // the choice page's lists
+constexpr int32_t kBlockHeader = 8454143; // the block header strip
 constexpr int32_t kGlobalSchema = 13367294;
 constexpr int32_t kSelectedSchema = 13039099;
 } // namespace colour

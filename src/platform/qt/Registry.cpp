@@ -132,8 +132,10 @@ std::optional<Store> Parse(const QByteArray& bytes) {
             Value value;
             value.name = name.toString();
             value.isString = sz.isString();
-            if (value.isString) value.sz = sz.toString();
-            else value.dword = static_cast<int32_t>(dword.toInteger());
+            if (value.isString)
+                value.sz = sz.toString();
+            else
+                value.dword = static_cast<int32_t>(dword.toInteger());
             if (!names.contains(value.name.toCaseFolded())) {
                 names.insert(value.name.toCaseFolded());
                 key.values.push_back(std::move(value));
@@ -166,9 +168,9 @@ QString FolderUnwritable(const QString& folder) {
 // beside it; the new name, or empty when it could not be moved.
 QString SetAside(const QString& path) {
     const QFileInfo info(path);
-    const QString stem = info.dir().filePath(
-        info.completeBaseName() + QLatin1Char('.') +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    const QString stem =
+        info.dir().filePath(info.completeBaseName() + QLatin1Char('.') +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
     QString target = stem + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
         target = stem + QStringLiteral("-%1.json").arg(n);
@@ -212,8 +214,7 @@ CachedStore& Load(Registry::Root root) {
     } else {
         cache.notices << QStringLiteral("Файл настроек «%1» %2; он отложен под именем «%3», программа "
                                         "начинает с настройками по умолчанию.")
-                             .arg(QDir::toNativeSeparators(path), trouble,
-                                  QFileInfo(setAside).fileName());
+                             .arg(QDir::toNativeSeparators(path), trouble, QFileInfo(setAside).fileName());
     }
     return cached;
 }
@@ -229,8 +230,10 @@ void Save(const QString& path, const Store& store) {
         QJsonArray values;
         for (const Value& v : k.values) {
             QJsonObject vo{{QStringLiteral("name"), v.name}};
-            if (v.isString) vo.insert(QStringLiteral("sz"), v.sz);
-            else vo.insert(QStringLiteral("dword"), v.dword);
+            if (v.isString)
+                vo.insert(QStringLiteral("sz"), v.sz);
+            else
+                vo.insert(QStringLiteral("dword"), v.dword);
             values.append(vo);
         }
         keys.append(QJsonObject{{QStringLiteral("path"), k.path}, {QStringLiteral("values"), values}});
@@ -259,7 +262,9 @@ QString Normalise(const QString& path, const QString& current) {
     return parts.join(QLatin1Char('\\'));
 }
 
-std::string Quoted(const QString& name) { return (QLatin1Char('\'') + name + QLatin1Char('\'')).toStdString(); }
+std::string Quoted(const QString& name) {
+    return (QLatin1Char('\'') + name + QLatin1Char('\'')).toStdString();
+}
 
 } // namespace
 
@@ -350,7 +355,8 @@ bool Registry::ValueExists(const QString& name) const { return impl->Find(impl->
 bool Registry::DeleteValue(const QString& name) {
     if (!ValueExists(name)) return false;
     Key* key = Change(impl->root).Find(impl->current);
-    std::erase_if(key->values, [&](const Value& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    std::erase_if(key->values,
+                  [&](const Value& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
     return true;
 }
 
@@ -422,7 +428,10 @@ QString Unescape(const QString& s, qsizetype& i, QChar end) {
     QString out;
     auto hex = [](QChar c) {
         const char16_t u = c.unicode();
-        return u >= '0' && u <= '9' ? u - '0' : u >= 'a' && u <= 'f' ? u - 'a' + 10 : u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+        return u >= '0' && u <= '9'   ? u - '0'
+               : u >= 'a' && u <= 'f' ? u - 'a' + 10
+               : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                                      : -1;
     };
     while (i < s.size() && s[i] != end) {
         if (s[i] != QLatin1Char('\\') || i + 1 >= s.size()) {
@@ -453,7 +462,8 @@ QString Unescape(const QString& s, qsizetype& i, QChar end) {
         default:
             if (c >= QLatin1Char('0') && c <= QLatin1Char('7')) {
                 char16_t code = static_cast<char16_t>(c.unicode() - '0');
-                for (int n = 1; n < 3 && i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('7'); ++n, ++i)
+                for (int n = 1; n < 3 && i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('7');
+                     ++n, ++i)
                     code = static_cast<char16_t>(code * 8 + (s[i].unicode() - '0'));
                 out += QChar(code);
             } else {
@@ -483,7 +493,8 @@ QStringList WineUserValueNames(const QString& keyPath) {
         if (line.startsWith(QLatin1Char('['))) {
             if (inKey) break; // a key is written once
             qsizetype i = 1;
-            inKey = Normalise(Unescape(line, i, QLatin1Char(']')), QString()).compare(wanted, Qt::CaseInsensitive) == 0;
+            inKey = Normalise(Unescape(line, i, QLatin1Char(']')), QString())
+                        .compare(wanted, Qt::CaseInsensitive) == 0;
         } else if (inKey && line.startsWith(QLatin1Char('"'))) {
             qsizetype i = 1;
             const QString name = Unescape(line, i, QLatin1Char('"'));

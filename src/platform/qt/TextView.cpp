@@ -27,13 +27,9 @@ const std::array<unsigned char, 65536>& FromUnicode() {
     return *table;
 }
 
-QColor ToQColor(int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+QColor ToQColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-int32_t FromQColor(const QColor& c) {
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
+int32_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 void AppendBytes(std::string& out, QStringView text) {
     const auto& table = FromUnicode();
@@ -94,8 +90,7 @@ namespace {
 // The text as the document takes it: cut at the first zero byte, every break
 // (CR LF, lone LF, lone CR) one '\n'. Fills the line starts in positions of
 // the CR LF form and `crlf` with the bytes in that form.
-QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length,
-                       std::string& crlf) {
+QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length, std::string& crlf) {
     const size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
@@ -204,13 +199,15 @@ void TextView::SetSchema(std::string_view cp1251, const std::vector<ColorPos>& r
 }
 
 bool TextView::Impl::Apply(const QTextBlock& block, int line) {
-    if (pending == 0 || line < 0 || static_cast<size_t>(line) >= applied.size() || applied[static_cast<size_t>(line)])
+    if (pending == 0 || line < 0 || static_cast<size_t>(line) >= applied.size() ||
+        applied[static_cast<size_t>(line)])
         return false;
     applied[static_cast<size_t>(line)] = true;
     --pending;
     const int lineStart = lineStarts[static_cast<size_t>(line)];
     const int lineEnd = lineStart + block.length() - 1;
-    auto it = std::partition_point(spans.begin(), spans.end(), [&](const Span& s) { return s.end <= lineStart; });
+    auto it =
+        std::partition_point(spans.begin(), spans.end(), [&](const Span& s) { return s.end <= lineStart; });
     QList<QTextLayout::FormatRange> ranges;
     for (; it != spans.end() && it->start < lineEnd; ++it) {
         const int from = std::max(it->start, lineStart);
@@ -282,8 +279,10 @@ int TextView::FromQtPosition(int qtPosition) const {
     size_t lo = 0, hi = s.size();
     while (hi - lo > 1) {
         const size_t mid = (lo + hi) / 2;
-        if (s[mid] - static_cast<int>(mid) <= qtPosition) lo = mid;
-        else hi = mid;
+        if (s[mid] - static_cast<int>(mid) <= qtPosition)
+            lo = mid;
+        else
+            hi = mid;
     }
     return std::clamp(qtPosition + static_cast<int>(lo), 0, impl->length);
 }
@@ -313,8 +312,10 @@ std::string TextView::SelectedText() const {
     const QTextCursor c = textCursor();
     std::string out;
     for (QChar ch : c.selectedText()) {
-        if (ch == QChar::ParagraphSeparator) out += "\r\n";
-        else AppendBytes(out, QStringView(&ch, 1));
+        if (ch == QChar::ParagraphSeparator)
+            out += "\r\n";
+        else
+            AppendBytes(out, QStringView(&ch, 1));
     }
     return out;
 }
@@ -368,7 +369,8 @@ void TextView::SetHideSelection(bool hide) {
         // Without the focus the control paints the selection in the inactive
         // group: no background, and the text in the plain text colour.
         pal.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-        pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, pal.brush(QPalette::Inactive, QPalette::Text));
+        pal.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     pal.brush(QPalette::Inactive, QPalette::Text));
     } else if (impl->savedSelectionBrushes) {
         pal.setBrush(QPalette::Inactive, QPalette::Highlight, impl->inactiveHighlight);
         pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, impl->inactiveHighlightedText);
@@ -384,7 +386,8 @@ void TextView::focusOutEvent(QFocusEvent* event) {
     if (impl->hideSelection) {
         QPalette pal = palette();
         if (pal.color(QPalette::Inactive, QPalette::Highlight) != QColor(Qt::transparent) ||
-            pal.brush(QPalette::Inactive, QPalette::HighlightedText) != pal.brush(QPalette::Inactive, QPalette::Text)) {
+            pal.brush(QPalette::Inactive, QPalette::HighlightedText) !=
+                pal.brush(QPalette::Inactive, QPalette::Text)) {
             impl->savedSelectionBrushes = false;
             SetHideSelection(true);
         }
@@ -417,8 +420,8 @@ std::vector<TextView::ColourSpan> TextView::ColourSpans() const {
     out.reserve(impl->spans.size());
     for (const Span& s : impl->spans) {
         const QTextCharFormat& f = impl->kinds[s.kind];
-        out.push_back({s.start, s.end, FromQColor(f.foreground().color()),
-                       f.fontWeight() >= QFont::DemiBold});
+        out.push_back(
+            {s.start, s.end, FromQColor(f.foreground().color()), f.fontWeight() >= QFont::DemiBold});
     }
     return out;
 }

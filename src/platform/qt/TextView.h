@@ -49,8 +49,7 @@ public:
     // each lasts to the next one, the last to the end of the text. The view's
     // default text colour becomes black.
     void SetSchema(std::string_view cp1251, const std::vector<ColorPos>& runs,
-                   const SchemaPalette& runPalette,
-                   const std::function<void(int)>& progress = {});
+                   const SchemaPalette& runPalette, const std::function<void(int)>& progress = {});
 
     int SelStart() const;
     int SelLength() const;

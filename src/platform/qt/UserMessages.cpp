@@ -40,12 +40,10 @@ void SetMessageSinkForTests(MessageSink sink) { Sink() = std::move(sink); }
 
 Answer AskQuestion(QWidget* parent, const QString& text) {
     if (Questions()) return Questions()(text);
-    const auto button = QMessageBox::question(
-        parent, QApplication::applicationDisplayName(), text,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    return button == QMessageBox::Yes ? Answer::Yes
-           : button == QMessageBox::No ? Answer::No
-                                        : Answer::Cancel;
+    const auto button =
+        QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return button == QMessageBox::Yes ? Answer::Yes : button == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
 void SetQuestionSinkForTests(QuestionSink sink) { Questions() = std::move(sink); }

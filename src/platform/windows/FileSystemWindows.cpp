@@ -53,8 +53,8 @@ std::wstring SystemName(const fs::path& path) {
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 HANDLE OpenForReading(const std::wstring& name) {
-    return CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Why a file does not open for reading: a folder stands there, or what the
@@ -186,7 +186,8 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
         // Nothing at the name: the new file is made there at once. CREATE_NEW
         // refuses anything that appeared meanwhile, and then the file is
         // written beside it and moved as below.
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return FillNewFile(file, name, bytes, error);
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
@@ -203,8 +204,10 @@ WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::str
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD code = 0;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-        temporary = SystemName(path.parent_path() / (prefix + std::to_wstring(counter.fetch_add(1)) + L".tmp"));
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temporary =
+            SystemName(path.parent_path() / (prefix + std::to_wstring(counter.fetch_add(1)) + L".tmp"));
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             code = GetLastError();
             if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
