@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpcre2-dev libdtl-dev
   libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   fonts-dejavu-core fonts-liberation
   xvfb xauth x11-apps
   unrtf
