@@ -1,6 +1,7 @@
 #include "analysis/ConfigurationContents.h"
 
 #include "config/CaptionTree.h"
+#include "config/LockedStream.h"
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 
@@ -15,21 +16,6 @@
 namespace kesta {
 
 namespace {
-
-// Serialises reads of the one compound file.
-class LockedStream : public storage::Stream {
-public:
-    LockedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
-    uint64_t Size() const override { return stream_.Size(); }
-    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
-        std::lock_guard lock(mutex_);
-        return stream_.Read(buffer, count, bytesRead);
-    }
-
-private:
-    storage::Stream& stream_;
-    std::mutex& mutex_;
-};
 
 // Tree paths of the records (by their index in tree.objects) and of the
 // module leaves (in the tree's order), each computed once from its parent's.

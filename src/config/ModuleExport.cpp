@@ -1,5 +1,6 @@
 #include "config/ModuleExport.h"
 
+#include "config/LockedStream.h"
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 #include "platform/NameOrder.h"
@@ -28,22 +29,6 @@ constexpr int kMaxFolderDepth = 32;
 const char kFolderBlocked[] = "на месте папки стоит другой файл или ссылка";
 const char kFileIsLink[] = "на месте файла стоит ссылка";
 const char kFileIsFolder[] = "на месте файла стоит папка";
-
-// Serialises reads of the one compound file; inflating and writing run in
-// parallel.
-class LockedStream : public storage::Stream {
-public:
-    LockedStream(storage::Stream& stream, std::mutex& mutex) : stream_(stream), mutex_(mutex) {}
-    uint64_t Size() const override { return stream_.Size(); }
-    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
-        std::lock_guard lock(mutex_);
-        return stream_.Read(buffer, count, bytesRead);
-    }
-
-private:
-    storage::Stream& stream_;
-    std::mutex& mutex_;
-};
 
 // Names of the children of one folder, unique among themselves whatever the
 // case of their letters, as file systems that ignore case (Windows, macOS)
@@ -103,45 +88,6 @@ bool MakeFolder(const fs::path& path, std::string& error) {
     }
 }
 
-// UTF-8 of every code page byte (at most three bytes: the code page's
-// highest code point is U+2122).
-struct Utf8Table {
-    unsigned char size[256];
-    char bytes[256][3];
-
-    Utf8Table() {
-        for (int b = 0; b < 256; ++b) {
-            const std::string utf8 = cp1251::ToUtf8(std::string(1, static_cast<char>(b)));
-            size[b] = static_cast<unsigned char>(utf8.size());
-            std::memcpy(bytes[b], utf8.data(), utf8.size());
-        }
-    }
-};
-
-// Converts into `out` (at least 3 bytes a byte); returns the length. Runs of
-// ASCII are copied eight bytes at a time.
-size_t ToUtf8(std::string_view in, char* out) {
-    static const Utf8Table table;
-    char* o = out;
-    size_t i = 0;
-    while (i < in.size()) {
-        if (i + 8 <= in.size()) {
-            uint64_t w;
-            std::memcpy(&w, in.data() + i, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
-                std::memcpy(o, &w, 8);
-                o += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = static_cast<unsigned char>(in[i++]);
-        std::memcpy(o, table.bytes[c], 3);
-        o += table.size[c];
-    }
-    return static_cast<size_t>(o - out);
-}
-
 // Writes the text, up to its first zero byte (as the views show it), as
 // UTF-8: a new file renamed over the name, so that a hard link in the file's
 // place is replaced and a symbolic link refused, never written through.
@@ -154,7 +100,7 @@ bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& e
         capacity = cp1251Text.size() * 3 + 8;
         buffer.reset(new char[capacity]);
     }
-    const size_t size = ToUtf8(cp1251Text, buffer.get());
+    const size_t size = cp1251::Utf8Into(cp1251Text, buffer.get());
     switch (platform::WriteFileAnew(path, std::string_view(buffer.get(), size), error)) {
     case platform::WriteStatus::Ok: return true;
     case platform::WriteStatus::LinkInPlace: error = kFileIsLink; return false;

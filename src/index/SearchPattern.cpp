@@ -46,47 +46,10 @@ const std::array<unsigned char, 256>& Identity() {
 }
 
 #if KESTA_HAVE_PCRE2
-// UTF-8 of every code page byte (at most three bytes).
-struct Utf8Table {
-    unsigned char size[256];
-    char bytes[256][4];
-    Utf8Table() {
-        for (int b = 0; b < 256; ++b) {
-            const std::string utf8 = cp1251::ToUtf8(std::string(1, static_cast<char>(b)));
-            size[b] = static_cast<unsigned char>(utf8.size());
-            std::memset(bytes[b], 0, sizeof bytes[b]);
-            std::memcpy(bytes[b], utf8.data(), utf8.size());
-        }
-    }
-};
-
-const Utf8Table& Utf8Of() {
-    static const Utf8Table table;
-    return table;
-}
-
-// Converts into `out` (resized as needed); runs of ASCII eight bytes at a time.
+// Converts into `out`, which then holds just the UTF-8 (its memory is kept).
 void ToUtf8(std::string_view in, std::string& out) {
-    const Utf8Table& table = Utf8Of();
     if (out.size() < in.size() * 3 + 8) out.resize(in.size() * 3 + 8);
-    char* o = out.data();
-    size_t i = 0;
-    while (i < in.size()) {
-        if (i + 8 <= in.size()) {
-            uint64_t w;
-            std::memcpy(&w, in.data() + i, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
-                std::memcpy(o, &w, 8);
-                o += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = static_cast<unsigned char>(in[i++]);
-        std::memcpy(o, table.bytes[c], 4);
-        o += table.size[c];
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
+    out.resize(cp1251::Utf8Into(in, out.data()));
 }
 
 // A thread keeps its conversion buffer for the next text, unless a very

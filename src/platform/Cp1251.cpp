@@ -109,14 +109,8 @@ std::optional<unsigned char> FromCodePoint(char32_t cp) {
     return std::nullopt;
 }
 
-void AppendUtf8(std::string& out, std::string_view bytes) {
-    // The exact length first, so that the result is allocated once; three
-    // bytes more for the slack of the four-byte copies, cut off at the end.
-    size_t length = 0;
-    for (const char byte : bytes) length += kUtf8Codes[static_cast<unsigned char>(byte)].length;
-    const size_t start = out.size();
-    out.resize(start + length + 3);
-    char* p = out.data() + start;
+size_t Utf8Into(std::string_view bytes, char* out) {
+    char* p = out;
     const char* in = bytes.data();
     const char* const end = in + bytes.size();
     while (in != end) {
@@ -135,6 +129,17 @@ void AppendUtf8(std::string& out, std::string_view bytes) {
         std::memcpy(p, code.bytes, 4);
         p += code.length;
     }
+    return static_cast<size_t>(p - out);
+}
+
+void AppendUtf8(std::string& out, std::string_view bytes) {
+    // The exact length first, so that the result is allocated once; three
+    // bytes more for the slack of the four-byte copies, cut off at the end.
+    size_t length = 0;
+    for (const char byte : bytes) length += kUtf8Codes[static_cast<unsigned char>(byte)].length;
+    const size_t start = out.size();
+    out.resize(start + length + 3);
+    Utf8Into(bytes, out.data() + start);
     out.resize(start + length);
 }
 

@@ -31,6 +31,9 @@ std::optional<unsigned char> FromCodePoint(char32_t cp);
 
 std::string ToUtf8(std::string_view bytes);
 void AppendUtf8(std::string& out, std::string_view bytes);
+// Writes the UTF-8 of `bytes` into `out`, which must hold 3 * bytes.size() + 3
+// bytes (room for the four-byte copies it makes); returns the length written.
+size_t Utf8Into(std::string_view bytes, char* out);
 
 // Decodes UTF-8 (a leading byte-order mark is skipped). A code point the code
 // page lacks, or a malformed sequence, becomes '?'.

@@ -44,29 +44,7 @@ private:
 
 std::string Utf8(std::string_view cp1251Text) { return cp1251::ToUtf8(cp1251Text); }
 
-void Json(std::string& out, std::string_view utf8) {
-    out += '"';
-    for (char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-void JsonCp(std::string& out, std::string_view cp1251Text) { Json(out, Utf8(cp1251Text)); }
+void JsonCp(std::string& out, std::string_view cp1251Text) { AppendJsonString(out, Utf8(cp1251Text)); }
 
 // One field of a CSV row (RFC 4180 quoting).
 void Csv(std::string& out, std::string_view utf8) {
@@ -262,12 +240,12 @@ void WriteMetricsJson(Output& out, const std::vector<Measured>& modules, const B
         const Measured& m = modules[i];
         if (i) s += ',';
         s += "{\"address\":";
-        Json(s, m.address);
+        AppendJsonString(s, m.address);
         s += ",\"path\":";
         JsonCp(s, m.path);
         if (!m.error.empty()) {
             s += ",\"error\":";
-            Json(s, m.error);
+            AppendJsonString(s, m.error);
             s += '}';
             continue;
         }
@@ -299,7 +277,7 @@ void WriteMetricsJson(Output& out, const std::vector<Measured>& modules, const B
         const ProcedureMetrics& p = m.metrics.procedures[worst[i].procedure];
         if (i) s += ',';
         s += "{\"address\":";
-        Json(s, m.address);
+        AppendJsonString(s, m.address);
         s += ",\"path\":";
         JsonCp(s, m.path);
         s += ",\"name\":";
@@ -426,16 +404,16 @@ void WriteDiffJson(Output& out, const ConfigurationDiff& diff) {
         const ModuleChange& m = diff.modules[i];
         if (i) s += ',';
         s += "{\"change\":\"" + std::string(changeKey(m.change)) + "\",\"address\":";
-        Json(s, m.address);
+        AppendJsonString(s, m.address);
         s += ",\"pathA\":";
         JsonCp(s, m.pathA);
         s += ",\"pathB\":";
         JsonCp(s, m.pathB);
         if (m.change == Change::Unreadable) {
             s += ",\"errorA\":";
-            Json(s, m.errorA);
+            AppendJsonString(s, m.errorA);
             s += ",\"errorB\":";
-            Json(s, m.errorB);
+            AppendJsonString(s, m.errorB);
             s += '}';
             continue;
         }

@@ -6,6 +6,7 @@
 #include "config/Damage.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta::cli {
@@ -32,6 +33,10 @@ int Fail(int code, const std::string& message);
 // Writes each damage, sorted by place, and a closing count to stderr (nothing
 // for an empty list); returns kPartial, or `code` for an empty list.
 int TellDamage(std::vector<Damage> damage, int code = kOk);
+
+// Appends `utf8` as a JSON string: quotes and backslashes escaped, \n \r \t
+// as such, other control characters as \u00XX.
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 // Reads a whole file; false with a message in `error` when it cannot.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);

@@ -33,26 +33,6 @@ bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vec
     return true;
 }
 
-// `utf8` as a JSON string.
-void AppendJsonString(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 } // namespace
 
 int RunTree(const Args& args) {

@@ -100,29 +100,6 @@ std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::string& err
 
 std::string Utf8(std::string_view cp1251Text) { return cp1251::ToUtf8(cp1251Text); }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-    out += '"';
-    for (const char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    out += '"';
-}
-
 // Lines longer than this are shown as an excerpt around the hit, so that
 // the output grows with the hits and not with the lines' length.
 constexpr size_t kLongLine = 400;
