@@ -27,13 +27,15 @@ constexpr Kind kKinds[] = {
 
 } // namespace
 
-bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects) {
+bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects,
+                                 const ModuleHook& hook) {
     using cp1251::FromUtf8;
     testing::CompoundWriter writer;
     std::mt19937 rng(42);
     std::string metadata = FromUtf8("{\"MainDataContDef\",\"\",\"10009\",\r\n");
     std::vector<std::string> categories(std::size(kKinds));
-    auto addModule = [&](const std::string& path, const std::string& text) {
+    auto addModule = [&](const std::string& path, std::string text) {
+        if (hook) hook(text);
         writer.AddStream(path, testing::DeflateRaw(text));
     };
     addModule("TypedText/ModuleText_Number1/MD Programm text", GenerateModule(3000, 8, 1));

@@ -4,14 +4,20 @@
 // 3,000-line global module), deterministic for a given count.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kesta::bench {
 
 constexpr int kGeneratedObjects = 5000;
 
+// Called with every module's text before it is stored, in the order they
+// are written (the global module, then each object's form module and, for a
+// document, its document module); it may change the text.
+using ModuleHook = std::function<void(std::string& text)>;
+
 // Writes it to `file`; false and `error` when writing failed.
-bool WriteGeneratedConfiguration(const std::string& file, std::string& error,
-                                 int objects = kGeneratedObjects);
+bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects = kGeneratedObjects,
+                                 const ModuleHook& hook = {});
 
 } // namespace kesta::bench

@@ -1,80 +1,26 @@
 #include "PlantedConfiguration.h"
 
-#include "ModuleGenerator.h"
+#include "GeneratedConfiguration.h"
 
 #include "platform/Cp1251.h"
 
-#include "CompoundWriter.h"
-
-#include <iterator>
-#include <random>
-#include <vector>
-
 namespace kesta::bench {
 
-namespace {
-
-constexpr int kObjects = 5000;
-
-struct Kind {
-    const char* storage;  // element name prefix
-    const char* category; // metadata key
-    const char* noun;
-};
-
-constexpr Kind kKinds[] = {
-    {"Subconto", "SbCnts", "Справочник"},  {"Document", "Documents", "Документ"},
-    {"Report", "ReportList", "Отчет"},     {"CalcVar", "CalcVars", "Обработка"},
-    {"Journal", "Journalister", "Журнал"},
-};
-
-} // namespace
-
 bool WritePlantedConfiguration(const std::string& file, std::string& error, int plantedHits) {
-    using cp1251::FromUtf8;
-    testing::CompoundWriter writer;
-    std::mt19937 rng(42);
-    std::string metadata = FromUtf8("{\"MainDataContDef\",\"\",\"10009\",\r\n");
-    std::vector<std::string> categories(std::size(kKinds));
-    const std::string once = FromUtf8("\r\nКонтрагент = Контрагенты.Текущий();\r\n");
-    const std::string twice = FromUtf8("\r\nКонтрагент = Контрагенты.Текущий(); // Контрагент\r\n");
-    int modules = 0;
-    auto addModule = [&](const std::string& path, std::string text) {
+    const std::string once = cp1251::FromUtf8("\r\nКонтрагент = Контрагенты.Текущий();\r\n");
+    const std::string twice = cp1251::FromUtf8("\r\nКонтрагент = Контрагенты.Текущий(); // Контрагент\r\n");
+    // The global module, a form module an object, a document module every
+    // fifth object.
+    int owedModules = kGeneratedObjects + kGeneratedObjects / 5 + 1;
+    return WriteGeneratedConfiguration(file, error, kGeneratedObjects, [&](std::string& text) {
         // Two hits while more than one a module is still owed.
-        const int left = plantedHits;
-        const int owedModules = (kObjects + kObjects / 5 + 1) - modules++;
-        if (left > 0) {
-            const bool two = left > owedModules;
+        if (plantedHits > 0) {
+            const bool two = plantedHits > owedModules;
             text += two ? twice : once;
             plantedHits -= two ? 2 : 1;
         }
-        writer.AddStream(path, testing::DeflateRaw(text));
-    };
-    addModule("TypedText/ModuleText_Number1/MD Programm text", GenerateModule(3000, 8, 1));
-    int field = 100000;
-    for (int i = 0; i < kObjects; ++i) {
-        const int number = 2 + i;
-        const Kind& kind = kKinds[i % std::size(kKinds)];
-        const std::string n = std::to_string(number);
-        const std::string storage = std::string(kind.storage) + "/" + kind.storage + "_Number" + n;
-        addModule(storage + "/WorkBook/MD Programm text",
-                  GenerateModule(50 + static_cast<int>(rng() % 350), 6, number));
-        writer.AddStream(storage + "/WorkBook/Dialog Stream", std::string(300, 'd'));
-        if (kind.storage == std::string("Document"))
-            addModule("TypedText/Transact_Number" + n + "/MD Programm text",
-                      GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));
-        std::string& c = categories[i % std::size(kKinds)];
-        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + "\",\"\",{\"Params\"";
-        for (int p = 0; p < 3; ++p)
-            c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
-                 "\",\"\",\"N\",\"10\",\"2\"}";
-        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") + "\"}}},\r\n";
-    }
-    for (size_t k = 0; k < std::size(kKinds); ++k)
-        metadata += "{\"" + std::string(kKinds[k].category) + "\",\r\n" + categories[k] + "},\r\n";
-    metadata += "}\r\n";
-    writer.AddStream("Metadata/Main MetaData Stream", testing::MetadataStreamBytes(metadata));
-    return writer.Write(file, &error);
+        --owedModules;
+    });
 }
 
 } // namespace kesta::bench

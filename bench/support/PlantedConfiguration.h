@@ -1,7 +1,6 @@
-// The configuration of the index benchmark, shaped as the generated one: 5,000 metadata objects of
-// five kinds (about 22,000 compound file elements and 6,000 modules, some
-// 55 MB of module text), deterministic, written with the test suite's
-// compound file writer.
+// The generated configuration of the benchmarks (GeneratedConfiguration.h)
+// with a known word planted at the end of its modules, for the index
+// benchmark's search.
 #pragma once
 
 #include <string>
