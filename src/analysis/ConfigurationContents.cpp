@@ -83,19 +83,6 @@ const std::string& GlobalModulePath() {
 
 } // namespace
 
-void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, count / 8)));
-    std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(loop);
-    loop();
-    for (std::thread& t : pool) t.join();
-}
-
 namespace {
 
 std::vector<ModuleSource> ListModules(const MDObTree& tree, const TreePaths& paths) {

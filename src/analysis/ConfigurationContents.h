@@ -15,6 +15,7 @@
 // модуль". Texts, names and paths are code page 1251.
 #pragma once
 
+#include "platform/Threads.h"
 #include "config/ModuleAddress.h"
 
 #include <functional>
@@ -101,8 +102,5 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
 
 // The contents of an external report: its one module, no records.
 ConfigurationContents ExternalReportContents(std::string moduleText);
-
-// Runs work(i) for i in [0, count) on up to `threads` threads.
-void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 } // namespace kesta

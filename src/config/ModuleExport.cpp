@@ -4,6 +4,7 @@
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 #include "platform/NameOrder.h"
+#include "platform/Threads.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -64,19 +65,6 @@ struct Job {
     MDNod* node = nullptr; // the module's stream node
     int folder = -1;
 };
-
-// Runs work(i) for i in [0, count) on up to `threads` threads.
-template <class Work> void RunParallel(size_t count, unsigned threads, Work work) {
-    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, count / 16)));
-    std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(loop);
-    loop();
-    for (std::thread& t : pool) t.join();
-}
 
 // A folder: made when missing, accepted when it is a real folder, refused
 // when a file or a symbolic link stands there.
@@ -230,55 +218,61 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     for (size_t begin = 0; begin < order.size();) {
         size_t end = begin;
         while (end < order.size() && folders[order[end]].depth == folders[order[begin]].depth) ++end;
-        RunParallel(end - begin, threads, [&](size_t i) {
-            Folder& f = folders[order[begin + i]];
-            if (f.parent >= 0 && !folders[static_cast<size_t>(f.parent)].made) return;
-            f.made = MakeFolder(f.path, f.error);
-        });
+        RunOnThreads(
+            end - begin, threads,
+            [&](size_t i) {
+                Folder& f = folders[order[begin + i]];
+                if (f.parent >= 0 && !folders[static_cast<size_t>(f.parent)].made) return;
+                f.made = MakeFolder(f.path, f.error);
+            },
+            16);
         begin = end;
     }
 
     std::mutex readMutex, reportMutex;
-    RunParallel(jobs.size(), threads, [&](size_t i) {
-        const Job& job = jobs[i];
-        std::string jobError;
-        bool ok = false;
-        std::optional<Damage> damage;
-        // Read and inflated here and dropped at once unless it was read
-        // before: an export of a large configuration keeps one module a
-        // thread in memory.
-        std::optional<mdextract> read;
-        const mdextract* text = job.node->extractor.get();
-        if (!text && job.node->type == storage::kTypeStream && job.node->stream) {
-            LockedStream stream(*job.node->stream, readMutex);
-            text = &read.emplace(&stream, job.node->size, !job.node->isModuleStream);
-        }
-        if (!text) {
-            damage.emplace();
-            damage->kind = DamageKind::ElementUnopened;
-            damage->place = job.node->PlaceInFile();
-            damage->module = tree.AddressOf(job.node);
-            damage->detail = "хранилище на месте потока модуля";
-        } else {
-            damage = tree.ModuleDamage(job.node, text);
-        }
-        const bool readable = !damage || damage->TextCut();
-        if (!readable) {
-            ok = true; // nothing to write, nothing failed to be written
-        } else if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
-            jobError = "папка не создана";
-        } else {
-            ok = WriteText(job.file, std::string_view(text->text.get(), text->length), jobError);
-        }
-        std::lock_guard lock(reportMutex);
-        if (damage) report.damage.push_back(std::move(*damage));
-        if (!ok) {
-            ++report.failedModules;
-            report.errors.push_back(Display(dir, job.file) + ": " + jobError);
-        } else if (readable) {
-            ++report.files;
-        }
-    });
+    RunOnThreads(
+        jobs.size(), threads,
+        [&](size_t i) {
+            const Job& job = jobs[i];
+            std::string jobError;
+            bool ok = false;
+            std::optional<Damage> damage;
+            // Read and inflated here and dropped at once unless it was read
+            // before: an export of a large configuration keeps one module a
+            // thread in memory.
+            std::optional<mdextract> read;
+            const mdextract* text = job.node->extractor.get();
+            if (!text && job.node->type == storage::kTypeStream && job.node->stream) {
+                LockedStream stream(*job.node->stream, readMutex);
+                text = &read.emplace(&stream, job.node->size, !job.node->isModuleStream);
+            }
+            if (!text) {
+                damage.emplace();
+                damage->kind = DamageKind::ElementUnopened;
+                damage->place = job.node->PlaceInFile();
+                damage->module = tree.AddressOf(job.node);
+                damage->detail = "хранилище на месте потока модуля";
+            } else {
+                damage = tree.ModuleDamage(job.node, text);
+            }
+            const bool readable = !damage || damage->TextCut();
+            if (!readable) {
+                ok = true; // nothing to write, nothing failed to be written
+            } else if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
+                jobError = "папка не создана";
+            } else {
+                ok = WriteText(job.file, std::string_view(text->text.get(), text->length), jobError);
+            }
+            std::lock_guard lock(reportMutex);
+            if (damage) report.damage.push_back(std::move(*damage));
+            if (!ok) {
+                ++report.failedModules;
+                report.errors.push_back(Display(dir, job.file) + ": " + jobError);
+            } else if (readable) {
+                ++report.files;
+            }
+        },
+        16);
     for (const Folder& f : folders)
         if (!f.error.empty()) report.errors.push_back(Display(dir, f.path) + ": " + f.error);
     // The lines start with the file names: in the order of names, and lines

@@ -60,24 +60,6 @@ void Csv(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-// Splits options from positional arguments; false (with a message) on an
-// unknown option.
-bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
-               std::vector<std::string>& given, std::string& error) {
-    for (const std::string& a : args) {
-        if (a.size() > 1 && a[0] == '-') {
-            if (std::find(flags.begin(), flags.end(), a) == flags.end()) {
-                error = "неизвестный параметр \"" + a + "\"";
-                return false;
-            }
-            given.push_back(a);
-        } else {
-            positional.push_back(a);
-        }
-    }
-    return true;
-}
-
 bool Has(const std::vector<std::string>& given, const char* flag) {
     return std::find(given.begin(), given.end(), flag) != given.end();
 }

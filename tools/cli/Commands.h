@@ -38,6 +38,11 @@ int TellDamage(std::vector<Damage> damage, int code = kOk);
 // as such, other control characters as \u00XX.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
+// Splits options (the words in `flags`) from positional arguments; false with
+// a message in `error` on an option not in `flags`.
+bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
+               std::vector<std::string>& given, std::string& error);
+
 // Reads a whole file; false with a message in `error` when it cannot.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
 

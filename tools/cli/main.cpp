@@ -49,6 +49,22 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
+bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
+               std::vector<std::string>& given, std::string& error) {
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-') {
+            if (std::find(flags.begin(), flags.end(), a) == flags.end()) {
+                error = "неизвестный параметр \"" + a + "\"";
+                return false;
+            }
+            given.push_back(a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    return true;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     std::string why;
     ErrorCode cause = ErrorCode::CannotRead;
