@@ -26,6 +26,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 namespace kesta {
 namespace {
 
@@ -114,20 +116,46 @@ protected:
     }
 };
 
-// Hands each module's hits to the page's thread.
+// Hands the modules' hits to the page's thread: they gather under a lock and
+// one wake-up is posted for as many as gather before the page takes them, so
+// a search over thousands of modules costs the page a few events, not one
+// per module.
 class PostingSink : public SearchSink {
 public:
-    PostingSink(QObject* page, std::function<void(size_t, std::vector<SearchHit>)> deliver)
-        : page(page), deliver(std::move(deliver)) {}
+    using Deliver = std::function<void(size_t, std::vector<SearchHit>)>;
+    PostingSink(QObject* page, Deliver deliver) : page(page), shared(std::make_shared<Shared>()) {
+        shared->deliver = std::move(deliver);
+    }
     void ModuleHits(size_t module, std::vector<SearchHit> hits) override {
-        auto moved = std::make_shared<std::vector<SearchHit>>(std::move(hits));
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->gathered.emplace_back(module, std::move(hits));
+            if (shared->wakePosted) return;
+            shared->wakePosted = true;
+        }
         QMetaObject::invokeMethod(
-            page, [d = deliver, module, moved] { d(module, std::move(*moved)); }, Qt::QueuedConnection);
+            page,
+            [s = shared] {
+                std::vector<std::pair<size_t, std::vector<SearchHit>>> batch;
+                {
+                    const std::lock_guard lock(s->mutex);
+                    batch.swap(s->gathered);
+                    s->wakePosted = false;
+                }
+                for (auto& [module, hits] : batch) s->deliver(module, std::move(hits));
+            },
+            Qt::QueuedConnection);
     }
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::pair<size_t, std::vector<SearchHit>>> gathered;
+        bool wakePosted = false;
+        Deliver deliver;
+    };
     QObject* page;
-    std::function<void(size_t, std::vector<SearchHit>)> deliver;
+    std::shared_ptr<Shared> shared;
 };
 
 QString ModulesWord(size_t n) {
