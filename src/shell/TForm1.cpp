@@ -260,6 +260,7 @@ void TForm1::OpenConfiguration(const QString& path) {
     browser->OpenConfiguration(path);
     search->FileOpened(path, false);
 }
+bool TForm1::CheckingModules() const { return browser->CheckingModules(); }
 void TForm1::OpenExternalReport(const QString& path) {
     browser->OpenExternalReport(path);
     search->FileOpened(path, true);
