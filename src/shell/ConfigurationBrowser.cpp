@@ -100,6 +100,7 @@ void ConfigurationBrowser::Tell(const QString& message) {
 }
 
 void ConfigurationBrowser::OpenConfiguration(const QString& path) {
+    checkingPath.clear(); // a check under way is of the file opened before
     form.SetStatusText(2, QStringLiteral("подождите: идет анализ метаданных"));
     SetBusy(true);
 
@@ -111,7 +112,6 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     auto configuration = std::make_unique<MDObTree>();
     // The module texts are checked by the index build, off this thread
     // (ModulesChecked); the walk's own damage is told at once.
-    checkingPath.clear();
     configuration->Open(FileSystemPath(path), captions.get());
     form.configuration = std::move(configuration);
     CaptionTreeModel& model = TreeModel();
@@ -151,6 +151,8 @@ void ConfigurationBrowser::ModulesChecked(const QString& path,
     checkingPath.clear();
     MDObTree& opened = *form.configuration;
     const size_t told = opened.damage.size();
+    // Either way the list becomes the one the configuration's own check
+    // gives; that check is never run on it a second time.
     if (moduleDamage)
         opened.damage.insert(opened.damage.end(), moduleDamage->begin(), moduleDamage->end());
     else
