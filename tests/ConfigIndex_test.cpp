@@ -13,6 +13,7 @@
 #include "platform/Cp1251.h"
 
 #include "CompoundWriter.h"
+#include "DamagedFiles.h"
 #include "FakeStorage.h"
 #include "TestFiles.h"
 
@@ -99,7 +100,7 @@ TEST(ModuleScan, PlaceOfAByteInItsLine) {
 }
 
 // The index reads modules its own faster way; the views read them through
-// the extractor. Both must give the same text.
+// the extractor. Both must give the same text and tell the same damage.
 TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
     const std::string text =
         Cp("А\r\r\rБ\r\nВ\r") + std::string(40, 'x') + "\r\n\r\n" + std::string("y\0z\r\n", 5);
@@ -118,6 +119,8 @@ TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
         {"large module", testing::DeflateRaw(big), false, false, 0},
         {"cut at the last factor", testing::DeflateRaw(repetitive, 9), false, false, 0},
         {"truncated deflate data", packed.substr(0, packed.size() / 2), false, false, 0},
+        {"deflate data that fails midway", testing::DeflateWithoutEnd(text, true), false, false, 0},
+        {"binary from the first byte", std::string("\x07\x01\x02\x03\x00\x1f\x80\x90", 8), false, false, 0},
         {"not deflate data", text, false, false, 0},
         {"raw stream", text, true, false, 0},
         {"empty", "", false, false, 0},
@@ -139,6 +142,9 @@ TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
         EXPECT_EQ(lines, ScanLineStarts(expected));
         EXPECT_EQ(r.bytesRead, extracted.bytesRead);
         EXPECT_EQ(r.readFailed, c.failRead);
+        // What the extractor would tell of it, for the check of the modules.
+        EXPECT_EQ(r.damage, extracted.damage);
+        EXPECT_EQ(r.textBytes, extracted.length);
     }
 }
 
@@ -380,6 +386,92 @@ TEST(ConfigIndex, ReadsEveryModuleAndListsTheUnreadable) {
     EXPECT_EQ(opened->index->FindModule("36/form"), 3);
     // The index holds the texts and little more.
     EXPECT_LE(opened->index->MemoryBytes(), 2 * opened->index->TextBytes() + 16384);
+}
+
+// ---------------------------------------------------------------- the module check
+
+// Every field of each entry, so that any difference shows.
+std::vector<std::string> Fields(const std::vector<Damage>& list, size_t from = 0) {
+    std::vector<std::string> out;
+    for (size_t i = from; i < list.size(); ++i) {
+        const Damage& d = list[i];
+        out.push_back(DescribeDamage(d) + " |" + std::to_string(static_cast<int>(d.kind)) + " " + d.module +
+                      " " + std::to_string(d.size) + " " + std::to_string(d.bytesRead) + " " +
+                      std::to_string(d.textBytes) + " " + std::to_string(d.limit) + " " + d.detail);
+    }
+    return out;
+}
+
+// The fake configuration with a module of each kind of damage, among many
+// modules that no metadata object shows (read for the check alone).
+FakeElement WithDamagedModules() {
+    FakeElement root = WithBrokenModule();
+    const std::string text = CrLf(kItemForm);
+    auto put = [&](const std::string& path, std::string bytes) {
+        AddFakeStream(root, path + "/MD Programm text", std::move(bytes));
+    };
+    for (int n = 100; n < 140; ++n) {
+        const std::string folder = "Subconto/Subconto_Number" + std::to_string(n) + "/WorkBook";
+        switch (n % 5) {
+        case 0: put(folder, testing::DeflateWithoutEnd(text, true)); break;             // fails midway
+        case 1: put(folder, testing::DeflateWithoutEnd(text, false)); break;            // ends early
+        case 2: put(folder, std::string("\x07\x01\x02\x03\x00\x1f\x80\x90", 8)); break; // no deflate at all
+        default: put(folder, testing::DeflateRaw(text)); break;
+        }
+    }
+    AddFakeStorage(root, "Subconto/Subconto_Number141/WorkBook/MD Programm text");
+    return root;
+}
+
+std::vector<std::string> CheckedByTheTree(FakeElement root) {
+    MDObTree tree;
+    CaptionTree captions;
+    tree.Open(testing::OpenFake(std::move(root)), "/fake/1cv7.md", &captions);
+    const size_t walked = tree.damage.size();
+    tree.CheckModules();
+    return Fields(tree.damage, walked);
+}
+
+TEST(ConfigIndex, ChecksTheModulesAsTheTreeDoesFromItsOneReading) {
+    const std::vector<std::string> expected = CheckedByTheTree(WithDamagedModules());
+    ASSERT_GE(expected.size(), 26u); // 24 damaged, the unreadable one, the storage
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        size_t reads = 0;
+        IndexBuildOptions options;
+        options.threads = threads;
+        options.progress = [&](size_t, size_t) { ++reads; };
+        MDObTree tree;
+        CaptionTree captions;
+        tree.Open(testing::OpenFake(WithDamagedModules()), "/fake/1cv7.md", &captions);
+        std::vector<Damage> checked;
+        const auto index = ConfigIndex::Build(tree, options, &checked);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(Fields(checked), expected);
+        // The shown modules and the 40 unshown streams, each read once.
+        EXPECT_EQ(reads, index->Modules().size() + 40);
+        EXPECT_EQ(index->Modules().size(), 8u);
+    }
+}
+
+TEST(ConfigIndex, OpeningAFileChecksItsModulesAsTheTreeDoes) {
+    using testing::Harm;
+    for (const Harm harm :
+         {Harm::None, Harm::UnreadableStream, Harm::BadCompressedData, Harm::BrokenCompressedData,
+          Harm::CompressedDataEndsEarly, Harm::UnreachableElement, Harm::OtherType, Harm::NumberOutOfRange,
+          Harm::MetadataUnreadable, Harm::GlobalUnreadable, Harm::MetadataCutOff}) {
+        SCOPED_TRACE(static_cast<int>(harm));
+        const std::string file = testing::WriteDamagedConfiguration(testing::MakeTempDir(), harm);
+        MDObTree tree;
+        tree.Open(file, nullptr);
+        const size_t walked = tree.damage.size();
+        tree.CheckModules();
+        const IndexOpening opening = ConfigIndex::OpenAndBuild(file);
+        EXPECT_TRUE(opening.modulesChecked);
+        EXPECT_EQ(Fields(opening.moduleDamage), Fields(tree.damage, walked));
+        // A configuration whose metadata is lost is indexed by its storages' names.
+        EXPECT_TRUE(opening.index);
+    }
 }
 
 std::vector<std::string> Describe(const ConfigIndex& index, const SearchResults& results,

@@ -1,11 +1,15 @@
 // The window on the user's path, on the generated 5,000-object configuration:
 // start (the main window built, its first page shown), open (the metadata
-// tree shown), a click on the largest module (its preview shown) and a double
+// tree shown; then every module text checked for damage, off the window's
+// thread), a click on the largest module (its preview shown) and a double
 // click on the preview (its schema and procedure list shown). Each step
-// against a floor measured in the same run, on the same thread:
+// against a floor measured in the same run, on the same threads:
 //   start   - a bare QMainWindow with six empty pages, shown;
 //   tree    - the command line's `tree` work: the opening into the caption
 //             tree and its lines, as printed, written to memory;
+//   check   - the tree work, then every module stream read once (in turn,
+//             under one lock) and inflated, on as many threads as the
+//             window's reading of the modules uses;
 //   preview - the module's text shown in one plain text view;
 //   schema  - the module marked up, the schema shown in one plain text view
 //             and the procedures put in one list.
@@ -41,9 +45,15 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,11 +127,8 @@ void Start(benchmark::State& state) {
 
 // --- open to tree shown --------------------------------------------------------
 
-// What `kesta-cli tree` does but the writing to its output.
-size_t TreeWork() {
-    kesta::CaptionTree captions;
-    kesta::MDObTree tree;
-    tree.Open(TheSetup().file, &captions);
+// The lines `kesta-cli tree` prints of an opened tree, written to memory.
+size_t TreeLines(const kesta::MDObTree& tree, const kesta::CaptionTree& captions) {
     std::string out;
     captions.ForEach([&](const kesta::CaptionTree::Item& item, int level) {
         out.append(2 * static_cast<size_t>(std::min(level, 100)), ' ');
@@ -132,6 +139,69 @@ size_t TreeWork() {
         out += '\n';
     });
     return out.size();
+}
+
+// What `kesta-cli tree` does but the writing to its output.
+size_t TreeWork() {
+    kesta::CaptionTree captions;
+    kesta::MDObTree tree;
+    tree.Open(TheSetup().file, &captions);
+    return TreeLines(tree, captions);
+}
+
+// The tree work, then every module stream of the configuration read once and
+// inflated: reads in turn under one lock, inflating side by side, on as many
+// threads as the window's reading of the modules takes.
+size_t TreeAndModulesWork() {
+    kesta::CaptionTree captions;
+    kesta::MDObTree tree;
+    tree.Open(TheSetup().file, &captions);
+    size_t bytes = TreeLines(tree, captions);
+    std::vector<kesta::storage::Stream*> streams;
+    std::vector<uint32_t> sizes;
+    for (const int32_t n : tree.moduleNumbers) {
+        const kesta::ModuleSlots* slot = tree.slots.Find(n);
+        if (!slot) continue;
+        for (kesta::MDNod* node : {slot->moduleText, slot->formModule, slot->documentModule,
+                                   slot->description, slot->groupFormModule})
+            if (node && node->type == kesta::storage::kTypeStream && node->stream) {
+                streams.push_back(node->stream.get());
+                sizes.push_back(node->size);
+            }
+    }
+    std::mutex readLock;
+    std::atomic<size_t> next{0}, inflated{0};
+    auto work = [&] {
+        std::vector<char> in, out;
+        for (size_t i; (i = next.fetch_add(1)) < streams.size();) {
+            in.resize(sizes[i]);
+            uint64_t got = 0;
+            {
+                std::lock_guard lock(readLock);
+                streams[i]->Read(in.data(), in.size(), got);
+            }
+            out.resize(std::max<size_t>(4096, 16 * got));
+            z_stream zs{};
+            zs.next_in = reinterpret_cast<Bytef*>(in.data());
+            zs.avail_in = static_cast<uInt>(got);
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = static_cast<uInt>(out.size());
+            inflateInit2(&zs, -15);
+            inflate(&zs, Z_FINISH);
+            inflated += zs.total_out;
+            inflateEnd(&zs);
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return bytes + inflated;
+}
+
+void Floor_CheckWork(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(TreeAndModulesWork());
 }
 
 void Floor_TreeWork(benchmark::State& state) {
@@ -154,6 +224,18 @@ void OpenToTreeShown(benchmark::State& state) {
     TForm1& f = Window();
     for (auto _ : state) OpenToTree(f);
     state.counters["top_rows"] = kesta::ControlOf<QTreeView>(f, "TreeView2")->model()->rowCount();
+}
+
+void WaitForModuleCheck(TForm1& f) {
+    while (f.CheckingModules()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void OpenToModulesChecked(benchmark::State& state) {
+    TForm1& f = Window();
+    for (auto _ : state) {
+        OpenToTree(f);
+        WaitForModuleCheck(f);
+    }
 }
 
 // --- click: preview ------------------------------------------------------------
@@ -261,6 +343,8 @@ BENCHMARK(Floor_StartBareWindow)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Start)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_TreeWork)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(OpenToTreeShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_CheckWork)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(OpenToModulesChecked)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(Floor_ShowText)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(ClickToPreviewShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_SchemaPlainly)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -275,26 +359,32 @@ template <class Work> double Milliseconds(Work work) {
 
 // Each step once, the first time in this process: the user's first start.
 void PrintColdFigures() {
-    double floors[4], steps[4];
+    double floors[5], steps[5];
     std::unique_ptr<QMainWindow> bare;
     floors[0] = Milliseconds([&] { bare = StartBareWindow(); });
     bare.reset();
     floors[1] = Milliseconds([] { TreeWork(); });
+    floors[2] = Milliseconds([] { TreeAndModulesWork(); });
     TForm1* f = nullptr;
     steps[0] = Milliseconds([&] { f = &Window(); });
-    steps[1] = Milliseconds([&] { OpenToTree(*f); });
-    steps[2] = Milliseconds([&] { ClickLargestModule(*f); });
+    QElapsedTimer opening;
+    opening.start();
+    OpenToTree(*f);
+    steps[1] = static_cast<double>(opening.nsecsElapsed()) / 1e6;
+    WaitForModuleCheck(*f);
+    steps[2] = static_cast<double>(opening.nsecsElapsed()) / 1e6;
+    steps[3] = Milliseconds([&] { ClickLargestModule(*f); });
     const std::string module = kesta::ControlOf<kesta::TextView>(*f, "RichEdit4")->Text();
-    floors[2] = Milliseconds([&] { ShowPlainly(module); });
-    floors[3] = Milliseconds([&] { SchemaPlainly(module); });
-    steps[3] = Milliseconds([&] {
+    floors[3] = Milliseconds([&] { ShowPlainly(module); });
+    floors[4] = Milliseconds([&] { SchemaPlainly(module); });
+    steps[4] = Milliseconds([&] {
         f->Memo3DblClick();
         Settle(kesta::ControlOf<kesta::SchemaView>(*f, "RichEdit5"));
     });
-    const char* names[] = {"start", "open to tree shown", "click to preview shown",
-                           "double click to schema shown"};
+    const char* names[] = {"start", "open to tree shown", "open to module check done",
+                           "click to preview shown", "double click to schema shown"};
     std::printf("cold (first run in the process), step: window ms / floor ms = ratio\n");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         std::printf("  %-30s %8.1f / %8.1f = %.2f\n", names[i], steps[i], floors[i], steps[i] / floors[i]);
     std::printf("module clicked: %zu bytes\n", module.size());
 }
@@ -309,6 +399,7 @@ int main(int argc, char** argv) {
     return kesta::bench::RunWithRatios(argc, argv,
                                        {{"Start", "Floor_StartBareWindow", 1.5},
                                         {"OpenToTreeShown", "Floor_TreeWork", 2.0},
+                                        {"OpenToModulesChecked", "Floor_CheckWork", 0},
                                         {"ClickToPreviewShown", "Floor_ShowText", 0},
                                         {"DoubleClickToSchemaShown", "Floor_SchemaPlainly", 0}});
 }

@@ -122,6 +122,13 @@ bool LooksLikeText(const char* bytes, size_t length) {
     return true;
 }
 
+ModuleDataVerdict JudgeModuleData(const char* bytes, uint32_t length, uint64_t limit) {
+    const Inflated inflated = InflateGrowing(bytes, length, limit);
+    if (inflated.damage != DamageKind::None && LooksLikeText(bytes, length))
+        return {DamageKind::None, length};
+    return {inflated.damage, inflated.length};
+}
+
 int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t sourceLength) {
     uint32_t produced = 0;
     const int rc = Inflate(dest, *destLength, source, sourceLength, produced);

@@ -81,4 +81,15 @@ public:
     DamageKind damage = DamageKind::None;
 };
 
+// What the extractor makes of module data (`length` bytes as read) that does
+// not inflate whole: the damage it tells and the length of the text it keeps,
+// exactly as an mdextract of that data would set them. Data that is all text
+// is a module stored uncompressed: no damage, its own length.
+struct ModuleDataVerdict {
+    DamageKind damage = DamageKind::None;
+    uint64_t length = 0;
+};
+ModuleDataVerdict JudgeModuleData(const char* bytes, uint32_t length,
+                                  uint64_t limit = mdextract::kMaxInflatedSize);
+
 } // namespace kesta

@@ -4,6 +4,7 @@
 #include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
+#include "config/mdextract.h"
 #include "index/ModuleReader.h"
 #include "platform/Cp1251.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <unordered_map>
 
 namespace kesta {
 
@@ -119,9 +121,10 @@ storage::Stream* StreamOf(const MDNod* node) {
     return node && node->type == storage::kTypeStream && node->stream ? node->stream.get() : nullptr;
 }
 
-// Inflates and scans a module whose stream was read into `packed`.
+// Inflates and scans a module whose stream was read into `packed`; `verdict`
+// is what the reading found.
 void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, IndexedModule& module,
-                   ModuleReader& reader) {
+                   ModuleReader& reader, ModuleReader::Result& verdict) {
     if (!packed) {
         module.problem = StreamOf(node) ? ModuleProblem::OutOfMemory : ModuleProblem::NoStream;
         return;
@@ -129,15 +132,16 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
     module.streamSize = node->size;
     try {
         const bool takeRaw = !node->isModuleStream;
-        const ModuleReader::Result read = reader.Extract(*packed, takeRaw, module.text, module.lineStarts);
-        module.bytesRead = read.bytesRead;
-        if (read.readFailed) {
+        verdict = reader.Extract(*packed, takeRaw, module.text, module.lineStarts);
+        module.bytesRead = verdict.bytesRead;
+        if (verdict.readFailed) {
             module.problem = ModuleProblem::ReadFailed;
             return;
         }
-        if (read.bytesRead < node->size) module.problem = ModuleProblem::ShortRead;
+        if (verdict.bytesRead < node->size) module.problem = ModuleProblem::ShortRead;
         // Descriptions are often kept as plain text: for them that is no damage.
-        else if (!takeRaw && !read.inflated && read.bytesRead != 0 && module.kind != ModuleKind::Description)
+        else if (!takeRaw && !verdict.inflated && verdict.bytesRead != 0 &&
+                 module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;
         module.procedures = ScanProcedures(module.text, module.lineStarts);
         module.procedures.shrink_to_fit();
@@ -146,7 +150,52 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
         module.lineStarts.assign(1, 0);
         module.procedures.clear();
         module.problem = ModuleProblem::OutOfMemory;
+        verdict = ModuleReader::Result();
     }
+}
+
+// The module streams MDObTree::CheckModules reads, in its order: the global
+// module's text, then each slot's form, document, description and group form
+// modules by ascending number.
+std::vector<const MDNod*> CheckedStreams(const MDObTree& tree) {
+    MDNod* ModuleSlots::*const fields[] = {&ModuleSlots::moduleText, &ModuleSlots::formModule,
+                                           &ModuleSlots::documentModule, &ModuleSlots::description,
+                                           &ModuleSlots::groupFormModule};
+    std::vector<const MDNod*> streams;
+    for (const int32_t n : tree.moduleNumbers) {
+        const ModuleSlots* slot = tree.slots.Find(n);
+        if (!slot) continue;
+        for (MDNod* ModuleSlots::*field : fields) {
+            const MDNod* node = slot->*field;
+            if (node && (field != &ModuleSlots::moduleText || n == MDObTree::kGlobalModuleNumber))
+                streams.push_back(node);
+        }
+    }
+    return streams;
+}
+
+// The damage CheckModules tells of `node`, given what reading it found
+// (null: it was not read).
+std::optional<Damage> CheckedDamage(const MDObTree& tree, const MDNod* node,
+                                    const ModuleReader::Result* verdict) {
+    if (node->type != storage::kTypeStream) {
+        Damage d;
+        d.kind = DamageKind::ElementUnopened;
+        d.place = node->PlaceInFile();
+        d.module = tree.AddressOf(node);
+        d.detail = "хранилище на месте потока модуля";
+        return d;
+    }
+    if (!verdict || verdict->damage == DamageKind::None) return std::nullopt;
+    Damage d;
+    d.kind = verdict->damage;
+    d.place = node->PlaceInFile();
+    d.module = tree.AddressOf(node);
+    d.size = node->size;
+    d.bytesRead = verdict->bytesRead;
+    d.textBytes = verdict->textBytes;
+    d.limit = mdextract::kMaxInflatedSize;
+    return d;
 }
 
 unsigned ThreadCount(unsigned threads, size_t jobs) {
@@ -156,9 +205,11 @@ unsigned ThreadCount(unsigned threads, size_t jobs) {
 
 } // namespace
 
-std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const IndexBuildOptions& options) {
+std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const IndexBuildOptions& options,
+                                                std::vector<Damage>* moduleDamage) {
+    if (moduleDamage) moduleDamage->clear();
     auto index = std::make_unique<ConfigIndex>();
-    std::vector<MDNod*> nodes;
+    std::vector<const MDNod*> nodes;
     std::vector<IndexedModule>& modules = index->modules_;
     modules.reserve(tree.leaves.size() + 1);
     nodes.reserve(tree.leaves.size() + 1);
@@ -185,6 +236,18 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
         nodes.push_back(leaf->stream);
     }
 
+    // The check reads what the index reads, and after it the streams that
+    // no tree row shows; each stream once.
+    std::vector<const MDNod*> checked;
+    std::unordered_map<const MDNod*, size_t> readingOf;
+    if (moduleDamage) {
+        checked = CheckedStreams(tree);
+        for (size_t i = 0; i < nodes.size(); ++i) readingOf.emplace(nodes[i], i);
+        for (const MDNod* node : checked)
+            if (StreamOf(node) && readingOf.emplace(node, nodes.size()).second) nodes.push_back(node);
+    }
+    std::vector<ModuleReader::Result> verdicts(nodes.size());
+
     // Reads of the one file are made in turn, a few modules under one lock
     // (a lock taken for each module keeps threads waking each other);
     // inflating and scanning run in parallel.
@@ -192,11 +255,12 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     std::mutex readMutex, progressMutex;
     std::atomic<size_t> next{0};
     size_t done = 0;
-    const size_t total = modules.size();
+    const size_t total = nodes.size();
     auto work = [&] {
         ModuleReader reader; // its buffers serve every module of this thread
         ModuleReader::Packed packed[kBatch];
         bool read[kBatch];
+        IndexedModule unshown; // a stream read for the check alone: its text is dropped
         for (size_t first; !options.stop.stop_requested() && (first = next.fetch_add(kBatch)) < total;) {
             const size_t count = std::min(kBatch, total - first);
             {
@@ -214,7 +278,10 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
                 }
             }
             for (size_t k = 0; k < count; ++k) {
-                ExtractModule(nodes[first + k], read[k] ? &packed[k] : nullptr, modules[first + k], reader);
+                const size_t j = first + k;
+                IndexedModule& module = j < modules.size() ? modules[j] : unshown;
+                ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j]);
+                if (j >= modules.size()) unshown = IndexedModule();
                 if (options.progress) {
                     std::lock_guard lock(progressMutex);
                     options.progress(++done, total);
@@ -228,6 +295,15 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     work();
     for (std::thread& t : pool) t.join();
     if (options.stop.stop_requested()) return nullptr;
+
+    if (moduleDamage) {
+        for (const MDNod* node : checked) {
+            const auto at = readingOf.find(node);
+            if (std::optional<Damage> d =
+                    CheckedDamage(tree, node, at == readingOf.end() ? nullptr : &verdicts[at->second]))
+                moduleDamage->push_back(std::move(*d));
+        }
+    }
     return index;
 }
 
@@ -258,16 +334,21 @@ IndexOpening ConfigIndex::OpenAndBuild(const std::string& path, const IndexBuild
     // A configuration keeps its metadata in a storage; an external report
     // right in the root, beside its module.
     const MDNod* metadata = tree.metadataNode;
-    if (metadata && metadata->Parent() && metadata->Parent()->Parent()) {
-        opening.index = Build(tree, options);
-    } else {
-        const bool hasModule = std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const MDNod* n) {
-            return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
-        });
-        if (!hasModule) {
+    const bool configuration = metadata && metadata->Parent() && metadata->Parent()->Parent();
+    const bool reportModule = std::any_of(tree.nodes.begin(), tree.nodes.end(), [](const MDNod* n) {
+        return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
+    });
+    if (configuration || !reportModule) {
+        // A configuration whose metadata is lost still has its modules
+        // checked, and indexed when the tree lists them by storage names.
+        opening.index = Build(tree, options, &opening.moduleDamage);
+        opening.modulesChecked = opening.index != nullptr;
+        if (opening.index && !configuration && opening.index->Modules().empty()) {
+            opening.index.reset();
             opening.failure = IndexOpening::Failure::NoModules;
             return opening;
         }
+    } else {
         std::optional<std::string> text;
         try {
             text = ReadExternalReportModule(path);

@@ -27,6 +27,7 @@
 // - Shift+F12: FindUsages of the definitions, into the same results list.
 #pragma once
 
+#include "config/Damage.h"
 #include "index/IndexedModule.h"
 #include "index/ModuleSchema.h"
 
@@ -73,6 +74,10 @@ struct IndexOpening {
     std::unique_ptr<ConfigIndex> index;
     Failure failure = Failure::None;
     std::string detail; // the storage layer's text ("Is not compound file" ...)
+    // A configuration's modules checked from the same reading (see Build's
+    // `moduleDamage`); an external report's module is not checked here.
+    bool modulesChecked = false;
+    std::vector<Damage> moduleDamage;
 };
 
 class ConfigIndex {
@@ -80,7 +85,10 @@ public:
     // Opens `path` read-only on its own (a handle of its own, so that a
     // window's open configuration is never touched from another thread) and
     // builds the index of the configuration or of the external report in it.
-    // Meant to run on a background thread; the file is released on return.
+    // A file that is no external report has its modules checked as well
+    // (modulesChecked, moduleDamage), also when it holds no module to index
+    // (failure NoModules). Meant to run on a background thread; the file is
+    // released on return.
     static IndexOpening OpenAndBuild(const std::string& path, const IndexBuildOptions& options = {});
 
     // Every module of an open configuration, whose tree has been filled
@@ -88,7 +96,14 @@ public:
     // modules in the order of the metadata tree. Only reads the tree's
     // streams, under a lock of its own: the tree must not be used by other
     // threads meanwhile. Null when stopped.
-    static std::unique_ptr<ConfigIndex> Build(const MDObTree& tree, const IndexBuildOptions& options = {});
+    //
+    // With `moduleDamage`, every module stream of the tree's slots is read as
+    // well (those the tree does not show, once each, their texts dropped) and
+    // the list is set to what MDObTree::CheckModules would add to the tree's
+    // damage: the same entries, in the same order. Each stream is still read
+    // once. Left empty when stopped.
+    static std::unique_ptr<ConfigIndex> Build(const MDObTree& tree, const IndexBuildOptions& options = {},
+                                              std::vector<Damage>* moduleDamage = nullptr);
 
     // The one module of an external report (its text, code page 1251);
     // `name` names the report (UTF-8, the file's name).

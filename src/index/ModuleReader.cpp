@@ -102,6 +102,7 @@ ModuleReader::Result ModuleReader::Extract(const Packed& packed, bool takeRaw, s
     result.bytesRead = std::min(packed.got, packed.declaredSize);
     if (!packed.ok) {
         result.readFailed = true;
+        result.damage = DamageKind::UnreadableStream;
         text.clear();
         lineStarts.assign(1, 0);
         return result;
@@ -124,11 +125,20 @@ ModuleReader::Result ModuleReader::Extract(const Packed& packed, bool takeRaw, s
         // As the extractor: data that does not inflate whole but is all text is
         // a module stored without compression; otherwise what inflated counts.
         if (inflated.whole || !LooksLikeText(bytes, static_cast<size_t>(result.bytesRead))) {
+            if (!inflated.whole) {
+                // Damaged data is rare: its verdict is the extractor's own,
+                // found by inflating it once more as the extractor does.
+                const ModuleDataVerdict verdict =
+                    JudgeModuleData(bytes, static_cast<uint32_t>(result.bytesRead));
+                result.damage = verdict.damage;
+                result.textBytes = verdict.length;
+            }
             bytes = output_.get();
             length = inflated.produced;
             result.inflated = inflated.whole;
         }
     }
+    if (result.damage == DamageKind::None) result.textBytes = length;
     Finish(bytes, static_cast<size_t>(length), text, lines_);
     lineStarts.assign(lines_.begin(), lines_.end());
     return result;

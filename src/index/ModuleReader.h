@@ -14,6 +14,7 @@
 // One reader serves one thread.
 #pragma once
 
+#include "config/Damage.h"
 #include "platform/CompoundStorage.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ public:
         bool readFailed = false; // the stream's Read said no: no text
         bool inflated = false;   // the bytes inflated (module streams)
         uint64_t bytesRead = 0;
+        // What the extractor would tell of this stream (its `damage`) and the
+        // length of its text before the cut at a zero byte (its `length`).
+        DamageKind damage = DamageKind::None;
+        uint64_t textBytes = 0;
     };
 
     // Reads `stream` (`declaredSize` bytes as the directory says) into

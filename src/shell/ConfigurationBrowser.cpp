@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 #include <vector>
 #include <string>
@@ -28,14 +29,24 @@ namespace {
 
 QString Quoted(const QString& path) { return u'«' + path + u'»'; }
 
-// What kept a module node from being read whole, if anything did.
-const Damage* DamageOf(const MDObTree& configuration, const MDNod* node) {
-    if (!node || configuration.damage.empty()) return nullptr;
-    const std::string place = node->PlaceInFile();
-    for (const Damage& d : configuration.damage)
-        if (d.place == place) return &d;
-    return nullptr;
+// What kept a module node from being read whole, if anything did: as the
+// file's damage lists it, or, while the check of the modules is under way,
+// as the node's own reading shows it.
+std::optional<Damage> DamageOf(const MDObTree& configuration, const MDNod* node) {
+    if (!node) return std::nullopt;
+    if (!configuration.damage.empty()) {
+        const std::string place = node->PlaceInFile();
+        for (const Damage& d : configuration.damage)
+            if (d.place == place) return d;
+    }
+    return configuration.ModuleDamage(node);
 }
+
+std::string MarkedModuleText(std::string_view text, const std::optional<Damage>& damage) {
+    return kesta::MarkedModuleText(text, damage ? &*damage : nullptr);
+}
+
+QString Checking(const QString& status) { return status + QStringLiteral("; идет проверка модулей"); }
 
 } // namespace
 
@@ -89,6 +100,7 @@ void ConfigurationBrowser::Tell(const QString& message) {
 }
 
 void ConfigurationBrowser::OpenConfiguration(const QString& path) {
+    checkingPath.clear(); // a check under way is of the file opened before
     form.SetStatusText(2, QStringLiteral("подождите: идет анализ метаданных"));
     SetBusy(true);
 
@@ -98,8 +110,9 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     auto captions = std::make_unique<CaptionTree>();
     auto configuration = std::make_unique<MDObTree>();
+    // The module texts are checked by the index build, off this thread
+    // (ModulesChecked); the walk's own damage is told at once.
     configuration->Open(FileSystemPath(path), captions.get());
-    configuration->CheckModules();
     form.configuration = std::move(configuration);
     CaptionTreeModel& model = TreeModel();
     model.Show(std::move(captions));
@@ -122,22 +135,49 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
     else if (opened.objects.empty())
         Tell(QStringLiteral("В файле %1 нет метаданных конфигурации (поток Main MetaData Stream)")
                  .arg(Quoted(path)));
-    else
+    else {
         TellDamage(path, opened.damage);
+        checkingPath = path;
+        checkingStatus = Checking(form.StatusText(2));
+        form.SetStatusText(2, checkingStatus);
+    }
 }
 
-bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Damage>& damage) {
+bool ConfigurationBrowser::CheckingModules() const { return !checkingPath.isEmpty(); }
+
+void ConfigurationBrowser::ModulesChecked(const QString& path,
+                                          std::shared_ptr<const std::vector<Damage>> moduleDamage) {
+    if (checkingPath.isEmpty() || path != checkingPath || !form.configuration) return;
+    checkingPath.clear();
+    MDObTree& opened = *form.configuration;
+    const size_t told = opened.damage.size();
+    // Either way the list becomes the one the configuration's own check
+    // gives; that check is never run on it a second time.
+    if (moduleDamage)
+        opened.damage.insert(opened.damage.end(), moduleDamage->begin(), moduleDamage->end());
+    else
+        opened.CheckModules();
+    // A status the user has brought up since is left standing.
+    const bool statusOurs = form.StatusText(2) == checkingStatus;
+    if (opened.damage.size() > told)
+        TellDamage(path, opened.damage, statusOurs);
+    else if (statusOurs)
+        form.SetStatusText(2, checkingStatus.chopped(Checking({}).size()));
+}
+
+bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Damage>& damage, bool status) {
     if (damage.empty()) {
         if (notice) notice->hide();
         return false;
     }
-    form.SetStatusText(2, DamageStatus(damage.size()));
+    if (status) form.SetStatusText(2, DamageStatus(damage.size()));
     if (!notice) notice = new DamageNotice(&form);
     notice->Tell(path, damage);
     return true;
 }
 
 void ConfigurationBrowser::OpenExternalReport(const QString& path) {
+    checkingPath.clear();
     std::optional<std::string> module;
     std::vector<Damage> damage;
     try {
@@ -193,7 +233,8 @@ void ConfigurationBrowser::ShowSelectedModule() {
         const char* bytes = record->stream->extractor->GetText(nullptr, &length);
         text = std::string_view(bytes, length);
     }
-    const Damage* damage = form.configuration ? DamageOf(*form.configuration, record->stream) : nullptr;
+    const std::optional<Damage> damage =
+        form.configuration ? DamageOf(*form.configuration, record->stream) : std::nullopt;
     const std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
     form.RichEdit4->ClearText();

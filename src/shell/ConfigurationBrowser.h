@@ -49,16 +49,31 @@ public:
     // Empties the metadata tree (before the configuration its rows point at goes).
     void ClearTree();
 
+    // The module texts of the configuration opened last are checked apart
+    // from its opening, by the index build (one reading of each module, off
+    // the window's thread); meanwhile the status bar says so. Its end:
+    // `moduleDamage` is what MDObTree::CheckModules would add to the file's
+    // damage, or null when the build could not check (the configuration's
+    // own CheckModules runs then). The configuration's damage, the status
+    // bar and the notice are brought up to date with the whole list. An end
+    // for another file than the one open, or after another file was opened,
+    // changes nothing.
+    void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> moduleDamage);
+    bool CheckingModules() const;
+
 private:
     void Tell(const QString& message);
     void SetBusy(bool busy);
-    // Status bar and notice for a file with `damage`; hides the notice for an
-    // intact one. False when there is nothing to tell.
-    bool TellDamage(const QString& path, const std::vector<Damage>& damage);
+    // Status bar (unless `status` is false) and notice for a file with
+    // `damage`; hides the notice for an intact one. False when there is
+    // nothing to tell.
+    bool TellDamage(const QString& path, const std::vector<Damage>& damage, bool status = true);
     CaptionTreeModel& TreeModel();
 
     TForm1& form;
     DamageNotice* notice = nullptr; // owned by the main window, made when first needed
+    QString checkingPath;           // the configuration whose modules are being checked; empty: none
+    QString checkingStatus;         // the status bar's text while they are
 };
 
 // The path as the storage layer takes it (the file system's encoding).

@@ -13,7 +13,7 @@ IndexBuilder::IndexBuilder(QStatusBar* statusBar, QObject* parent) : QObject(par
     bar->setFixedWidth(120);
     bar->setMaximumHeight(14);
     bar->setTextVisible(false);
-    bar->setToolTip(QStringLiteral("Чтение модулей для поиска"));
+    bar->setToolTip(QStringLiteral("Чтение модулей для поиска и их проверка"));
     bar->hide();
     statusBar->addPermanentWidget(bar);
 }
@@ -43,6 +43,7 @@ void IndexBuilder::Stop() {
 
 void IndexBuilder::Start(const QString& path) {
     Stop();
+    file = path;
     building = true;
     bar->setRange(0, 0);
     bar->show();
@@ -78,6 +79,12 @@ void IndexBuilder::Finish(unsigned started, std::shared_ptr<IndexOpening> openin
     if (current.thread.joinable()) current.thread.join();
     building = false;
     bar->hide();
+    if (opening->failure != IndexOpening::Failure::Stopped) {
+        std::shared_ptr<const std::vector<Damage>> checked;
+        if (opening->modulesChecked)
+            checked = std::make_shared<const std::vector<Damage>>(std::move(opening->moduleDamage));
+        Q_EMIT ModulesChecked(file, std::move(checked));
+    }
     if (opening->index) {
         index = std::shared_ptr<const ConfigIndex>(std::move(opening->index));
         Q_EMIT Built(index);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <vector>
 #include <thread>
 
 class QProgressBar;
@@ -39,6 +40,11 @@ Q_SIGNALS:
     void Built(std::shared_ptr<const ConfigIndex> index);
     // It could not be built: why, in Russian.
     void Failed(const QString& reason);
+    // The build of `path` has ended (just before Built or Failed). A
+    // configuration's modules were checked from its reading: `moduleDamage`
+    // is what MDObTree::CheckModules would add to the file's damage. Null
+    // when they were not (an external report, a file that did not open).
+    void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> moduleDamage);
 
 private:
     void Finish(unsigned generation, std::shared_ptr<IndexOpening> opening);
@@ -57,6 +63,7 @@ private:
     Build current;
     std::list<Build> retired;
     unsigned generation = 0; // of the build last started: results of older ones are dropped
+    QString file;            // the path it was started for
     bool building = false;
     std::shared_ptr<const ConfigIndex> index;
 };

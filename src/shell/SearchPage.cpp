@@ -180,6 +180,7 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     ConnectKeys(window);
     connect(builder, &IndexBuilder::Built, this, &SearchPage::Built);
     connect(builder, &IndexBuilder::Failed, this, &SearchPage::IndexFailed);
+    connect(builder, &IndexBuilder::ModulesChecked, this, &SearchPage::ModulesChecked);
     navigator.OnCtrlClick([this] { GoToDefinition(); });
 }
 

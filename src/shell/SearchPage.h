@@ -71,6 +71,9 @@ Q_SIGNALS:
     // The index of the file last opened is built, or could not be.
     void IndexReady();
     void SearchFinished();
+    // The index build's check of the modules of `path` has ended (see
+    // IndexBuilder::ModulesChecked).
+    void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> moduleDamage);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
 #include "shell/CaptionTreeModel.h"
+#include "shell/ConfigurationBrowser.h"
 #include "shell/SchemaView.h"
 #include "shell/SearchPage.h"
 #include "shell/TForm1.h"
@@ -53,7 +54,12 @@ void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
 }
 
 WindowSearch::WindowSearch(TForm1& form)
-    : navigator(form), page(new SearchPage(navigator, &form, form.StatusBar1)) {}
+    : navigator(form), page(new SearchPage(navigator, &form, form.StatusBar1)) {
+    QObject::connect(page, &SearchPage::ModulesChecked, page,
+                     [&form](const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
+                         form.browser->ModulesChecked(path, std::move(damage));
+                     });
+}
 
 WindowSearch::~WindowSearch() { delete page; }
 

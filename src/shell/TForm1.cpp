@@ -257,9 +257,12 @@ void TForm1::SetStatusText(int panel, const QString& text) {
 // --- browsing -------------------------------------------------------------
 
 void TForm1::OpenConfiguration(const QString& path) {
-    browser->OpenConfiguration(path);
+    // The reading of the modules (for search, and their check) opens the file
+    // on its own thread while this one opens it for the tree.
     search->FileOpened(path, false);
+    browser->OpenConfiguration(path);
 }
+bool TForm1::CheckingModules() const { return browser->CheckingModules(); }
 void TForm1::OpenExternalReport(const QString& path) {
     browser->OpenExternalReport(path);
     search->FileOpened(path, true);

@@ -239,6 +239,9 @@ public:
     void SetPanelColour(int32_t colour) { userOptions.panelColour = colour; }
     const Registry& Store() const { return *registry; }
     const MDObTree* Configuration() const { return configuration.get(); }
+    // Whether the modules of the configuration opened last are still being
+    // checked (off the window's thread, after the tree is shown).
+    bool CheckingModules() const;
     TextView* FindTarget() const { return findTarget; }
     // The metadata tree's pictures, by the tree builder's image numbers.
     const QList<QIcon>& TreeImages() const { return ImageList2; }

@@ -4,9 +4,12 @@
 // marker line in its preview and in its schema.
 #include "platform/Cp1251.h"
 #include "platform/qt/Cp1251Text.h"
+#include "config/MDObTree.h"
 #include "shell/DamageNotice.h"
+#include "shell/SearchPage.h"
 #include "shell/TForm1.h"
 
+#include "CompoundWriter.h"
 #include "DamagedFiles.h"
 #include "ShellFixture.h"
 #include "TestFiles.h"
@@ -82,6 +85,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         const std::string dir = testing::MakeTempDir();
         const QString file = QString::fromStdString(testing::WriteDamagedConfiguration(dir, c.harm));
         form->OpenConfiguration(file);
+        WaitForModuleCheck(*form);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         EXPECT_EQ(form->StatusText(2), DamageStatus(1));
         ASSERT_NE(Notice(), nullptr);
@@ -117,6 +121,7 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     std::string dir = testing::MakeTempDir();
     form->OpenConfiguration(
         QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable)));
+    WaitForModuleCheck(*form);
     EXPECT_TRUE(FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text())
                     .startsWith(Marker("не прочитан - поток не читается")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
@@ -125,6 +130,7 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     dir = testing::MakeTempDir();
     form->OpenConfiguration(
         QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::MetadataUnreadable)));
+    WaitForModuleCheck(*form);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
     EXPECT_TRUE(FormModuleOf(QStringLiteral("Subconto_Number36")).isValid());
@@ -133,11 +139,60 @@ TEST_F(DamageTest, GlobalModuleAndMissingMetadata) {
     // An intact file afterwards: the usual status, the notice put away.
     dir = testing::MakeTempDir();
     form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::None)));
+    WaitForModuleCheck(*form);
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
                                                   "открываются в дереве метаданных"));
     EXPECT_FALSE(Notice()->isVisible());
     EXPECT_FALSE(
         FromCp1251(ControlOf<TextView>(*form, "RichEdit2")->Text()).startsWith(QStringLiteral("//!!!")));
+}
+
+TEST_F(DamageTest, TheTreeComesFirstAndTheModuleCheckAfter) {
+    Start();
+    const std::string dir = testing::MakeTempDir();
+    const QString file =
+        QString::fromStdString(testing::WriteDamagedConfiguration(dir, Harm::BrokenCompressedData));
+    form->OpenConfiguration(file);
+    // The tree is there; the module texts are still being checked.
+    ASSERT_TRUE(form->CheckingModules());
+    EXPECT_TRUE(form->StatusText(2).endsWith(QStringLiteral("; идет проверка модулей")));
+    EXPECT_TRUE(Notice() == nullptr || !Notice()->isVisible());
+    // A damaged module clicked meanwhile is marked from its own reading.
+    Click(FormModuleOf(QStringLiteral("Склады")));
+    EXPECT_TRUE(FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text())
+                    .startsWith(Marker("прочитан не полностью - сжатые данные повреждены")));
+    const QString moduleStatus = form->StatusText(2);
+    WaitForModuleCheck(*form);
+    EXPECT_TRUE(NoticeText().contains(QStringLiteral("[36/form]: сжатые данные повреждены")));
+    EXPECT_EQ(form->StatusText(2), moduleStatus); // what the click told stays
+
+    // The whole list is the one the configuration's own check gives.
+    MDObTree checked;
+    checked.Open(dir + "/1cv7.md", nullptr);
+    checked.CheckModules();
+    ASSERT_NE(form->Configuration(), nullptr);
+    std::vector<std::string> shown, expected;
+    for (const Damage& d : form->Configuration()->damage) shown.push_back(DescribeDamage(d));
+    for (const Damage& d : checked.damage) expected.push_back(DescribeDamage(d));
+    EXPECT_EQ(shown, expected);
+
+    // Another file opened before the check ends: the first one's result never reaches it.
+    form->OpenConfiguration(file);
+    const std::string intact = testing::MakeTempDir();
+    form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(intact, Harm::None)));
+    WaitForModuleCheck(*form);
+    EXPECT_EQ(form->StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
+                                                  "открываются в дереве метаданных"));
+    EXPECT_FALSE(Notice()->isVisible());
+    EXPECT_TRUE(form->Configuration()->damage.empty());
+    form->OpenConfiguration(file);
+    form->OpenExternalReport(QString::fromStdString(
+        testing::WriteExternalReport(intact, testing::DeflateRaw(testing::ModuleText("report")))));
+    EXPECT_FALSE(form->CheckingModules());
+    auto* search = form->findChild<SearchPage*>(QStringLiteral("SearchPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->IndexBuilding(); }, 30000));
+    QApplication::processEvents();
+    EXPECT_FALSE(Notice()->isVisible());
 }
 
 TEST_F(DamageTest, ExternalReportReadInPart) {

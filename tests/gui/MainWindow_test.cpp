@@ -180,8 +180,13 @@ TEST_F(MainWindowTest, OpeningTheSampleFillsTreeAndGlobalModule) {
     EXPECT_TRUE(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")).isValid());
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
     EXPECT_FALSE(f.GlobalSchemaCurrent());
-    EXPECT_EQ(f.StatusText(2), QStringLiteral("Глобальный модуль открыт - локальные модули "
-                                              "открываются в дереве метаданных"));
+    const QString opened = QStringLiteral("Глобальный модуль открыт - локальные модули "
+                                          "открываются в дереве метаданных");
+    // The tree is shown before the module texts are checked.
+    EXPECT_TRUE(f.CheckingModules());
+    EXPECT_EQ(f.StatusText(2), opened + QStringLiteral("; идет проверка модулей"));
+    WaitForModuleCheck(f);
+    EXPECT_EQ(f.StatusText(2), opened);
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,12 @@ protected:
         QApplication::sendEvent(widget, &release);
     }
     static void Click(QWidget* widget) { Release(widget, Qt::LeftButton); }
+
+    // Opening a configuration shows its tree at once and checks its module
+    // texts off the window's thread: waits for that check to end.
+    static void WaitForModuleCheck(const TForm1& window) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.CheckingModules(); }, 30000));
+    }
 };
 
 } // namespace kesta
