@@ -155,8 +155,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     const Damage* own = nullptr;
     for (const Damage& d : damage)
         if (d.place == "MD Programm text") own = &d;
-    form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(MarkedModuleText(module.value_or(std::string()), own));
+    form.SetSelectedModuleText(MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
     TellDamage(path, damage);
 }
@@ -194,11 +193,10 @@ void ConfigurationBrowser::ShowSelectedModule() {
         text = std::string_view(bytes, length);
     }
     const Damage* damage = form.configuration ? DamageOf(*form.configuration, record->stream) : nullptr;
-    const std::string shown = MarkedModuleText(text, damage);
+    std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
-    form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(shown);
     form.Memo3->SetText(shown);
+    form.SetSelectedModuleText(std::move(shown));
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
     if (damage)
         form.SetStatusText(2, QStringLiteral("Модуль %1: %2")

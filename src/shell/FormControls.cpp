@@ -3,6 +3,8 @@
 #include "platform/qt/Colours.h"
 
 #include <QAction>
+#include <QHash>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,10 +28,20 @@ QFont ArialFont(int pixelSize) {
     return font;
 }
 
+QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap glyph) {
+    // Finding a glyph in the icon theme takes longer than making the button
+    // that shows it: each is looked up once per style.
+    static QHash<std::pair<QString, int>, QIcon> found;
+    const std::pair<QString, int> key{style->name(), static_cast<int>(glyph)};
+    auto at = found.constFind(key);
+    if (at == found.constEnd()) at = found.insert(key, style->standardIcon(glyph));
+    return *at;
+}
+
 QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,
                     QStyle::StandardPixmap glyph, const QString& hint) {
     auto* button = Named(new QPushButton(caption, parent), name);
-    button->setIcon(parent->style()->standardIcon(glyph));
+    button->setIcon(StandardIcon(parent->style(), glyph));
     if (!hint.isEmpty()) button->setToolTip(hint);
     return button;
 }
@@ -58,6 +70,13 @@ QPlainTextEdit* BlockHeaderMemo(QWidget* parent, const char16_t* name, bool fram
     if (!framed) memo->setFrameShape(QFrame::NoFrame);
     memo->setFixedHeight(3 * memo->fontMetrics().lineSpacing() + 10);
     return memo;
+}
+
+void ShowMadeControls(QWidget* page) {
+    if (!page->isVisible()) return;
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    if (QLayout* layout = page->layout()) layout->activate();
 }
 
 } // namespace kesta

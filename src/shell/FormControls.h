@@ -24,6 +24,8 @@ template <class W> W* Named(W* widget, const char16_t* name) {
     return widget;
 }
 
+// The style's standard glyph, looked up once.
+QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap glyph);
 QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,
                     QStyle::StandardPixmap glyph, const QString& hint = {});
 // A small square button with a glyph only.
@@ -32,5 +34,8 @@ QPushButton* SmallButton(QWidget* parent, const char16_t* name, QStyle::Standard
 QAction* Item(QMenu* menu, const char16_t* name, const QString& caption, const QIcon& icon = {});
 // The three-line memo above a schema that shows the header of a clicked block.
 QPlainTextEdit* BlockHeaderMemo(QWidget* parent, const char16_t* name, bool framed);
+// Controls made on a page that is already on screen: shown and laid out now,
+// as the page's own showing would have done.
+void ShowMadeControls(QWidget* page);
 
 } // namespace kesta

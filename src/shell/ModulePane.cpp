@@ -10,10 +10,14 @@
 
 namespace kesta {
 
-ModulePane::ModulePane(Kind kind) {
-    const bool global = kind == Kind::Global;
-    page = Named(new QWidget, global ? u"TabSheet1" : u"TabSheet4");
+ModulePane::ModulePane(Kind kind, std::function<void()> built) : kind(kind), built(std::move(built)) {
+    page = Named(new QWidget, kind == Kind::Global ? u"TabSheet1" : u"TabSheet4");
     SetBackground(page, colour::kWindow);
+}
+
+void ModulePane::Build() {
+    if (Built()) return;
+    const bool global = kind == Kind::Global;
     view = Named(new TextView(page), global ? u"RichEdit2" : u"RichEdit4");
     SetBackground(view, colour::kCream);
     SetTextColour(view, colour::kNavy);
@@ -37,6 +41,8 @@ ModulePane::ModulePane(Kind kind) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(row);
     layout->addWidget(view, 1);
+    ShowMadeControls(page);
+    if (built) built();
 }
 
 } // namespace kesta

@@ -34,10 +34,14 @@ void MoveBar(QProgressBar* bar, int value) {
 } // namespace
 
 SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host) {
-    const bool global = kind == Kind::Global;
-    page = Named(new QWidget, global ? u"TabSheet2" : u"TabSheet5");
+    page = Named(new QWidget, kind == Kind::Global ? u"TabSheet2" : u"TabSheet5");
     SetBackground(page, colour::kWindow);
     page->setFont(FormFont(11, true));
+}
+
+void SchemaPane::Build() {
+    if (Built()) return;
+    const bool global = kind == Kind::Global;
 
     header = BlockHeaderMemo(page, global ? u"Memo1" : u"Memo2", !global);
     bookmarks = Named(new BookmarkComboBox(page), global ? u"ComboBox5" : u"ComboBox3");
@@ -95,11 +99,14 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
     layout->addLayout(top);
     layout->addWidget(view, 1);
     layout->addLayout(bottom);
+    ShowMadeControls(page);
+    host.PaneBuilt(*this);
 }
 
 QString SchemaPane::Tag() const { return IsGlobal() ? QStringLiteral("gl") : QStringLiteral("lc"); }
 
 void SchemaPane::Analyse(std::string_view moduleText, const Options& options) {
+    Build();
     QProgressBar* bar = host.MarkupProgress();
     const bool global = IsGlobal();
     if (global) {
@@ -167,6 +174,7 @@ void SchemaPane::ListProcedures() {
 }
 
 void SchemaPane::ShowStatus(int position) {
+    Build();
     // The line map is read one past the view's line index, as it was kept.
     const int line = view->LineFromChar(position) + 1;
     const std::vector<int>& lineMap = schema.lineMap;
@@ -182,6 +190,7 @@ void SchemaPane::ShowStatus(int position) {
 }
 
 void SchemaPane::GoTo(int start, int length) {
+    Build();
     if (start != -1) view->SetSelection(start, length);
     view->ScrollCaret();
     host.ShowPage(page);
@@ -189,6 +198,7 @@ void SchemaPane::GoTo(int start, int length) {
 }
 
 int SchemaPane::PositionOf(int line, int column) const {
+    if (!view) return 0; // nothing shown yet
     const int lines = view->LineCount();
     if (lines <= 0) return 0;
     line = std::clamp(line, 0, lines - 1);
@@ -198,6 +208,7 @@ int SchemaPane::PositionOf(int line, int column) const {
 }
 
 void SchemaPane::ShowBlockHeader() {
+    Build();
     header->clear();
     const int line = view->LineFromChar(-1);
     const int column = view->SelStart() - view->LineIndex(line);
@@ -216,6 +227,7 @@ void SchemaPane::ShowBlockHeader() {
 }
 
 void SchemaPane::JumpToProcedure() {
+    Build();
     const BookM* bookmark = procedures->Bookmark(procedures->currentIndex());
     if (!bookmark) return;
     const int line = view->LineFromChar(bookmark->position);
@@ -227,6 +239,7 @@ void SchemaPane::JumpToProcedure() {
 }
 
 void SchemaPane::SortProcedures() {
+    Build();
     procedures->SetSorted(sort->isChecked());
     if (sort->isChecked()) return;
     procedures->ClearBookmarks();

@@ -60,7 +60,9 @@ protected:
         return *form;
     }
 
+    // As ControlOf, but null for a missing control.
     template <class T> T* Control(const char* name) {
+        MakeControl(Form(), name, T::staticMetaObject);
         return Form().findChild<T*>(QString::fromLatin1(name));
     }
 
