@@ -1,5 +1,7 @@
 #include "shell/ComparisonView.h"
 
+#include "shell/FormControls.h"
+
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
 #include "shell/AnalysisHost.h"
@@ -129,9 +131,28 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     setObjectName(QStringLiteral("ComparisonPage"));
     compareButton->setToolTip(QStringLiteral("Сравнить открытую конфигурацию с другим файлом"));
     connect(compareButton, &QPushButton::clicked, this, &ComparisonView::AskAndCompare);
+    summaryText = QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»");
 
-    summary =
-        new QLabel(QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»"), this);
+    // Another configuration (or none) ends the comparison; the model has
+    // dropped the marks already.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        Stop();
+        summaryText = QStringLiteral("Нажмите «Сравнить с…» на странице «Выбор», чтобы сравнить "
+                                     "открытую конфигурацию с другим файлом");
+        if (!summary) return;
+        Clear();
+        summary->setText(summaryText);
+    });
+}
+
+void ComparisonView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Build();
+}
+
+void ComparisonView::Build() {
+    if (summary) return;
+    summary = new QLabel(summaryText, this);
     summary->setObjectName(QStringLiteral("ComparisonSummary"));
     summary->setWordWrap(true);
 
@@ -206,15 +227,7 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(summary);
     layout->addWidget(split, 1);
-
-    // Another configuration (or none) ends the comparison; the model has
-    // dropped the marks already.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        Stop();
-        Clear();
-        summary->setText(QStringLiteral("Нажмите «Сравнить с…» на странице «Выбор», чтобы сравнить "
-                                        "открытую конфигурацию с другим файлом"));
-    });
+    ShowMadeControls(this);
 }
 
 ComparisonView::~ComparisonView() {
@@ -240,6 +253,7 @@ void ComparisonView::AskAndCompare() {
 }
 
 void ComparisonView::CompareWith(const std::string& otherPath) {
+    Build();
     Stop();
     Clear();
     job = std::make_shared<Job>();

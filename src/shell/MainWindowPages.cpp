@@ -151,10 +151,18 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
     if (selectedModule->Built()) RichEdit4.get();
     if (QObject* found = find()) return found;
     const std::function<void()> makers[] = {
-        [this] { globalModule->Build(); }, [this] { RichEdit4.get(); },    [this] { globalPane->Build(); },
-        [this] { selectedPane->Build(); }, [this] { BuildOptionsPage(); }, [this] { OpenDialog1.get(); },
-        [this] { SaveDialog1.get(); },     [this] { PrintDialog1.get(); }, [this] { FindDialog1.get(); },
-        [this] { ColorDialog1.get(); }};
+        [this] { globalModule->Build(); },
+        [this] { RichEdit4.get(); },
+        [this] { globalPane->Build(); },
+        [this] { selectedPane->Build(); },
+        [this] { BuildOptionsPage(); },
+        [this] { OpenDialog1.get(); },
+        [this] { SaveDialog1.get(); },
+        [this] { PrintDialog1.get(); },
+        [this] { FindDialog1.get(); },
+        [this] { ColorDialog1.get(); },
+        [this] { static_cast<MetricsPage*>(MetricsSheet)->Build(); },
+        [this] { static_cast<ComparisonView*>(ComparisonSheet)->Build(); }};
     for (const auto& make : makers) {
         make();
         if (QObject* found = find()) return found;

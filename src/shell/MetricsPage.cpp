@@ -1,5 +1,7 @@
 #include "shell/MetricsPage.h"
 
+#include "shell/FormControls.h"
+
 #include "analysis/ConfigurationContents.h"
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
@@ -45,6 +47,23 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
 
+    // Opening a file resets the tree more than once (emptied, then filled):
+    // the count starts once the window is back in its event loop.
+    connect(&tree, &QAbstractItemModel::modelReset, this, [this] {
+        Stop();
+        model->SetRows({});
+        stale = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (stale && !worker && isVisible()) Start();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MetricsPage::Build() {
+    if (table) return;
     filter = new QLineEdit(this);
     filter->setObjectName(QStringLiteral("MetricsFilter"));
     filter->setPlaceholderText(QStringLiteral("Отбор по имени объекта, модуля или процедуры"));
@@ -75,26 +94,14 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     layout->addWidget(filter);
     layout->addWidget(status);
     layout->addWidget(table, 1);
-
-    // Opening a file resets the tree more than once (emptied, then filled):
-    // the count starts once the window is back in its event loop.
-    connect(&tree, &QAbstractItemModel::modelReset, this, [this] {
-        Stop();
-        model->SetRows({});
-        stale = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (stale && !worker && isVisible()) Start();
-            },
-            Qt::QueuedConnection);
-    });
+    ShowMadeControls(this);
 }
 
 MetricsPage::~MetricsPage() { Stop(); }
 
 void MetricsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    Build();
     if (stale && !worker) Start();
 }
 
