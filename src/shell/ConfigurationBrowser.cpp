@@ -107,9 +107,8 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     const MDObTree& opened = *form.configuration;
     const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
-    form.RichEdit2->ClearText();
-    form.RichEdit2->SetText(
-        MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
+    form.SetModuleText(
+        true, MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
 
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
@@ -155,7 +154,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     const Damage* own = nullptr;
     for (const Damage& d : damage)
         if (d.place == "MD Programm text") own = &d;
-    form.SetSelectedModuleText(MarkedModuleText(module.value_or(std::string()), own));
+    form.SetModuleText(false, MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
     TellDamage(path, damage);
 }
@@ -196,7 +195,7 @@ void ConfigurationBrowser::ShowSelectedModule() {
     std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
     form.Memo3->SetText(shown);
-    form.SetSelectedModuleText(std::move(shown));
+    form.SetModuleText(false, std::move(shown));
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
     if (damage)
         form.SetStatusText(2, QStringLiteral("Модуль %1: %2")

@@ -130,9 +130,9 @@ void TForm1::BuildControls() {
 
 void TForm1::PageShown(QWidget* page) {
     if (page == TabSheet1)
-        globalModule->Build();
+        RichEdit2.get(); // made, and given the text waiting for it
     else if (page == TabSheet4)
-        RichEdit4.get(); // made, and given the module clicked last
+        RichEdit4.get();
     else if (page == TabSheet2)
         globalPane->Build();
     else if (page == TabSheet5)
@@ -147,11 +147,12 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
             if (found->metaObject()->inherits(&type)) return found;
         return nullptr;
     };
-    // The module view is given the module clicked last before it is looked at.
+    // The module views are given the texts waiting for them before they are looked at.
+    if (globalModule->Built()) RichEdit2.get();
     if (selectedModule->Built()) RichEdit4.get();
     if (QObject* found = find()) return found;
     const std::function<void()> makers[] = {
-        [this] { globalModule->Build(); },
+        [this] { RichEdit2.get(); },
         [this] { RichEdit4.get(); },
         [this] { globalPane->Build(); },
         [this] { selectedPane->Build(); },
@@ -288,21 +289,23 @@ void TForm1::ModulePaneBuilt(ModulePane& pane) {
 
 void TForm1::BuildModulePage(bool global) { (global ? globalModule : selectedModule)->Build(); }
 
-void TForm1::MakeSelectedModuleView() {
-    selectedModule->Build();
-    if (!selectedModuleText) return;
-    TextView* view = selectedModule->View();
-    view->ClearText();
-    view->SetText(*selectedModuleText);
-    selectedModuleText.reset();
+void TForm1::MakeModuleView(bool global) {
+    ModulePane& pane = global ? *globalModule : *selectedModule;
+    std::optional<std::string>& text = global ? globalModuleText : selectedModuleText;
+    pane.Build();
+    if (!text) return;
+    pane.View()->ClearText();
+    pane.View()->SetText(*text);
+    text.reset();
 }
 
-void TForm1::SetSelectedModuleText(std::string text) {
-    selectedModuleText = std::move(text);
-    if (PageControl1->currentWidget() == TabSheet4)
-        RichEdit4.get();
+void TForm1::SetModuleText(bool global, std::string text) {
+    (global ? globalModuleText : selectedModuleText) = std::move(text);
+    OnDemand<TextView>& view = global ? RichEdit2 : RichEdit4;
+    if (PageControl1->currentWidget() == (global ? TabSheet1 : TabSheet4))
+        view.get();
     else
-        RichEdit4.MakeAgain();
+        view.MakeAgain();
 }
 
 void TForm1::PaneBuilt(SchemaPane& pane) {

@@ -289,9 +289,15 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 // --- analysis ---------------------------------------------------------------
 
-void TForm1::AnalyseGlobalModule() { globalPane->Analyse(RichEdit2->Text(), CurrentOptions()); }
+void TForm1::AnalyseGlobalModule() {
+    // A text not yet put in RichEdit2 is marked up as it is.
+    if (globalModuleText)
+        globalPane->Analyse(*globalModuleText, CurrentOptions());
+    else
+        globalPane->Analyse(RichEdit2->Text(), CurrentOptions());
+}
 void TForm1::AnalyseSelectedModule() {
-    // A module clicked but not yet put in RichEdit4 is marked up from its text.
+    // A module clicked but not yet put in RichEdit4 is marked up as it is.
     if (selectedModuleText)
         selectedPane->Analyse(*selectedModuleText, CurrentOptions());
     else

@@ -293,12 +293,12 @@ private:
     QPushButton* BitBtn9 = nullptr;
     QPushButton* BitBtn10 = nullptr;
 
-    OnDemand<TextView> RichEdit2{[this] { BuildModulePage(true); }};
+    OnDemand<TextView> RichEdit2{[this] { MakeModuleView(true); }};
     OnDemand<QPushButton> BitBtn1{[this] { BuildModulePage(true); }};
     OnDemand<QPushButton> BitBtn22{[this] { BuildModulePage(true); }};
     OnDemand<QPushButton> BitBtn26{[this] { BuildModulePage(true); }};
 
-    OnDemand<TextView> RichEdit4{[this] { MakeSelectedModuleView(); }};
+    OnDemand<TextView> RichEdit4{[this] { MakeModuleView(false); }};
     OnDemand<QPushButton> BitBtn3{[this] { BuildModulePage(false); }};
     OnDemand<QPushButton> BitBtn21{[this] { BuildModulePage(false); }};
     OnDemand<QPushButton> BitBtn25{[this] { BuildModulePage(false); }};
@@ -369,7 +369,9 @@ private:
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
-    // The module text clicked last, while RichEdit4 has not been given it.
+    // The global module's text and the module text clicked last, while
+    // RichEdit2 and RichEdit4 have not been given them.
+    std::optional<std::string> globalModuleText;
     std::optional<std::string> selectedModuleText;
     // The association boxes' state, for an options page not yet made.
     bool ertAssociated = false;
@@ -386,15 +388,16 @@ private:
     void ModulePaneBuilt(ModulePane& pane);
     void PaneBuilt(SchemaPane& pane) override;
     void BuildOptionsPage();
-    void MakeSelectedModuleView();
+    void MakeModuleView(bool global);
     void MakeOpenDialog();
     void MakeSaveDialog();
     void MakePrintDialog();
     void MakeFindDialog();
     void MakeColourDialog();
-    // The module text a click in the tree shows: in the preview at once, in
-    // RichEdit4 when its page is shown or the view is used.
-    void SetSelectedModuleText(std::string text);
+    // The text of the global module (RichEdit2) or of the module clicked in
+    // the tree (RichEdit4), put in its view when the view's page is shown or
+    // the view is used.
+    void SetModuleText(bool global, std::string text);
     // The association boxes, ticked when the page is there.
     void ShowAssociations(bool ert, bool md);
     // `watcher` filters the events of every text view's viewport (RichEdit1,
