@@ -147,9 +147,9 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
             if (found->metaObject()->inherits(&type)) return found;
         return nullptr;
     };
-    // The module views are given the texts waiting for them before they are looked at.
-    if (globalModule->Built()) RichEdit2.get();
-    if (selectedModule->Built()) RichEdit4.get();
+    // A module view asked for is given the text waiting for it.
+    if (name == u"RichEdit2" && globalModule->Built()) RichEdit2.get();
+    if (name == u"RichEdit4" && selectedModule->Built()) RichEdit4.get();
     if (QObject* found = find()) return found;
     const std::function<void()> makers[] = {
         [this] { RichEdit2.get(); },
