@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kesta {
 
@@ -77,6 +78,13 @@ void ShowMadeControls(QWidget* page) {
     for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
     if (QLayout* layout = page->layout()) layout->activate();
+}
+
+void PlaceContents(QWidget* page, QWidget* contents) {
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(contents);
+    ShowMadeControls(page);
 }
 
 } // namespace kesta

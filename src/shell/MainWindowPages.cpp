@@ -366,7 +366,8 @@ void TForm1::WatchTextView(const TextView* view) {
 
 void TForm1::BuildOptionsPage() {
     if (CheckBox2.IfMade()) return;
-    QWidget* page = TabSheet6;
+    auto* page = new QWidget;
+    SetBackground(page, colour::kWindow);
     const auto option = [page](const char16_t* name, const QString& caption, bool ticked,
                                QCheckBox* box = nullptr) {
         if (!box) box = new QCheckBox(page);
@@ -447,7 +448,7 @@ void TForm1::BuildOptionsPage() {
     connect(static_cast<MouseUpCheckBox*>(CheckBox6.get()), &MouseUpCheckBox::MouseReleased, this,
             &TForm1::CheckBox6MouseUp);
     connect(BitBtn18, &QPushButton::clicked, this, &TForm1::BitBtn18Click);
-    ShowMadeControls(page);
+    PlaceContents(TabSheet6, page);
 }
 
 void TForm1::ShowAssociations(bool ert, bool md) {

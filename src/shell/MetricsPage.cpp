@@ -64,16 +64,17 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
 
 void MetricsPage::Build() {
     if (table) return;
-    filter = new QLineEdit(this);
+    auto* contents = new QWidget;
+    filter = new QLineEdit(contents);
     filter->setObjectName(QStringLiteral("MetricsFilter"));
     filter->setPlaceholderText(QStringLiteral("Отбор по имени объекта, модуля или процедуры"));
     filter->setClearButtonEnabled(true);
     connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
 
-    status = new QLabel(this);
+    status = new QLabel(contents);
     status->setObjectName(QStringLiteral("MetricsStatus"));
 
-    table = new QTableView(this);
+    table = new QTableView(contents);
     table->setObjectName(QStringLiteral("MetricsTable"));
     table->setModel(proxy);
     table->setSortingEnabled(true);
@@ -89,12 +90,12 @@ void MetricsPage::Build() {
     table->setToolTip(QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
     connect(table, &QTableView::doubleClicked, this, &MetricsPage::OpenRow);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(filter);
     layout->addWidget(status);
     layout->addWidget(table, 1);
-    ShowMadeControls(this);
+    PlaceContents(this, contents);
 }
 
 MetricsPage::~MetricsPage() { Stop(); }

@@ -42,19 +42,22 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
 void SchemaPane::Build() {
     if (Built()) return;
     const bool global = kind == Kind::Global;
+    auto* contents = new QWidget;
+    SetBackground(contents, colour::kWindow);
+    contents->setFont(FormFont(11, true));
 
-    header = BlockHeaderMemo(page, global ? u"Memo1" : u"Memo2", !global);
-    bookmarks = Named(new BookmarkComboBox(page), global ? u"ComboBox5" : u"ComboBox3");
+    header = BlockHeaderMemo(contents, global ? u"Memo1" : u"Memo2", !global);
+    bookmarks = Named(new BookmarkComboBox(contents), global ? u"ComboBox5" : u"ComboBox3");
     bookmarks->SetSorted(true);
     bookmarks->setToolTip(QStringLiteral("Закладки"));
     bookmarks->setFont(FormFont(11, true));
     SetTextColour(bookmarks, colour::kMaroon);
-    removeAll = SmallButton(page, global ? u"BitBtn5" : u"BitBtn4", QStyle::SP_DialogDiscardButton,
+    removeAll = SmallButton(contents, global ? u"BitBtn5" : u"BitBtn4", QStyle::SP_DialogDiscardButton,
                             QStringLiteral("Удалить все закладки"));
-    removeOne = SmallButton(page, global ? u"BitBtn6" : u"BitBtn7", QStyle::SP_TrashIcon,
+    removeOne = SmallButton(contents, global ? u"BitBtn6" : u"BitBtn7", QStyle::SP_TrashIcon,
                             QStringLiteral("Удалить текущую закладку"));
 
-    view = Named(new SchemaView(page), global ? u"RichEdit1" : u"RichEdit5");
+    view = Named(new SchemaView(contents), global ? u"RichEdit1" : u"RichEdit5");
     view->setReadOnly(true);
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setFont(FormFont(13, true));
@@ -65,8 +68,8 @@ void SchemaPane::Build() {
     SetBackground(view, global ? colour::kGlobalSchema : colour::kSelectedSchema);
     SetTextColour(view, colour::kBlack);
 
-    sort = Named(new QCheckBox(QStringLiteral("Сорт"), page), global ? u"CheckBox3" : u"CheckBox4");
-    procedures = Named(new BookmarkComboBox(page), global ? u"ComboBox1" : u"ComboBox2");
+    sort = Named(new QCheckBox(QStringLiteral("Сорт"), contents), global ? u"CheckBox3" : u"CheckBox4");
+    procedures = Named(new BookmarkComboBox(contents), global ? u"ComboBox1" : u"ComboBox2");
     procedures->setToolTip(QStringLiteral("Процедуры и функции"));
     procedures->setMaxVisibleItems(24);
     if (!global) {
@@ -75,14 +78,14 @@ void SchemaPane::Build() {
         procedures->setFont(font);
         SetTextColour(procedures, colour::kNavy);
     }
-    find = SmallButton(page, global ? u"BitBtn20" : u"BitBtn19", QStyle::SP_FileDialogContentsView,
+    find = SmallButton(contents, global ? u"BitBtn20" : u"BitBtn19", QStyle::SP_FileDialogContentsView,
                        QStringLiteral("Найти"));
-    print = SmallButton(page, global ? u"BitBtn14" : u"BitBtn12", QStyle::SP_DriveFDIcon,
+    print = SmallButton(contents, global ? u"BitBtn14" : u"BitBtn12", QStyle::SP_DriveFDIcon,
                         QStringLiteral("Печать"));
-    save = SmallButton(page, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
+    save = SmallButton(contents, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
                        QStringLiteral("Сохранить в RTF"));
-    back =
-        SmallButton(page, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack, QStringLiteral("Выбор"));
+    back = SmallButton(contents, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack,
+                       QStringLiteral("Выбор"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(bookmarks, 1);
@@ -92,14 +95,14 @@ void SchemaPane::Build() {
     bottom->addWidget(sort);
     bottom->addWidget(procedures, 1);
     for (QPushButton* b : {find, print, save, back}) bottom->addWidget(b);
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
     layout->addWidget(header);
     layout->addLayout(top);
     layout->addWidget(view, 1);
     layout->addLayout(bottom);
-    ShowMadeControls(page);
+    PlaceContents(page, contents);
     host.PaneBuilt(*this);
 }
 
