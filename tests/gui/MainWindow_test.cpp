@@ -286,6 +286,8 @@ TEST_F(MainWindowTest, PagesAndDialogsAreMadeWhenFirstReached) {
         EXPECT_GT(control->width(), 100); // laid out in its page, not left at its first size
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
     }
+    // Fonts come from the page as they did when every page was made at the start.
+    EXPECT_TRUE(made("CheckBox4")->font().bold());
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
     EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), module);
 
