@@ -163,7 +163,8 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
         [this] { FindDialog1.get(); },
         [this] { ColorDialog1.get(); },
         [this] { static_cast<MetricsPage*>(MetricsSheet)->Build(); },
-        [this] { static_cast<ComparisonView*>(ComparisonSheet)->Build(); }};
+        [this] { static_cast<ComparisonView*>(ComparisonSheet)->Build(); },
+        [this] { search->BuildPage(); }};
     for (const auto& make : makers) {
         make();
         if (QObject* found = find()) return found;

@@ -26,6 +26,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "shell/FormControls.h"
+
 namespace kesta {
 namespace {
 
@@ -144,7 +146,9 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     builder = new IndexBuilder(statusBar, this);
     counts = Named(new QLabel(statusBar), "SearchCounts");
     statusBar->addPermanentWidget(counts);
-    page = BuildPage();
+    page = Named(new QWidget, "TabSheetSearch");
+    page->installEventFilter(this);
+    model = new SearchResultsModel(this);
     flushTimer = new QTimer(this);
     flushTimer->setSingleShot(true);
     flushTimer->setInterval(150);
@@ -163,8 +167,9 @@ SearchPage::~SearchPage() {
     }
 }
 
-QWidget* SearchPage::BuildPage() {
-    auto* p = Named(new QWidget, "TabSheetSearch");
+void SearchPage::Build() {
+    if (list) return;
+    auto* p = new QWidget;
     text = Named(new QLineEdit(p), "SearchText");
     text->setPlaceholderText(QStringLiteral("Что искать во всех модулях"));
     text->setClearButtonEnabled(true);
@@ -185,11 +190,11 @@ QWidget* SearchPage::BuildPage() {
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->hide();
+    Tell(told, toldError);
 
     list = Named(new ResultsView(p), "SearchResults");
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
-    model = new SearchResultsModel(list);
     list->setModel(model);
     list->setItemDelegate(new HitDelegate(list));
     list->setUniformRowHeights(true);
@@ -227,7 +232,7 @@ QWidget* SearchPage::BuildPage() {
     connect(text, &QLineEdit::returnPressed, this, &SearchPage::Search);
     connect(stopButton, &QPushButton::clicked, this, &SearchPage::StopSearch);
     connect(list, &QTreeView::doubleClicked, this, &SearchPage::OpenRow);
-    return p;
+    PlaceContents(page, p);
 }
 
 void SearchPage::ConnectKeys(QWidget* window) {
@@ -254,6 +259,7 @@ void SearchPage::ConnectKeys(QWidget* window) {
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page && event->type() == QEvent::Show) Build();
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -273,12 +279,12 @@ void SearchPage::FileOpened(const QString& path) {
         worker.join();
     }
     searching = false;
-    stopButton->setEnabled(false);
+    if (stopButton) stopButton->setEnabled(false);
     history.Clear();
     currentHit = -1;
     pending.clear();
     model->Reset(nullptr);
-    caption->clear();
+    if (caption) caption->clear();
     counts->clear();
     indexNote.clear();
     Tell({});
@@ -316,6 +322,9 @@ void SearchPage::IndexFailed(const QString& reason) {
 }
 
 void SearchPage::Tell(const QString& text, bool error) {
+    told = text;
+    toldError = error;
+    if (!message) return;
     message->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QString());
     message->setText(text);
     message->setVisible(!text.isEmpty());
@@ -324,6 +333,7 @@ void SearchPage::Tell(const QString& text, bool error) {
 // --- search --------------------------------------------------------------------
 
 void SearchPage::FindInAll() {
+    Build();
     const ViewPlace place = navigator.CurrentPlace();
     if (!place.selected.empty() && place.selected.find('\r') == std::string::npos &&
         place.selected.find('\n') == std::string::npos)
@@ -337,6 +347,7 @@ void SearchPage::FindInAll() {
 }
 
 void SearchPage::Search() {
+    Build();
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
     if (!index) {
         if (builder->Building()) {
@@ -373,6 +384,7 @@ void SearchPage::Search() {
 }
 
 void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QString& newTitle) {
+    Build();
     const unsigned started = ++generation;
     if (worker.joinable()) {
         worker.request_stop();
@@ -518,6 +530,7 @@ void SearchPage::StepHit(int step) {
     // Past the last hit comes the first again, and the other way round.
     n = (n % static_cast<long>(hits) + static_cast<long>(hits)) % static_cast<long>(hits);
     const QModelIndex row = model->RowOfHit(static_cast<size_t>(n));
+    Build();
     list->setCurrentIndex(row);
     list->scrollTo(row);
     OpenRow(row);

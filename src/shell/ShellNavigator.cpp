@@ -56,6 +56,7 @@ WindowSearch::WindowSearch(TForm1& form)
 WindowSearch::~WindowSearch() { delete page; }
 
 QWidget* WindowSearch::Page() const { return page->Page(); }
+void WindowSearch::BuildPage() { page->Build(); }
 
 void WindowSearch::FileOpened(const QString& path, bool report) {
     navigator.FileOpened(report);

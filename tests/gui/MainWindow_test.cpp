@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, PagesAndDialogsAreMadeWhenFirstReached) {
     const auto made = [&f](const char* name) { return f.findChild<QWidget*>(QString::fromLatin1(name)); };
     for (const char* name :
          {"RichEdit2", "RichEdit4", "RichEdit1", "RichEdit5", "CheckBox2", "MetricsTable", "ComparisonTree",
-          "OpenDialog1", "SaveDialog1", "ColorDialog1", "PrintDialog1", "FindDialog1"})
+          "SearchResults", "OpenDialog1", "SaveDialog1", "ColorDialog1", "PrintDialog1", "FindDialog1"})
         EXPECT_FALSE(made(name)) << name;
 
     f.OpenConfiguration(kSampleConfiguration);
@@ -272,10 +272,10 @@ TEST_F(MainWindowTest, PagesAndDialogsAreMadeWhenFirstReached) {
     const struct {
         const char* page;
         const char* control;
-    } cases[] = {{"TabSheet1", "RichEdit2"},          {"TabSheet4", "RichEdit4"},
-                 {"TabSheet2", "RichEdit1"},          {"TabSheet5", "RichEdit5"},
-                 {"TabSheet6", "CheckBox2"},          {"MetricsPage", "MetricsTable"},
-                 {"ComparisonPage", "ComparisonTree"}};
+    } cases[] = {{"TabSheet1", "RichEdit2"},           {"TabSheet4", "RichEdit4"},
+                 {"TabSheet2", "RichEdit1"},           {"TabSheet5", "RichEdit5"},
+                 {"TabSheet6", "CheckBox2"},           {"MetricsPage", "MetricsTable"},
+                 {"ComparisonPage", "ComparisonTree"}, {"TabSheetSearch", "SearchResults"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         pages->setCurrentWidget(ControlOf<QWidget>(f, c.page));
