@@ -1,9 +1,9 @@
 #include "shell/FormControls.h"
 
 #include "platform/qt/Colours.h"
+#include "platform/qt/StandardIcons.h"
 
 #include <QAction>
-#include <QHash>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -27,16 +27,6 @@ QFont ArialFont(int pixelSize) {
         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
     return font;
-}
-
-QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap glyph) {
-    // Finding a glyph in the icon theme takes longer than making the button
-    // that shows it: each is looked up once per style.
-    static QHash<std::pair<QString, int>, QIcon> found;
-    const std::pair<QString, int> key{style->name(), static_cast<int>(glyph)};
-    auto at = found.constFind(key);
-    if (at == found.constEnd()) at = found.insert(key, style->standardIcon(glyph));
-    return *at;
 }
 
 QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,

@@ -24,8 +24,6 @@ template <class W> W* Named(W* widget, const char16_t* name) {
     return widget;
 }
 
-// The style's standard glyph, looked up once.
-QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap glyph);
 QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,
                     QStyle::StandardPixmap glyph, const QString& hint = {});
 // A small square button with a glyph only.
