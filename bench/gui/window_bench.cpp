@@ -38,6 +38,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -105,6 +113,52 @@ std::unique_ptr<QMainWindow> StartBareWindow() {
     window->show();
     Settle(window.get());
     return window;
+}
+
+// For comparison only: the bare window with the widgets the first page
+// shows (the tree, the preview, the list, the line, seven buttons, the
+// status bar's panels) under the tabs' style sheet, and eight empty pages.
+std::unique_ptr<QMainWindow> StartFirstPageWindow() {
+    auto window = std::make_unique<QMainWindow>();
+    auto* pages = new QTabWidget(window.get());
+    pages->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
+    auto* first = new QWidget;
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QPlainTextEdit(first), 3);
+    right->addWidget(new QListWidget(first), 2);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QPushButton(QStringLiteral("Открыть"), first));
+    line->addWidget(new QLineEdit(first), 1);
+    line->addWidget(new QPushButton(QStringLiteral("Сравнить с…"), first));
+    right->addLayout(line);
+    auto* buttons = new QHBoxLayout;
+    for (int i = 0; i < 5; ++i)
+        buttons->addWidget(new QPushButton(first->style()->standardIcon(QStyle::SP_MediaPlay),
+                                           QStringLiteral("кнопка %1").arg(i), first));
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(first);
+    auto* tree = new QTreeView(first);
+    tree->setFixedWidth(229);
+    layout->addWidget(tree);
+    layout->addLayout(right, 1);
+    pages->addTab(first, QStringLiteral("Выбор"));
+    for (int i = 1; i < 9; ++i) pages->addTab(new QWidget, QStringLiteral("страница %1").arg(i));
+    window->setCentralWidget(pages);
+    for (int i = 0; i < 3; ++i)
+        window->statusBar()->addWidget(new QLabel(window->statusBar()), i == 2 ? 1 : 0);
+    window->resize(750, 507);
+    window->show();
+    Settle(window.get());
+    return window;
+}
+
+void StartFirstPageOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        auto window = StartFirstPageWindow();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
 }
 
 void Floor_StartBareWindow(benchmark::State& state) {
@@ -341,6 +395,7 @@ void DoubleClickToSchemaShown(benchmark::State& state) {
 
 BENCHMARK(Floor_StartBareWindow)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Start)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(StartFirstPageOnly)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_TreeWork)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(OpenToTreeShown)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_CheckWork)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
@@ -398,6 +453,7 @@ int main(int argc, char** argv) {
     PrintColdFigures();
     return kesta::bench::RunWithRatios(argc, argv,
                                        {{"Start", "Floor_StartBareWindow", 1.5},
+                                        {"Start", "StartFirstPageOnly", 0},
                                         {"OpenToTreeShown", "Floor_TreeWork", 2.0},
                                         {"OpenToModulesChecked", "Floor_CheckWork", 0},
                                         {"ClickToPreviewShown", "Floor_ShowText", 0},

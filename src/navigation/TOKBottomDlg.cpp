@@ -1,5 +1,7 @@
 #include "navigation/TOKBottomDlg.h"
 
+#include "platform/qt/StandardIcons.h"
+
 #include "navigation/BookM.h"
 #include "navigation/NavigationHost.h"
 #include "navigation/OverviewEntryModel.h"
@@ -28,7 +30,7 @@ constexpr int32_t kListBackground = Rgb(255, 255, 128);
 
 QPushButton* PanelButton(QWidget* parent, const char16_t* name, const QString& caption,
                          QStyle::StandardPixmap glyph, const QRect& place) {
-    auto* button = new QPushButton(parent->style()->standardIcon(glyph), caption, parent);
+    auto* button = new QPushButton(StandardIcon(parent->style(), glyph), caption, parent);
     button->setObjectName(QString::fromUtf16(name));
     button->setGeometry(place);
     button->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "shell/ComparisonView.h"
 
+#include "shell/FormControls.h"
+
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
 #include "shell/AnalysisHost.h"
@@ -129,17 +131,37 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     setObjectName(QStringLiteral("ComparisonPage"));
     compareButton->setToolTip(QStringLiteral("Сравнить открытую конфигурацию с другим файлом"));
     connect(compareButton, &QPushButton::clicked, this, &ComparisonView::AskAndCompare);
+    summaryText = QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»");
 
-    summary =
-        new QLabel(QStringLiteral("Откройте конфигурацию и нажмите «Сравнить с…» на странице «Выбор»"), this);
+    // Another configuration (or none) ends the comparison; the model has
+    // dropped the marks already.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        Stop();
+        summaryText = QStringLiteral("Нажмите «Сравнить с…» на странице «Выбор», чтобы сравнить "
+                                     "открытую конфигурацию с другим файлом");
+        if (!summary) return;
+        Clear();
+        summary->setText(summaryText);
+    });
+}
+
+void ComparisonView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Build();
+}
+
+void ComparisonView::Build() {
+    if (summary) return;
+    auto* contents = new QWidget;
+    summary = new QLabel(summaryText, contents);
     summary->setObjectName(QStringLiteral("ComparisonSummary"));
     summary->setWordWrap(true);
 
-    changedOnly = new QCheckBox(QStringLiteral("только измененные"), this);
+    changedOnly = new QCheckBox(QStringLiteral("только измененные"), contents);
     changedOnly->setObjectName(QStringLiteral("ChangedOnlyCheckBox"));
     connect(changedOnly, &QCheckBox::toggled, this, &ComparisonView::ApplyFilter);
 
-    tree = new QTreeView(this);
+    tree = new QTreeView(contents);
     tree->setObjectName(QStringLiteral("ComparisonTree"));
     tree->setModel(model);
     tree->setHeaderHidden(true);
@@ -148,30 +170,30 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ShowRow(current); });
 
-    auto* removedTitle = new QLabel(QStringLiteral("Только в другом файле (удалены):"), this);
-    removed = new QListWidget(this);
+    auto* removedTitle = new QLabel(QStringLiteral("Только в другом файле (удалены):"), contents);
+    removed = new QListWidget(contents);
     removed->setObjectName(QStringLiteral("RemovedList"));
     connect(removed, &QListWidget::currentRowChanged, this, &ComparisonView::ShowRemoved);
 
-    unified = new QCheckBox(QStringLiteral("одним текстом"), this);
+    unified = new QCheckBox(QStringLiteral("одним текстом"), contents);
     unified->setObjectName(QStringLiteral("UnifiedSwitch"));
     unified->setToolTip(QStringLiteral("Показать изменения одним текстом (как diff -u) вместо двух колонок"));
-    title = new QLabel(this);
+    title = new QLabel(contents);
     title->setObjectName(QStringLiteral("DiffTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    left = DiffText(this, QStringLiteral("DiffLeft"));
-    right = DiffText(this, QStringLiteral("DiffRight"));
-    single = DiffText(this, QStringLiteral("DiffUnified"));
+    left = DiffText(contents, QStringLiteral("DiffLeft"));
+    right = DiffText(contents, QStringLiteral("DiffRight"));
+    single = DiffText(contents, QStringLiteral("DiffUnified"));
     // The two columns scroll together.
     connect(left->verticalScrollBar(), &QScrollBar::valueChanged, right->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(right->verticalScrollBar(), &QScrollBar::valueChanged, left->verticalScrollBar(),
             &QScrollBar::setValue);
-    auto* sideBySide = new QSplitter(Qt::Horizontal, this);
+    auto* sideBySide = new QSplitter(Qt::Horizontal, contents);
     sideBySide->addWidget(left);
     sideBySide->addWidget(right);
-    views = new QStackedWidget(this);
+    views = new QStackedWidget(contents);
     views->setObjectName(QStringLiteral("DiffViews"));
     views->addWidget(sideBySide);
     views->addWidget(single);
@@ -182,7 +204,7 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     treeColumn->addWidget(tree, 3);
     treeColumn->addWidget(removedTitle);
     treeColumn->addWidget(removed, 1);
-    auto* treeSide = new QWidget(this);
+    auto* treeSide = new QWidget(contents);
     treeSide->setLayout(treeColumn);
     treeColumn->setContentsMargins(0, 0, 0, 0);
 
@@ -193,28 +215,20 @@ ComparisonView::ComparisonView(AnalysisHost& host, CaptionTreeModel& treeModel, 
     diffColumn->setContentsMargins(0, 0, 0, 0);
     diffColumn->addLayout(diffHead);
     diffColumn->addWidget(views, 1);
-    auto* diffSide = new QWidget(this);
+    auto* diffSide = new QWidget(contents);
     diffSide->setLayout(diffColumn);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new QSplitter(Qt::Horizontal, contents);
     split->addWidget(treeSide);
     split->addWidget(diffSide);
     split->setStretchFactor(1, 1);
     split->setSizes({230, 500});
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(summary);
     layout->addWidget(split, 1);
-
-    // Another configuration (or none) ends the comparison; the model has
-    // dropped the marks already.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        Stop();
-        Clear();
-        summary->setText(QStringLiteral("Нажмите «Сравнить с…» на странице «Выбор», чтобы сравнить "
-                                        "открытую конфигурацию с другим файлом"));
-    });
+    PlaceContents(this, contents);
 }
 
 ComparisonView::~ComparisonView() {
@@ -240,6 +254,7 @@ void ComparisonView::AskAndCompare() {
 }
 
 void ComparisonView::CompareWith(const std::string& otherPath) {
+    Build();
     Stop();
     Clear();
     job = std::make_shared<Job>();

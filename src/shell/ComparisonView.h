@@ -59,6 +59,9 @@ public:
     void CompareWith(const std::string& otherPath);
     bool Comparing() const { return worker != nullptr; }
     const ConfigurationDiff* Diff() const { return diff.get(); }
+    // Makes the page's widgets, once: when it is first shown, a comparison
+    // starts, or they are first asked for.
+    void Build();
 
     // The work of one run on its thread (defined in the .cpp).
     struct Job;
@@ -66,6 +69,9 @@ public:
 Q_SIGNALS:
     // The comparison is done and shown (or failed and told).
     void Compared();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AskAndCompare();
@@ -100,6 +106,8 @@ private:
     std::unique_ptr<ConfigurationDiff> diff;
     std::unique_ptr<ComparisonMarks> marks;
     QString otherName;
+    // The line above the tree, for the page not made yet.
+    QString summaryText;
 };
 
 } // namespace kesta

@@ -120,9 +120,8 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     const MDObTree& opened = *form.configuration;
     const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
-    form.RichEdit2->ClearText();
-    form.RichEdit2->SetText(
-        MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
+    form.SetModuleText(
+        true, MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
 
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
@@ -195,8 +194,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     const Damage* own = nullptr;
     for (const Damage& d : damage)
         if (d.place == "MD Programm text") own = &d;
-    form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(MarkedModuleText(module.value_or(std::string()), own));
+    form.SetModuleText(false, MarkedModuleText(module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
     TellDamage(path, damage);
 }
@@ -235,11 +233,10 @@ void ConfigurationBrowser::ShowSelectedModule() {
     }
     const std::optional<Damage> damage =
         form.configuration ? DamageOf(*form.configuration, record->stream) : std::nullopt;
-    const std::string shown = MarkedModuleText(text, damage);
+    std::string shown = MarkedModuleText(text, damage);
     form.Memo3->ClearText();
-    form.RichEdit4->ClearText();
-    form.RichEdit4->SetText(shown);
     form.Memo3->SetText(shown);
+    form.SetModuleText(false, std::move(shown));
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
     if (damage)
         form.SetStatusText(2, QStringLiteral("Модуль %1: %2")

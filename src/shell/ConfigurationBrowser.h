@@ -39,8 +39,9 @@ public:
     void FillKnownConfigurations();
     void OpenConfiguration(const QString& path);
     void OpenExternalReport(const QString& path);
-    // The module of the selected tree node into the preview and RichEdit4; the
-    // stream is read and inflated on the first click only.
+    // The module of the selected tree node into the preview, and into RichEdit4
+    // when its page is shown; the stream is read and inflated on the first
+    // click only.
     void ShowSelectedModule();
     // Chooses the tree row of the module at `address` of the open
     // configuration, as a click on it does (ShowSelectedModule); false when

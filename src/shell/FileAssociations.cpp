@@ -131,8 +131,8 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
 void FileAssociations::ReadAssociationState() {
     Registry& registry = *form.registry;
     registry.SetRoot(Registry::Root::ClassesRoot);
-    form.CheckBox1->setChecked(Associated(registry, QStringLiteral("\\.ert")));
-    form.CheckBox6->setChecked(Associated(registry, QStringLiteral("\\.md")));
+    form.ShowAssociations(Associated(registry, QStringLiteral("\\.ert")),
+                          Associated(registry, QStringLiteral("\\.md")));
     registry.SetRoot(Registry::Root::CurrentUser);
 }
 

@@ -1,11 +1,14 @@
 #include "shell/FormControls.h"
 
 #include "platform/qt/Colours.h"
+#include "platform/qt/StandardIcons.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kesta {
 
@@ -29,7 +32,7 @@ QFont ArialFont(int pixelSize) {
 QPushButton* Button(QWidget* parent, const char16_t* name, const QString& caption,
                     QStyle::StandardPixmap glyph, const QString& hint) {
     auto* button = Named(new QPushButton(caption, parent), name);
-    button->setIcon(parent->style()->standardIcon(glyph));
+    button->setIcon(StandardIcon(parent->style(), glyph));
     if (!hint.isEmpty()) button->setToolTip(hint);
     return button;
 }
@@ -58,6 +61,20 @@ QPlainTextEdit* BlockHeaderMemo(QWidget* parent, const char16_t* name, bool fram
     if (!framed) memo->setFrameShape(QFrame::NoFrame);
     memo->setFixedHeight(3 * memo->fontMetrics().lineSpacing() + 10);
     return memo;
+}
+
+void ShowMadeControls(QWidget* page) {
+    if (!page->isVisible()) return;
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    if (QLayout* layout = page->layout()) layout->activate();
+}
+
+void PlaceContents(QWidget* page, QWidget* contents) {
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(contents);
+    ShowMadeControls(page);
 }
 
 } // namespace kesta

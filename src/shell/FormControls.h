@@ -32,5 +32,13 @@ QPushButton* SmallButton(QWidget* parent, const char16_t* name, QStyle::Standard
 QAction* Item(QMenu* menu, const char16_t* name, const QString& caption, const QIcon& icon = {});
 // The three-line memo above a schema that shows the header of a clicked block.
 QPlainTextEdit* BlockHeaderMemo(QWidget* parent, const char16_t* name, bool framed);
+// Controls made on a page that is already on screen: shown and laid out now,
+// as the page's own showing would have done.
+void ShowMadeControls(QWidget* page);
+// A page filled after it joined the window has its controls made on a widget
+// of their own, `contents`, apart from the window as the page itself was at
+// first, so that they take the fonts and colours they would have taken then.
+// Puts `contents` in `page`, filling it, and shows it when the page is shown.
+void PlaceContents(QWidget* page, QWidget* contents);
 
 } // namespace kesta

@@ -5,6 +5,7 @@
 #include "shell/ComparisonView.h"
 #include "shell/MetricsPage.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "config/MDObTree.h"
@@ -31,6 +32,8 @@
 #include "platform/qt/UserMessages.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QPrintDialog>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -93,17 +96,20 @@ void TForm1::BuildControls() {
     // Six tabs side by side within the design width.
     PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 7px; }"));
     PageControl1->setUsesScrollButtons(false);
-    globalModule = std::make_unique<ModulePane>(ModulePane::Kind::Global);
-    selectedModule = std::make_unique<ModulePane>(ModulePane::Kind::Selected);
+    globalModule =
+        std::make_unique<ModulePane>(ModulePane::Kind::Global, [this] { ModulePaneBuilt(*globalModule); });
+    selectedModule = std::make_unique<ModulePane>(ModulePane::Kind::Selected,
+                                                  [this] { ModulePaneBuilt(*selectedModule); });
     globalPane = std::make_unique<SchemaPane>(SchemaPane::Kind::Global, *this);
     selectedPane = std::make_unique<SchemaPane>(SchemaPane::Kind::Selected, *this);
-    TakePaneWidgets();
+    TabSheet6 = Named(new QWidget, u"TabSheet6");
+    SetBackground(TabSheet6, colour::kWindow);
     PageControl1->addTab(TabSheet3 = BuildChoicePage(), QStringLiteral("Выбор"));
     PageControl1->addTab(TabSheet1 = globalModule->Page(), QStringLiteral("глобальный модуль"));
     PageControl1->addTab(TabSheet4 = selectedModule->Page(), QStringLiteral("выбранный модуль"));
     PageControl1->addTab(TabSheet2 = globalPane->Page(), QStringLiteral("схема глобального модуля"));
     PageControl1->addTab(TabSheet5 = selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
-    PageControl1->addTab(TabSheet6 = BuildOptionsPage(), QStringLiteral("Опции"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("Опции"));
     auto* tree = static_cast<CaptionTreeModel*>(TreeView2->model());
     PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
     PageControl1->addTab(ComparisonSheet = new ComparisonView(*this, *tree, *CompareButton),
@@ -117,6 +123,56 @@ void TForm1::BuildControls() {
     search = std::make_unique<WindowSearch>(*this);
     PageControl1->insertTab(PageControl1->indexOf(TabSheet5) + 1, search->Page(), QStringLiteral("Поиск"));
 
+    ConnectHandlers();
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this] { PageShown(PageControl1->currentWidget()); });
+}
+
+void TForm1::PageShown(QWidget* page) {
+    if (page == TabSheet1)
+        RichEdit2.get(); // made, and given the text waiting for it
+    else if (page == TabSheet4)
+        RichEdit4.get();
+    else if (page == TabSheet2)
+        globalPane->Build();
+    else if (page == TabSheet5)
+        selectedPane->Build();
+    else if (page == TabSheet6)
+        BuildOptionsPage();
+}
+
+QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
+    const auto find = [&]() -> QObject* {
+        for (QObject* found : findChildren<QObject*>(name))
+            if (found->metaObject()->inherits(&type)) return found;
+        return nullptr;
+    };
+    // A module view asked for is given the text waiting for it.
+    if (name == u"RichEdit2" && globalModule->Built()) RichEdit2.get();
+    if (name == u"RichEdit4" && selectedModule->Built()) RichEdit4.get();
+    if (QObject* found = find()) return found;
+    const std::function<void()> makers[] = {
+        [this] { RichEdit2.get(); },
+        [this] { RichEdit4.get(); },
+        [this] { globalPane->Build(); },
+        [this] { selectedPane->Build(); },
+        [this] { BuildOptionsPage(); },
+        [this] { OpenDialog1.get(); },
+        [this] { SaveDialog1.get(); },
+        [this] { PrintDialog1.get(); },
+        [this] { FindDialog1.get(); },
+        [this] { ColorDialog1.get(); },
+        [this] { static_cast<MetricsPage*>(MetricsSheet)->Build(); },
+        [this] { static_cast<ComparisonView*>(ComparisonSheet)->Build(); },
+        [this] { search->BuildPage(); }};
+    for (const auto& make : makers) {
+        make();
+        if (QObject* found = find()) return found;
+    }
+    return nullptr;
+}
+
+void TForm1::MakeOpenDialog() {
     OpenDialog1 = Named(new QFileDialog(this), u"OpenDialog1");
     OpenDialog1->setNameFilters({QStringLiteral("Файлы 1С (*.md *.ert)"),
                                  QStringLiteral("Внешние отчеты 1С (*.ert)"),
@@ -125,14 +181,18 @@ void TForm1::BuildControls() {
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setOption(QFileDialog::ReadOnly, true);
     OpenDialog1->setFilter(OpenDialog1->filter() | QDir::Hidden);
+}
 
+void TForm1::MakeSaveDialog() {
     SaveDialog1 = Named(new QFileDialog(this), u"SaveDialog1");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setDefaultSuffix(QStringLiteral("rtf"));
     SaveDialog1->setNameFilter(QStringLiteral("Rich Edit Format (*.rtf)"));
-
-    ConnectHandlers();
 }
+
+void TForm1::MakeColourDialog() { ColorDialog1 = Named(new QColorDialog(this), u"ColorDialog1"); }
+void TForm1::MakePrintDialog() { PrintDialog1 = utilities->MakePrintDialog(); }
+void TForm1::MakeFindDialog() { FindDialog1 = utilities->MakeFindDialog(); }
 
 QWidget* TForm1::BuildChoicePage() {
     auto* page = Named(new QWidget, u"TabSheet3");
@@ -203,33 +263,111 @@ QWidget* TForm1::BuildChoicePage() {
     return page;
 }
 
-void TForm1::TakePaneWidgets() {
-    RichEdit2 = globalModule->View();
-    BitBtn1 = globalModule->MarkUpButton();
-    BitBtn22 = globalModule->FindButton();
-    BitBtn26 = globalModule->BackButton();
-    RichEdit4 = selectedModule->View();
-    BitBtn3 = selectedModule->MarkUpButton();
-    BitBtn21 = selectedModule->FindButton();
-    BitBtn25 = selectedModule->BackButton();
-    for (SchemaPane* pane : {globalPane.get(), selectedPane.get()}) {
-        const bool global = pane->IsGlobal();
-        (global ? Memo1 : Memo2) = pane->HeaderMemo();
-        (global ? ComboBox5 : ComboBox3) = pane->Bookmarks();
-        (global ? BitBtn5 : BitBtn4) = pane->RemoveAllBookmarks();
-        (global ? BitBtn6 : BitBtn7) = pane->RemoveChosenBookmark();
-        (global ? RichEdit1 : RichEdit5) = pane->View();
-        (global ? CheckBox3 : CheckBox4) = pane->SortBox();
-        (global ? ComboBox1 : ComboBox2) = pane->ProcedureList();
-        (global ? BitBtn20 : BitBtn19) = pane->FindButton();
-        (global ? BitBtn14 : BitBtn12) = pane->PrintButton();
-        (global ? BitBtn15 : BitBtn11) = pane->SaveButton();
-        (global ? BitBtn24 : BitBtn23) = pane->BackButton();
-    }
+namespace {
+
+void MenuOf(TForm1* form, QPlainTextEdit* view, QMenu* menu) {
+    QObject::connect(view, &QWidget::customContextMenuRequested, form,
+                     [view, menu](const QPoint& at) { menu->popup(view->mapToGlobal(at)); });
 }
 
-QWidget* TForm1::BuildOptionsPage() {
-    auto* page = Named(new QWidget, u"TabSheet6");
+} // namespace
+
+void TForm1::ModulePaneBuilt(ModulePane& pane) {
+    const bool global = &pane == globalModule.get();
+    (global ? RichEdit2 : RichEdit4) = pane.View();
+    (global ? BitBtn1 : BitBtn3) = pane.MarkUpButton();
+    (global ? BitBtn22 : BitBtn21) = pane.FindButton();
+    (global ? BitBtn26 : BitBtn25) = pane.BackButton();
+    connect(pane.MarkUpButton(), &QPushButton::clicked, this,
+            global ? &TForm1::BitBtn1Click : &TForm1::BitBtn3Click);
+    connect(pane.FindButton(), &QPushButton::clicked, this,
+            global ? &TForm1::BitBtn22Click : &TForm1::BitBtn21Click);
+    connect(pane.BackButton(), &QPushButton::clicked, this,
+            global ? &TForm1::BitBtn26Click : &TForm1::BitBtn25Click);
+    MenuOf(this, pane.View(), global ? PopupMenu4 : PopupMenu2);
+    WatchTextView(pane.View());
+}
+
+void TForm1::BuildModulePage(bool global) { (global ? globalModule : selectedModule)->Build(); }
+
+void TForm1::MakeModuleView(bool global) {
+    ModulePane& pane = global ? *globalModule : *selectedModule;
+    std::optional<std::string>& text = global ? globalModuleText : selectedModuleText;
+    pane.Build();
+    if (!text) return;
+    pane.View()->ClearText();
+    pane.View()->SetText(*text);
+    text.reset();
+}
+
+void TForm1::SetModuleText(bool global, std::string text) {
+    (global ? globalModuleText : selectedModuleText) = std::move(text);
+    OnDemand<TextView>& view = global ? RichEdit2 : RichEdit4;
+    if (PageControl1->currentWidget() == (global ? TabSheet1 : TabSheet4))
+        view.get();
+    else
+        view.MakeAgain();
+}
+
+void TForm1::PaneBuilt(SchemaPane& pane) {
+    const bool global = pane.IsGlobal();
+    (global ? Memo1 : Memo2) = pane.HeaderMemo();
+    (global ? ComboBox5 : ComboBox3) = pane.Bookmarks();
+    (global ? BitBtn5 : BitBtn4) = pane.RemoveAllBookmarks();
+    (global ? BitBtn6 : BitBtn7) = pane.RemoveChosenBookmark();
+    (global ? RichEdit1 : RichEdit5) = pane.View();
+    (global ? CheckBox3 : CheckBox4) = pane.SortBox();
+    (global ? ComboBox1 : ComboBox2) = pane.ProcedureList();
+    (global ? BitBtn20 : BitBtn19) = pane.FindButton();
+    (global ? BitBtn14 : BitBtn12) = pane.PrintButton();
+    (global ? BitBtn15 : BitBtn11) = pane.SaveButton();
+    (global ? BitBtn24 : BitBtn23) = pane.BackButton();
+
+    connect(pane.ProcedureList(), &QComboBox::activated, this,
+            global ? &TForm1::ComboBox1Select : &TForm1::ComboBox2Select);
+    connect(pane.SortBox(), &QCheckBox::toggled, this,
+            global ? &TForm1::CheckBox3Click : &TForm1::CheckBox4Click);
+    connect(pane.View(), &SchemaView::MousePressed, this,
+            global ? &TForm1::RichEdit1MouseDown : &TForm1::RichEdit5MouseDown);
+    connect(pane.View(), &SchemaView::MouseReleased, this,
+            global ? &TForm1::RichEdit1MouseUp : &TForm1::RichEdit5MouseUp);
+    connect(pane.Bookmarks(), &QComboBox::activated, this,
+            global ? &TForm1::ComboBox5Select : &TForm1::ComboBox3Select);
+    const struct {
+        QPushButton* button;
+        void (TForm1::*handler)();
+    } buttons[] = {{pane.RemoveAllBookmarks(), global ? &TForm1::BitBtn5Click : &TForm1::BitBtn4Click},
+                   {pane.RemoveChosenBookmark(), global ? &TForm1::BitBtn6Click : &TForm1::BitBtn7Click},
+                   {pane.FindButton(), global ? &TForm1::BitBtn20Click : &TForm1::BitBtn19Click},
+                   {pane.PrintButton(), global ? &TForm1::BitBtn14Click : &TForm1::BitBtn12Click},
+                   {pane.SaveButton(), global ? &TForm1::BitBtn15Click : &TForm1::BitBtn11Click},
+                   {pane.BackButton(), global ? &TForm1::BitBtn24Click : &TForm1::BitBtn23Click}};
+    for (const auto& b : buttons) connect(b.button, &QPushButton::clicked, this, b.handler);
+    pane.HeaderMemo()->viewport()->installEventFilter(this);
+    MenuOf(this, pane.View(), global ? PopupMenu1 : PopupMenu3);
+    WatchTextView(pane.View());
+
+    SetBackground(pane.HeaderMemo(),
+                  global ? userOptions.globalHeaderBackground : userOptions.selectedHeaderBackground);
+    SetBackground(pane.View(),
+                  global ? userOptions.globalSchemaBackground : userOptions.selectedSchemaBackground);
+}
+
+void TForm1::WatchTextViews(QObject* watcher) {
+    textViewWatchers.emplace_back(watcher);
+    for (const TextView* view : {Memo3, static_cast<TextView*>(RichEdit1.IfMade()), RichEdit2.IfMade(),
+                                 RichEdit4.IfMade(), static_cast<TextView*>(RichEdit5.IfMade())})
+        if (view) view->viewport()->installEventFilter(watcher);
+}
+
+void TForm1::WatchTextView(const TextView* view) {
+    for (const QPointer<QObject>& watcher : textViewWatchers)
+        if (watcher) view->viewport()->installEventFilter(watcher);
+}
+
+void TForm1::BuildOptionsPage() {
+    if (CheckBox2.IfMade()) return;
+    auto* page = new QWidget;
     SetBackground(page, colour::kWindow);
     const auto option = [page](const char16_t* name, const QString& caption, bool ticked,
                                QCheckBox* box = nullptr) {
@@ -263,7 +401,7 @@ QWidget* TForm1::BuildOptionsPage() {
     Label4 = colourLabel(u"Label4", QStringLiteral("Индикация блока"), colour::kBlockHeader);
     Label5 = colourLabel(u"Label5", QStringLiteral("Панель обзора"), userOptions.panelColour);
     auto* colours = new QVBoxLayout(GroupBox1);
-    for (QLabel* l : {Label3, Label4, Label5}) colours->addWidget(l);
+    for (QLabel* l : {Label3.get(), Label4.get(), Label5.get()}) colours->addWidget(l);
 
     GroupBox2 = Named(new QGroupBox(QStringLiteral("Добавлять"), page), u"GroupBox2");
     UpDown1 = Named(new QSpinBox(GroupBox2), u"UpDown1");
@@ -287,7 +425,8 @@ QWidget* TForm1::BuildOptionsPage() {
     SetTextColour(Memo5, colour::kGreen);
 
     auto* left = new QVBoxLayout;
-    for (QCheckBox* b : {CheckBox2, CheckBox5, CheckBox1, CheckBox6}) left->addWidget(b);
+    for (QCheckBox* b : {CheckBox2.get(), CheckBox5.get(), CheckBox1.get(), CheckBox6.get()})
+        left->addWidget(b);
     left->addWidget(GroupBox1);
     left->addWidget(GroupBox2);
     left->addWidget(CheckBox7);
@@ -298,7 +437,27 @@ QWidget* TForm1::BuildOptionsPage() {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(left);
     layout->addWidget(Memo5, 1);
-    return page;
+
+    // What the options and the association state are now, then their handlers.
+    ShowOptionsOnPage();
+    CheckBox1->setChecked(ertAssociated);
+    CheckBox6->setChecked(mdAssociated);
+    ConnectOptions();
+    connect(CheckBox7, &QCheckBox::toggled, this, &TForm1::CheckBox7Click);
+    connect(static_cast<MouseUpCheckBox*>(CheckBox1.get()), &MouseUpCheckBox::MouseReleased, this,
+            &TForm1::CheckBox1MouseUp);
+    connect(static_cast<MouseUpCheckBox*>(CheckBox6.get()), &MouseUpCheckBox::MouseReleased, this,
+            &TForm1::CheckBox6MouseUp);
+    connect(BitBtn18, &QPushButton::clicked, this, &TForm1::BitBtn18Click);
+    PlaceContents(TabSheet6, page);
+}
+
+void TForm1::ShowAssociations(bool ert, bool md) {
+    ertAssociated = ert;
+    mdAssociated = md;
+    if (!CheckBox1.IfMade()) return;
+    CheckBox1->setChecked(ert);
+    CheckBox6->setChecked(md);
 }
 
 void TForm1::BuildStatusBar() {

@@ -1,5 +1,7 @@
 #include "shell/MetricsPage.h"
 
+#include "shell/FormControls.h"
+
 #include "analysis/ConfigurationContents.h"
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
@@ -45,37 +47,6 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
 
-    filter = new QLineEdit(this);
-    filter->setObjectName(QStringLiteral("MetricsFilter"));
-    filter->setPlaceholderText(QStringLiteral("Отбор по имени объекта, модуля или процедуры"));
-    filter->setClearButtonEnabled(true);
-    connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
-
-    status = new QLabel(this);
-    status->setObjectName(QStringLiteral("MetricsStatus"));
-
-    table = new QTableView(this);
-    table->setObjectName(QStringLiteral("MetricsTable"));
-    table->setModel(proxy);
-    table->setSortingEnabled(true);
-    table->sortByColumn(MetricsModel::Cyclomatic, Qt::DescendingOrder);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->setToolTip(QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
-    connect(table, &QTableView::doubleClicked, this, &MetricsPage::OpenRow);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(filter);
-    layout->addWidget(status);
-    layout->addWidget(table, 1);
-
     // Opening a file resets the tree more than once (emptied, then filled):
     // the count starts once the window is back in its event loop.
     connect(&tree, &QAbstractItemModel::modelReset, this, [this] {
@@ -91,10 +62,47 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     });
 }
 
+void MetricsPage::Build() {
+    if (table) return;
+    auto* contents = new QWidget;
+    filter = new QLineEdit(contents);
+    filter->setObjectName(QStringLiteral("MetricsFilter"));
+    filter->setPlaceholderText(QStringLiteral("Отбор по имени объекта, модуля или процедуры"));
+    filter->setClearButtonEnabled(true);
+    connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
+
+    status = new QLabel(contents);
+    status->setObjectName(QStringLiteral("MetricsStatus"));
+
+    table = new QTableView(contents);
+    table->setObjectName(QStringLiteral("MetricsTable"));
+    table->setModel(proxy);
+    table->setSortingEnabled(true);
+    table->sortByColumn(MetricsModel::Cyclomatic, Qt::DescendingOrder);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->setToolTip(QStringLiteral("Щелчок по заголовку сортирует; двойной щелчок открывает схему"));
+    connect(table, &QTableView::doubleClicked, this, &MetricsPage::OpenRow);
+
+    auto* layout = new QVBoxLayout(contents);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(filter);
+    layout->addWidget(status);
+    layout->addWidget(table, 1);
+    PlaceContents(this, contents);
+}
+
 MetricsPage::~MetricsPage() { Stop(); }
 
 void MetricsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    Build();
     if (stale && !worker) Start();
 }
 

@@ -4,13 +4,12 @@
 // procedure's name. A double click opens the procedure in its module's
 // schema.
 //
-// The figures are counted when the page is first shown after a
-// configuration opens, on a thread of their own that opens the file again
-// with a handle of its own (the window's open configuration is never read
-// from another thread); the window stays responsive and the table fills
-// when the count is done. Opening another configuration stops a count in
-// progress. A module that cannot be read is left out and counted in the
-// line above the table.
+// The page's widgets are made when it is first shown. The figures are
+// counted when the page is first shown after a configuration opens, on a
+// thread of their own that opens the file again with a handle of its own
+// (the window's open configuration is never read from another thread); the
+// window stays responsive and the table fills when the count is done. Opening another configuration stops a
+// count in progress. A module that cannot be read is left out and counted in the line above the table.
 #pragma once
 
 #include "shell/MetricsModel.h"
@@ -40,6 +39,8 @@ public:
     ~MetricsPage() override;
 
     bool Counting() const { return worker != nullptr; }
+    // Makes the page's widgets, once: when it is first shown or first asked for.
+    void Build();
     MetricsModel& Model() { return *model; }
 
     // The work of one run on its thread (defined in the .cpp).

@@ -2,7 +2,12 @@
 // модуль"): the module's text and the buttons above it. Controls keep their
 // form names: page TabSheet1 / TabSheet4, text RichEdit2 / RichEdit4, markup
 // BitBtn1 / BitBtn3, find BitBtn22 / BitBtn21, back BitBtn26 / BitBtn25.
+//
+// The page exists from the start; what it holds is made by Build(), when the
+// page is first shown or its controls are first needed.
 #pragma once
+
+#include <functional>
 
 class QPushButton;
 class QWidget;
@@ -15,17 +20,25 @@ class ModulePane {
 public:
     enum class Kind { Global, Selected };
 
-    explicit ModulePane(Kind kind);
+    // `built` is called once, when Build() has made the controls.
+    ModulePane(Kind kind, std::function<void()> built);
     ModulePane(const ModulePane&) = delete;
     ModulePane& operator=(const ModulePane&) = delete;
 
+    // Makes the page's controls, once.
+    void Build();
+    bool Built() const { return view != nullptr; }
+
     QWidget* Page() const { return page; }
+    // The controls; null before Build().
     TextView* View() const { return view; }
     QPushButton* MarkUpButton() const { return markUp; }
     QPushButton* FindButton() const { return find; }
     QPushButton* BackButton() const { return back; }
 
 private:
+    const Kind kind;
+    std::function<void()> built;
     QWidget* page = nullptr;
     TextView* view = nullptr;
     QPushButton* markUp = nullptr;

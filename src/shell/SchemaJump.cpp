@@ -49,7 +49,6 @@ void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int
     const auto parsed = ModuleAddress::Parse(address);
     if (!form.configuration || !parsed) return;
     const bool global = parsed->kind == ModuleAddress::Kind::Global;
-    TextView* text = global ? form.RichEdit2 : form.RichEdit4;
     if (global) {
         if (!form.GlobalPane().Current()) form.AnalyseGlobalModule();
     } else {
@@ -72,6 +71,8 @@ void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int
     if (schemaLine < 0 || schemaLine >= schema->LineCount()) return;
     const int start = schema->LineIndex(schemaLine);
     const std::string shown = schema->Line(schemaLine);
+    // The module's text as the click above left it.
+    const TextView* text = global ? form.RichEdit2.get() : form.RichEdit4.get();
     int column = length > 0 ? TextColumn(shown, text->Line(line0), column0) : -1;
     if (column < 0)
         form.GoToPosition(schema, start, static_cast<int>(shown.size()));

@@ -34,23 +34,30 @@ void MoveBar(QProgressBar* bar, int value) {
 } // namespace
 
 SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host) {
-    const bool global = kind == Kind::Global;
-    page = Named(new QWidget, global ? u"TabSheet2" : u"TabSheet5");
+    page = Named(new QWidget, kind == Kind::Global ? u"TabSheet2" : u"TabSheet5");
     SetBackground(page, colour::kWindow);
     page->setFont(FormFont(11, true));
+}
 
-    header = BlockHeaderMemo(page, global ? u"Memo1" : u"Memo2", !global);
-    bookmarks = Named(new BookmarkComboBox(page), global ? u"ComboBox5" : u"ComboBox3");
+void SchemaPane::Build() {
+    if (Built()) return;
+    const bool global = kind == Kind::Global;
+    auto* contents = new QWidget;
+    SetBackground(contents, colour::kWindow);
+    contents->setFont(FormFont(11, true));
+
+    header = BlockHeaderMemo(contents, global ? u"Memo1" : u"Memo2", !global);
+    bookmarks = Named(new BookmarkComboBox(contents), global ? u"ComboBox5" : u"ComboBox3");
     bookmarks->SetSorted(true);
     bookmarks->setToolTip(QStringLiteral("Закладки"));
     bookmarks->setFont(FormFont(11, true));
     SetTextColour(bookmarks, colour::kMaroon);
-    removeAll = SmallButton(page, global ? u"BitBtn5" : u"BitBtn4", QStyle::SP_DialogDiscardButton,
+    removeAll = SmallButton(contents, global ? u"BitBtn5" : u"BitBtn4", QStyle::SP_DialogDiscardButton,
                             QStringLiteral("Удалить все закладки"));
-    removeOne = SmallButton(page, global ? u"BitBtn6" : u"BitBtn7", QStyle::SP_TrashIcon,
+    removeOne = SmallButton(contents, global ? u"BitBtn6" : u"BitBtn7", QStyle::SP_TrashIcon,
                             QStringLiteral("Удалить текущую закладку"));
 
-    view = Named(new SchemaView(page), global ? u"RichEdit1" : u"RichEdit5");
+    view = Named(new SchemaView(contents), global ? u"RichEdit1" : u"RichEdit5");
     view->setReadOnly(true);
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setFont(FormFont(13, true));
@@ -61,8 +68,8 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
     SetBackground(view, global ? colour::kGlobalSchema : colour::kSelectedSchema);
     SetTextColour(view, colour::kBlack);
 
-    sort = Named(new QCheckBox(QStringLiteral("Сорт"), page), global ? u"CheckBox3" : u"CheckBox4");
-    procedures = Named(new BookmarkComboBox(page), global ? u"ComboBox1" : u"ComboBox2");
+    sort = Named(new QCheckBox(QStringLiteral("Сорт"), contents), global ? u"CheckBox3" : u"CheckBox4");
+    procedures = Named(new BookmarkComboBox(contents), global ? u"ComboBox1" : u"ComboBox2");
     procedures->setToolTip(QStringLiteral("Процедуры и функции"));
     procedures->setMaxVisibleItems(24);
     if (!global) {
@@ -71,14 +78,14 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
         procedures->setFont(font);
         SetTextColour(procedures, colour::kNavy);
     }
-    find = SmallButton(page, global ? u"BitBtn20" : u"BitBtn19", QStyle::SP_FileDialogContentsView,
+    find = SmallButton(contents, global ? u"BitBtn20" : u"BitBtn19", QStyle::SP_FileDialogContentsView,
                        QStringLiteral("Найти"));
-    print = SmallButton(page, global ? u"BitBtn14" : u"BitBtn12", QStyle::SP_DriveFDIcon,
+    print = SmallButton(contents, global ? u"BitBtn14" : u"BitBtn12", QStyle::SP_DriveFDIcon,
                         QStringLiteral("Печать"));
-    save = SmallButton(page, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
+    save = SmallButton(contents, global ? u"BitBtn15" : u"BitBtn11", QStyle::SP_DialogSaveButton,
                        QStringLiteral("Сохранить в RTF"));
-    back =
-        SmallButton(page, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack, QStringLiteral("Выбор"));
+    back = SmallButton(contents, global ? u"BitBtn24" : u"BitBtn23", QStyle::SP_ArrowBack,
+                       QStringLiteral("Выбор"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(bookmarks, 1);
@@ -88,18 +95,21 @@ SchemaPane::SchemaPane(Kind kind, SchemaPaneHost& host) : kind(kind), host(host)
     bottom->addWidget(sort);
     bottom->addWidget(procedures, 1);
     for (QPushButton* b : {find, print, save, back}) bottom->addWidget(b);
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
     layout->addWidget(header);
     layout->addLayout(top);
     layout->addWidget(view, 1);
     layout->addLayout(bottom);
+    PlaceContents(page, contents);
+    host.PaneBuilt(*this);
 }
 
 QString SchemaPane::Tag() const { return IsGlobal() ? QStringLiteral("gl") : QStringLiteral("lc"); }
 
 void SchemaPane::Analyse(std::string_view moduleText, const Options& options) {
+    Build();
     QProgressBar* bar = host.MarkupProgress();
     const bool global = IsGlobal();
     if (global) {
@@ -167,6 +177,7 @@ void SchemaPane::ListProcedures() {
 }
 
 void SchemaPane::ShowStatus(int position) {
+    Build();
     // The line map is read one past the view's line index, as it was kept.
     const int line = view->LineFromChar(position) + 1;
     const std::vector<int>& lineMap = schema.lineMap;
@@ -182,6 +193,7 @@ void SchemaPane::ShowStatus(int position) {
 }
 
 void SchemaPane::GoTo(int start, int length) {
+    Build();
     if (start != -1) view->SetSelection(start, length);
     view->ScrollCaret();
     host.ShowPage(page);
@@ -189,6 +201,7 @@ void SchemaPane::GoTo(int start, int length) {
 }
 
 int SchemaPane::PositionOf(int line, int column) const {
+    if (!view) return 0; // nothing shown yet
     const int lines = view->LineCount();
     if (lines <= 0) return 0;
     line = std::clamp(line, 0, lines - 1);
@@ -198,6 +211,7 @@ int SchemaPane::PositionOf(int line, int column) const {
 }
 
 void SchemaPane::ShowBlockHeader() {
+    Build();
     header->clear();
     const int line = view->LineFromChar(-1);
     const int column = view->SelStart() - view->LineIndex(line);
@@ -216,6 +230,7 @@ void SchemaPane::ShowBlockHeader() {
 }
 
 void SchemaPane::JumpToProcedure() {
+    Build();
     const BookM* bookmark = procedures->Bookmark(procedures->currentIndex());
     if (!bookmark) return;
     const int line = view->LineFromChar(bookmark->position);
@@ -227,6 +242,7 @@ void SchemaPane::JumpToProcedure() {
 }
 
 void SchemaPane::SortProcedures() {
+    Build();
     procedures->SetSorted(sort->isChecked());
     if (sort->isChecked()) return;
     procedures->ClearBookmarks();

@@ -36,6 +36,7 @@ class QWidget;
 namespace kesta {
 
 class BookmarkComboBox;
+class SchemaPane;
 class SchemaView;
 struct Options;
 
@@ -49,6 +50,8 @@ public:
     virtual QProgressBar* MarkupProgress() = 0;
     // Brings a page of the window to the front.
     virtual void ShowPage(QWidget* page) = 0;
+    // The pane has made its page's controls (SchemaPane::Build).
+    virtual void PaneBuilt(SchemaPane& pane) = 0;
 
 protected:
     SchemaPaneHost() = default;
@@ -60,7 +63,8 @@ class SchemaPane {
 public:
     enum class Kind { Global, Selected };
 
-    // Builds the page and its widgets (the window takes the page as a tab).
+    // Makes the page (the window takes it as a tab); its widgets are made by
+    // Build(), when the page is first shown or the pane first used.
     SchemaPane(Kind kind, SchemaPaneHost& host);
     SchemaPane(const SchemaPane&) = delete;
     SchemaPane& operator=(const SchemaPane&) = delete;
@@ -100,7 +104,11 @@ public:
     // procedures in schema order.
     void SortProcedures();
 
-    // Widgets.
+    // Makes the page's widgets, once, and tells the host.
+    void Build();
+    bool Built() const { return view != nullptr; }
+
+    // Widgets; all but the page are null before Build().
     QWidget* Page() const { return page; }
     SchemaView* View() const { return view; }
     QPlainTextEdit* HeaderMemo() const { return header; }

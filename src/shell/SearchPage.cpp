@@ -2,6 +2,7 @@
 
 #include "index/ModuleScan.h"
 #include "platform/qt/Cp1251Text.h"
+#include "shell/FormControls.h"
 #include "shell/IndexBuilder.h"
 #include "shell/SearchResultsModel.h"
 
@@ -172,7 +173,9 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     builder = new IndexBuilder(statusBar, this);
     counts = Named(new QLabel(statusBar), "SearchCounts");
     statusBar->addPermanentWidget(counts);
-    page = BuildPage();
+    page = Named(new QWidget, "TabSheetSearch");
+    page->installEventFilter(this);
+    model = new SearchResultsModel(this);
     flushTimer = new QTimer(this);
     flushTimer->setSingleShot(true);
     flushTimer->setInterval(150);
@@ -192,8 +195,9 @@ SearchPage::~SearchPage() {
     }
 }
 
-QWidget* SearchPage::BuildPage() {
-    auto* p = Named(new QWidget, "TabSheetSearch");
+void SearchPage::Build() {
+    if (list) return;
+    auto* p = new QWidget;
     text = Named(new QLineEdit(p), "SearchText");
     text->setPlaceholderText(QStringLiteral("Что искать во всех модулях"));
     text->setClearButtonEnabled(true);
@@ -214,11 +218,11 @@ QWidget* SearchPage::BuildPage() {
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->hide();
+    Tell(told, toldError);
 
     list = Named(new ResultsView(p), "SearchResults");
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
-    model = new SearchResultsModel(list);
     list->setModel(model);
     list->setItemDelegate(new HitDelegate(list));
     list->setUniformRowHeights(true);
@@ -256,7 +260,7 @@ QWidget* SearchPage::BuildPage() {
     connect(text, &QLineEdit::returnPressed, this, &SearchPage::Search);
     connect(stopButton, &QPushButton::clicked, this, &SearchPage::StopSearch);
     connect(list, &QTreeView::doubleClicked, this, &SearchPage::OpenRow);
-    return p;
+    PlaceContents(page, p);
 }
 
 void SearchPage::ConnectKeys(QWidget* window) {
@@ -283,6 +287,7 @@ void SearchPage::ConnectKeys(QWidget* window) {
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page && event->type() == QEvent::Show) Build();
     if (watched == list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -302,12 +307,12 @@ void SearchPage::FileOpened(const QString& path) {
         worker.join();
     }
     searching = false;
-    stopButton->setEnabled(false);
+    if (stopButton) stopButton->setEnabled(false);
     history.Clear();
     currentHit = -1;
     pending.clear();
     model->Reset(nullptr);
-    caption->clear();
+    if (caption) caption->clear();
     counts->clear();
     indexNote.clear();
     Tell({});
@@ -345,6 +350,9 @@ void SearchPage::IndexFailed(const QString& reason) {
 }
 
 void SearchPage::Tell(const QString& text, bool error) {
+    told = text;
+    toldError = error;
+    if (!message) return;
     message->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QString());
     message->setText(text);
     message->setVisible(!text.isEmpty());
@@ -353,6 +361,7 @@ void SearchPage::Tell(const QString& text, bool error) {
 // --- search --------------------------------------------------------------------
 
 void SearchPage::FindInAll() {
+    Build();
     const ViewPlace place = navigator.CurrentPlace();
     if (!place.selected.empty() && place.selected.find('\r') == std::string::npos &&
         place.selected.find('\n') == std::string::npos)
@@ -366,6 +375,7 @@ void SearchPage::FindInAll() {
 }
 
 void SearchPage::Search() {
+    Build();
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
     if (!index) {
         if (builder->Building()) {
@@ -402,6 +412,7 @@ void SearchPage::Search() {
 }
 
 void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QString& newTitle) {
+    Build();
     const unsigned started = ++generation;
     if (worker.joinable()) {
         worker.request_stop();
@@ -547,6 +558,7 @@ void SearchPage::StepHit(int step) {
     // Past the last hit comes the first again, and the other way round.
     n = (n % static_cast<long>(hits) + static_cast<long>(hits)) % static_cast<long>(hits);
     const QModelIndex row = model->RowOfHit(static_cast<size_t>(n));
+    Build();
     list->setCurrentIndex(row);
     list->scrollTo(row);
     OpenRow(row);

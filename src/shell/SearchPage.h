@@ -45,6 +45,9 @@ public:
     ~SearchPage() override;
 
     QWidget* Page() const { return page; }
+    // Makes the page's controls, once: when the page is first shown, a search
+    // starts, or they are first asked for.
+    void Build();
 
     // A file was opened: its index is built anew.
     void FileOpened(const QString& path);
@@ -79,7 +82,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* BuildPage();
     void ConnectKeys(QWidget* window);
     void Built(std::shared_ptr<const ConfigIndex> index);
     void IndexFailed(const QString& reason);
@@ -126,6 +128,8 @@ private:
     long currentHit = -1;
     QString title;     // what the list holds
     QString indexNote; // unread modules, or why there is no index
+    QString told;      // the message above the list, for the controls not made yet
+    bool toldError = false;
     std::jthread worker;
 };
 

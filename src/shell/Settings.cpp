@@ -54,8 +54,6 @@ std::optional<int32_t> ReadColour(const Registry& registry, const QString& name)
 } // namespace
 
 Settings::Settings(TForm1& form) : form(form) {
-    form.ColorDialog1 = new QColorDialog(&form);
-    form.ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     // Watches the colour labels' clicks and every hint of the window: hints
     // are suppressed where they are asked for, as a switch that cleared the
     // tooltips would also lose those set later.

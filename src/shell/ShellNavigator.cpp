@@ -48,9 +48,7 @@ int MarkerLines(const TextView* view) {
 
 void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
     clickWatcher = std::make_unique<CtrlClickWatcher>(std::move(handler));
-    for (TextView* view : std::initializer_list<TextView*>{form.RichEdit1, form.RichEdit2, form.RichEdit4,
-                                                           form.RichEdit5, form.Memo3})
-        view->viewport()->installEventFilter(clickWatcher.get());
+    form.WatchTextViews(clickWatcher.get());
 }
 
 WindowSearch::WindowSearch(TForm1& form)
@@ -64,6 +62,7 @@ WindowSearch::WindowSearch(TForm1& form)
 WindowSearch::~WindowSearch() { delete page; }
 
 QWidget* WindowSearch::Page() const { return page->Page(); }
+void WindowSearch::BuildPage() { page->Build(); }
 
 void WindowSearch::FileOpened(const QString& path, bool report) {
     navigator.FileOpened(report);
@@ -73,10 +72,12 @@ void WindowSearch::FileOpened(const QString& path, bool report) {
 void ShellNavigator::FileOpened(bool report) {
     reportOpen = report;
     selectedAddress = report ? "report" : std::string();
-    selectedRevision = form.RichEdit5->document()->revision();
+    // A schema view not made yet has nothing a place could point into.
+    const SchemaView* schema = form.RichEdit5.IfMade();
+    selectedRevision = schema ? schema->document()->revision() : -1;
 }
 
-int ShellNavigator::SchemaGap() const { return form.UpDown1->value(); }
+int ShellNavigator::SchemaGap() const { return form.CurrentOptions().gap; }
 
 QModelIndex ShellNavigator::FindTreeRow(const std::string& address, const QModelIndex& parent,
                                         int depth) const {
@@ -130,10 +131,11 @@ bool ShellNavigator::OpenModuleSchemaAt(const SchemaPlace& place) {
 }
 
 TextView* ShellNavigator::CurrentView() const {
-    TextView* const views[] = {form.RichEdit1, form.RichEdit2, form.RichEdit4, form.RichEdit5, form.Memo3};
+    TextView* const views[] = {form.RichEdit1.IfMade(), form.RichEdit2.IfMade(), form.RichEdit4.IfMade(),
+                               form.RichEdit5.IfMade(), form.Memo3};
     const QWidget* focus = QApplication::focusWidget();
     for (TextView* view : views)
-        if (focus == view) return view;
+        if (view && focus == view) return view;
     const QWidget* page = form.PageControl1->currentWidget();
     if (page == form.TabSheet2) return form.RichEdit1;
     if (page == form.TabSheet1) return form.RichEdit2;

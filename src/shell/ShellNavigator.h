@@ -51,6 +51,8 @@ public:
     explicit WindowSearch(TForm1& form);
     ~WindowSearch();
     QWidget* Page() const;
+    // Makes the page's controls now (they are made when it is first shown).
+    void BuildPage();
     void FileOpened(const QString& path, bool report);
     SearchPage& Search() const { return *page; }
 

@@ -78,14 +78,11 @@ TForm1::~TForm1() {
     registry.reset();
 }
 
+// The first page's handlers and the menus'; the other pages connect theirs
+// when they are made (ModulePaneBuilt, PaneBuilt, BuildOptionsPage).
 void TForm1::ConnectHandlers() {
     connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
     connect(BitBtn27, &QPushButton::clicked, this, &TForm1::BitBtn27Click);
-    connect(BitBtn18, &QPushButton::clicked, this, &TForm1::BitBtn18Click);
-    connect(BitBtn23, &QPushButton::clicked, this, &TForm1::BitBtn23Click);
-    connect(BitBtn24, &QPushButton::clicked, this, &TForm1::BitBtn24Click);
-    connect(BitBtn25, &QPushButton::clicked, this, &TForm1::BitBtn25Click);
-    connect(BitBtn26, &QPushButton::clicked, this, &TForm1::BitBtn26Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
     connect(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
 
@@ -94,28 +91,8 @@ void TForm1::ConnectHandlers() {
     connect(TreeView2, &QTreeView::clicked, this, &TForm1::TreeView2Click);
     Memo3->viewport()->installEventFilter(this);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Select);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Select);
-    connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
-    connect(CheckBox4, &QCheckBox::toggled, this, &TForm1::CheckBox4Click);
-
-    connect(RichEdit1, &SchemaView::MousePressed, this, &TForm1::RichEdit1MouseDown);
-    connect(RichEdit1, &SchemaView::MouseReleased, this, &TForm1::RichEdit1MouseUp);
-    connect(RichEdit5, &SchemaView::MousePressed, this, &TForm1::RichEdit5MouseDown);
-    connect(RichEdit5, &SchemaView::MouseReleased, this, &TForm1::RichEdit5MouseUp);
     ConnectNavigation();
-
-    const auto menuOf = [this](QPlainTextEdit* view, QMenu* menu) {
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [view, menu](const QPoint& at) { menu->popup(view->mapToGlobal(at)); });
-    };
-    menuOf(RichEdit1, PopupMenu1);
-    menuOf(RichEdit5, PopupMenu3);
-    menuOf(RichEdit4, PopupMenu2);
-    menuOf(RichEdit2, PopupMenu4);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -123,10 +100,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Memo3DblClick();
         return true;
     }
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        (watched == Memo1->viewport() || watched == Memo2->viewport())) {
-        watched == Memo1->viewport() ? Memo1DblClick() : Memo2DblClick();
-        return true;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const QPlainTextEdit* memo1 = Memo1.IfMade();
+        const QPlainTextEdit* memo2 = Memo2.IfMade();
+        if (memo1 && watched == memo1->viewport()) {
+            Memo1DblClick();
+            return true;
+        }
+        if (memo2 && watched == memo2->viewport()) {
+            Memo2DblClick();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -163,7 +147,7 @@ void TForm1::FormCreate() {
 void TForm1::FormActivate() {
     if (!firstActivation) return;
     firstActivation = false;
-    if (CheckBox8->isChecked() && splash) splash->ShowSplash();
+    if (userOptions.splash && splash) splash->ShowSplash();
     if (commandLineFile.isEmpty()) return;
     // File names are case-sensitive here: the name as written is the file
     // asked for; its lower-cased form stands in only when it does not exist
@@ -208,18 +192,28 @@ void TForm1::ConnectOptions() {
     connect(UpDown1, &QSpinBox::valueChanged, this, [this](int gap) { userOptions.gap = gap; });
 }
 
+// Pages not made yet take the options when they are made.
 void TForm1::ApplyOptions(const Options& options) {
     userOptions = options;
+    if (CheckBox7.IfMade()) ShowOptionsOnPage();
+    settings->SetHintsShown(options.hints);
+    if (globalPane->Built()) {
+        SetBackground(Memo1, options.globalHeaderBackground);
+        SetBackground(RichEdit1, options.globalSchemaBackground);
+    }
+    if (selectedPane->Built()) {
+        SetBackground(Memo2, options.selectedHeaderBackground);
+        SetBackground(RichEdit5, options.selectedSchemaBackground);
+    }
+}
+
+void TForm1::ShowOptionsOnPage() {
+    const Options options = userOptions;
     CheckBox7->setChecked(options.hints);
     CheckBox8->setChecked(options.splash);
     UpDown1->setValue(options.gap);
     CheckBox5->setChecked(options.highlightGlobal);
     CheckBox2->setChecked(options.highlightSelected);
-    settings->SetHintsShown(options.hints);
-    SetBackground(Memo1, options.globalHeaderBackground);
-    SetBackground(Memo2, options.selectedHeaderBackground);
-    SetBackground(RichEdit1, options.globalSchemaBackground);
-    SetBackground(RichEdit5, options.selectedSchemaBackground);
     PaintColourLabel(Label3, options.selectedSchemaBackground);
     PaintColourLabel(Label4, options.globalHeaderBackground);
     PaintColourLabel(Label5, options.panelColour);
@@ -298,8 +292,20 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 // --- analysis ---------------------------------------------------------------
 
-void TForm1::AnalyseGlobalModule() { globalPane->Analyse(RichEdit2->Text(), CurrentOptions()); }
-void TForm1::AnalyseSelectedModule() { selectedPane->Analyse(RichEdit4->Text(), CurrentOptions()); }
+void TForm1::AnalyseGlobalModule() {
+    // A text not yet put in RichEdit2 is marked up as it is.
+    if (globalModuleText)
+        globalPane->Analyse(*globalModuleText, CurrentOptions());
+    else
+        globalPane->Analyse(RichEdit2->Text(), CurrentOptions());
+}
+void TForm1::AnalyseSelectedModule() {
+    // A module clicked but not yet put in RichEdit4 is marked up as it is.
+    if (selectedModuleText)
+        selectedPane->Analyse(*selectedModuleText, CurrentOptions());
+    else
+        selectedPane->Analyse(RichEdit4->Text(), CurrentOptions());
+}
 SchemaPane* TForm1::PaneOf(const TextView* view) const {
     if (view == RichEdit1) return globalPane.get();
     if (view == RichEdit5) return selectedPane.get();
@@ -314,8 +320,8 @@ void TForm1::GoToPosition(TextView* view, int start, int length) {
     ShowStatus(view, start);
 }
 void TForm1::HideSchemaSelections() {
-    RichEdit1->SetHideSelection(true);
-    RichEdit5->SetHideSelection(true);
+    for (SchemaView* view : {RichEdit1.IfMade(), RichEdit5.IfMade()})
+        if (view) view->SetHideSelection(true);
 }
 void TForm1::ShowStatus(TextView* view, int position) {
     if (SchemaPane* pane = PaneOf(view)) return pane->ShowStatus(position);
@@ -360,14 +366,6 @@ void TForm1::ConnectNavigation() {
     connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     connect(N11, &QAction::triggered, this, &TForm1::N11Click);
     connect(N12, &QAction::triggered, this, &TForm1::N12Click);
-    connect(ComboBox5, &QComboBox::activated, this, &TForm1::ComboBox5Select);
-    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Select);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
-    Memo1->viewport()->installEventFilter(this);
-    Memo2->viewport()->installEventFilter(this);
 }
 
 void TForm1::N2Click() { overview->Before(RichEdit1); }
@@ -414,20 +412,6 @@ namespace kesta {
 // --- settings, file associations, text utilities ---------------------------
 
 void TForm1::ConnectShellUtilities() {
-    ConnectOptions();
-    connect(CheckBox7, &QCheckBox::toggled, this, &TForm1::CheckBox7Click);
-    connect(static_cast<MouseUpCheckBox*>(CheckBox1), &MouseUpCheckBox::MouseReleased, this,
-            &TForm1::CheckBox1MouseUp);
-    connect(static_cast<MouseUpCheckBox*>(CheckBox6), &MouseUpCheckBox::MouseReleased, this,
-            &TForm1::CheckBox6MouseUp);
-    const struct {
-        QPushButton* button;
-        void (TForm1::*handler)();
-    } buttons[] = {{BitBtn19, &TForm1::BitBtn19Click}, {BitBtn20, &TForm1::BitBtn20Click},
-                   {BitBtn21, &TForm1::BitBtn21Click}, {BitBtn22, &TForm1::BitBtn22Click},
-                   {BitBtn12, &TForm1::BitBtn12Click}, {BitBtn14, &TForm1::BitBtn14Click},
-                   {BitBtn11, &TForm1::BitBtn11Click}, {BitBtn15, &TForm1::BitBtn15Click}};
-    for (const auto& b : buttons) connect(b.button, &QPushButton::clicked, this, b.handler);
     const struct {
         QAction* item;
         void (TForm1::*handler)();

@@ -22,14 +22,18 @@
 #include "shell/SchemaPane.h"
 #include "platform/qt/Registry.h"
 #include "shell/AnalysisHost.h"
+#include "shell/OnDemand.h"
 #include "shell/SchemaView.h"
 
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -247,6 +251,10 @@ public:
     const QList<QIcon>& TreeImages() const { return ImageList2; }
     // The next activation counts as the first (the splash, the command-line file).
     void ExpectFirstActivation() { firstActivation = true; }
+    // The control named `name` that is a `type` (RichEdit4, ComboBox1,
+    // OpenDialog1...), its page or dialog made first when it has not been;
+    // null for none. A page made here stays hidden until it is shown.
+    QObject* Control(const QString& name, const QMetaObject& type = QObject::staticMetaObject);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -288,64 +296,64 @@ private:
     QPushButton* BitBtn9 = nullptr;
     QPushButton* BitBtn10 = nullptr;
 
-    TextView* RichEdit2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn22 = nullptr;
-    QPushButton* BitBtn26 = nullptr;
+    OnDemand<TextView> RichEdit2{[this] { MakeModuleView(true); }};
+    OnDemand<QPushButton> BitBtn1{[this] { BuildModulePage(true); }};
+    OnDemand<QPushButton> BitBtn22{[this] { BuildModulePage(true); }};
+    OnDemand<QPushButton> BitBtn26{[this] { BuildModulePage(true); }};
 
-    TextView* RichEdit4 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    QPushButton* BitBtn21 = nullptr;
-    QPushButton* BitBtn25 = nullptr;
+    OnDemand<TextView> RichEdit4{[this] { MakeModuleView(false); }};
+    OnDemand<QPushButton> BitBtn3{[this] { BuildModulePage(false); }};
+    OnDemand<QPushButton> BitBtn21{[this] { BuildModulePage(false); }};
+    OnDemand<QPushButton> BitBtn25{[this] { BuildModulePage(false); }};
 
-    QPlainTextEdit* Memo1 = nullptr;
-    BookmarkComboBox* ComboBox5 = nullptr;
-    QPushButton* BitBtn5 = nullptr;
-    QPushButton* BitBtn6 = nullptr;
-    SchemaView* RichEdit1 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    BookmarkComboBox* ComboBox1 = nullptr;
-    QPushButton* BitBtn20 = nullptr;
-    QPushButton* BitBtn14 = nullptr;
-    QPushButton* BitBtn15 = nullptr;
-    QPushButton* BitBtn24 = nullptr;
+    OnDemand<QPlainTextEdit> Memo1{[this] { globalPane->Build(); }};
+    OnDemand<BookmarkComboBox> ComboBox5{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn5{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn6{[this] { globalPane->Build(); }};
+    OnDemand<SchemaView> RichEdit1{[this] { globalPane->Build(); }};
+    OnDemand<QCheckBox> CheckBox3{[this] { globalPane->Build(); }};
+    OnDemand<BookmarkComboBox> ComboBox1{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn20{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn14{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn15{[this] { globalPane->Build(); }};
+    OnDemand<QPushButton> BitBtn24{[this] { globalPane->Build(); }};
 
-    QPlainTextEdit* Memo2 = nullptr;
-    BookmarkComboBox* ComboBox3 = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QPushButton* BitBtn7 = nullptr;
-    SchemaView* RichEdit5 = nullptr;
-    QCheckBox* CheckBox4 = nullptr;
-    BookmarkComboBox* ComboBox2 = nullptr;
-    QPushButton* BitBtn19 = nullptr;
-    QPushButton* BitBtn12 = nullptr;
-    QPushButton* BitBtn11 = nullptr;
-    QPushButton* BitBtn23 = nullptr;
+    OnDemand<QPlainTextEdit> Memo2{[this] { selectedPane->Build(); }};
+    OnDemand<BookmarkComboBox> ComboBox3{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn4{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn7{[this] { selectedPane->Build(); }};
+    OnDemand<SchemaView> RichEdit5{[this] { selectedPane->Build(); }};
+    OnDemand<QCheckBox> CheckBox4{[this] { selectedPane->Build(); }};
+    OnDemand<BookmarkComboBox> ComboBox2{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn19{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn12{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn11{[this] { selectedPane->Build(); }};
+    OnDemand<QPushButton> BitBtn23{[this] { selectedPane->Build(); }};
 
-    QCheckBox* CheckBox2 = nullptr;
-    QCheckBox* CheckBox5 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox6 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QSpinBox* UpDown1 = nullptr;
-    QCheckBox* CheckBox7 = nullptr;
-    QCheckBox* CheckBox8 = nullptr;
-    QPushButton* BitBtn18 = nullptr;
-    QPlainTextEdit* Memo5 = nullptr;
+    OnDemand<QCheckBox> CheckBox2{[this] { BuildOptionsPage(); }};
+    OnDemand<QCheckBox> CheckBox5{[this] { BuildOptionsPage(); }};
+    OnDemand<QCheckBox> CheckBox1{[this] { BuildOptionsPage(); }};
+    OnDemand<QCheckBox> CheckBox6{[this] { BuildOptionsPage(); }};
+    OnDemand<QGroupBox> GroupBox1{[this] { BuildOptionsPage(); }};
+    OnDemand<QLabel> Label3{[this] { BuildOptionsPage(); }};
+    OnDemand<QLabel> Label4{[this] { BuildOptionsPage(); }};
+    OnDemand<QLabel> Label5{[this] { BuildOptionsPage(); }};
+    OnDemand<QGroupBox> GroupBox2{[this] { BuildOptionsPage(); }};
+    OnDemand<QLineEdit> Edit3{[this] { BuildOptionsPage(); }};
+    OnDemand<QSpinBox> UpDown1{[this] { BuildOptionsPage(); }};
+    OnDemand<QCheckBox> CheckBox7{[this] { BuildOptionsPage(); }};
+    OnDemand<QCheckBox> CheckBox8{[this] { BuildOptionsPage(); }};
+    OnDemand<QPushButton> BitBtn18{[this] { BuildOptionsPage(); }};
+    OnDemand<QPlainTextEdit> Memo5{[this] { BuildOptionsPage(); }};
 
     QStatusBar* StatusBar1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
-    QPrintDialog* PrintDialog1 = nullptr;
-    FindDialog* FindDialog1 = nullptr;
-    QColorDialog* ColorDialog1 = nullptr;
+    OnDemand<QFileDialog> OpenDialog1{[this] { MakeOpenDialog(); }};
+    OnDemand<QFileDialog> SaveDialog1{[this] { MakeSaveDialog(); }};
+    OnDemand<QPrintDialog> PrintDialog1{[this] { MakePrintDialog(); }};
+    OnDemand<FindDialog> FindDialog1{[this] { MakeFindDialog(); }};
+    OnDemand<QColorDialog> ColorDialog1{[this] { MakeColourDialog(); }};
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
@@ -364,11 +372,41 @@ private:
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
+    // The global module's text and the module text clicked last, while
+    // RichEdit2 and RichEdit4 have not been given them.
+    std::optional<std::string> globalModuleText;
+    std::optional<std::string> selectedModuleText;
+    // The association boxes' state, for an options page not yet made.
+    bool ertAssociated = false;
+    bool mdAssociated = false;
+    // Watchers of the text views' mouse, given to views made later too.
+    std::vector<QPointer<QObject>> textViewWatchers;
 
     void BuildControls();
     QWidget* BuildChoicePage();
-    void TakePaneWidgets();
-    QWidget* BuildOptionsPage();
+    // The pages but the first are made empty at the start and filled when
+    // first shown or when one of their controls is first used.
+    void PageShown(QWidget* page);
+    void BuildModulePage(bool global);
+    void ModulePaneBuilt(ModulePane& pane);
+    void PaneBuilt(SchemaPane& pane) override;
+    void BuildOptionsPage();
+    void MakeModuleView(bool global);
+    void MakeOpenDialog();
+    void MakeSaveDialog();
+    void MakePrintDialog();
+    void MakeFindDialog();
+    void MakeColourDialog();
+    // The text of the global module (RichEdit2) or of the module clicked in
+    // the tree (RichEdit4), put in its view when the view's page is shown or
+    // the view is used.
+    void SetModuleText(bool global, std::string text);
+    // The association boxes, ticked when the page is there.
+    void ShowAssociations(bool ert, bool md);
+    // `watcher` filters the events of every text view's viewport (RichEdit1,
+    // 2, 4, 5 and Memo3), those made later included.
+    void WatchTextViews(QObject* watcher);
+    void WatchTextView(const TextView* view);
     void BuildStatusBar();
     void BuildMenus();
     void ConnectHandlers();
@@ -378,6 +416,8 @@ private:
     TOKBottomDlg* overviewPanel = nullptr;
     void ConnectShellUtilities();
     void ConnectOptions();
+    // The options page's boxes, labels and gap as userOptions stand.
+    void ShowOptionsOnPage();
     std::unique_ptr<Settings> settings;
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;

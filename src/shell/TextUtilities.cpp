@@ -58,12 +58,19 @@ private:
 
 } // namespace
 
-TextUtilities::TextUtilities(TForm1& form)
-    : form(form), printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    form.FindDialog1 = new FindDialog(&form);
-    QObject::connect(form.FindDialog1, &FindDialog::Find, &form, &TForm1::FindDialog1Find);
-    form.PrintDialog1 = new QPrintDialog(printer.get(), &form);
-    form.PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
+TextUtilities::TextUtilities(TForm1& form) : form(form) {}
+
+FindDialog* TextUtilities::MakeFindDialog() {
+    auto* dialog = new FindDialog(&form);
+    QObject::connect(dialog, &FindDialog::Find, &form, &TForm1::FindDialog1Find);
+    return dialog;
+}
+
+QPrintDialog* TextUtilities::MakePrintDialog() {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer.get(), &form);
+    dialog->setObjectName(QStringLiteral("PrintDialog1"));
+    return dialog;
 }
 
 TextUtilities::~TextUtilities() = default;

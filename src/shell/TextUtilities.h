@@ -19,19 +19,26 @@
 #include <memory>
 #include <string>
 
+class QPrintDialog;
 class QPrinter;
 class QTextDocument;
 
 namespace kesta {
 
+class FindDialog;
 class TForm1;
 class TextView;
 
 class TextUtilities {
 public:
-    // Creates FindDialog1 and PrintDialog1.
     explicit TextUtilities(TForm1& form);
     ~TextUtilities();
+
+    // FindDialog1, connected to the window's find-next; the window calls it
+    // when the dialog is first needed.
+    FindDialog* MakeFindDialog();
+    // PrintDialog1, on the printer that Print prints to.
+    QPrintDialog* MakePrintDialog();
 
     // A find button: the dialog searches `view` from now on.
     void OpenFind(TextView* view);

@@ -117,8 +117,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     TForm1& f = Start();
     f.OpenConfiguration(kSample);
     auto* page = static_cast<MetricsPage*>(ControlOf<QWidget>(f, "MetricsPage"));
-    auto* table = Find<QTableView>(f, "MetricsTable");
     ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(page); // the first showing starts the count
+    auto* table = Find<QTableView>(f, "MetricsTable");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Counting() && page->Model().rowCount() > 0; }, 20000));
     QAbstractItemModel& shown = *table->model();
     EXPECT_GE(shown.rowCount(), 60); // every procedure of the sample's modules

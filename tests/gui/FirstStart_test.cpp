@@ -57,7 +57,7 @@ TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
     for (int line = 0; line < 300; ++line)
         text += line % 9 == 4 ? QStringLiteral("   Итог = Итог + %1;\r\n").arg(line)
                               : QStringLiteral("   Строка %1\r\n").arg(line);
-    auto* view = f.findChild<TextView*>(QStringLiteral("RichEdit5"));
+    auto* view = ControlOf<TextView>(f, "RichEdit5");
     ASSERT_TRUE(view);
     view->SetText(ToCp1251(text));
     const int first = static_cast<int>(text.indexOf(QStringLiteral("Итог")));

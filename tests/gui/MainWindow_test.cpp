@@ -60,7 +60,9 @@ protected:
         return *form;
     }
 
+    // As ControlOf, but null for a missing control.
     template <class T> T* Control(const char* name) {
+        MakeControl(Form(), name, T::staticMetaObject);
         return Form().findChild<T*>(QString::fromLatin1(name));
     }
 
@@ -250,6 +252,60 @@ TEST_F(MainWindowTest, LeafClickPreviewsOnceAndDoubleClickStudiesTheModule) {
         EXPECT_EQ(bookmark->view, ControlOf<SchemaView>(f, "RichEdit5"));
     }
     EXPECT_EQ(f.SelectedPane().LineMap(), schema.lineMap);
+}
+
+// The start makes the first page only. Every other page, and every dialog,
+// is made when the user first reaches it, laid out and holding what it
+// would have held had it been there all along; a click in the tree fills
+// only the preview.
+TEST_F(MainWindowTest, PagesAndDialogsAreMadeWhenFirstReached) {
+    TForm1& f = Form();
+    const auto made = [&f](const char* name) { return f.findChild<QWidget*>(QString::fromLatin1(name)); };
+    for (const char* name :
+         {"RichEdit2", "RichEdit4", "RichEdit1", "RichEdit5", "CheckBox2", "MetricsTable", "ComparisonTree",
+          "SearchResults", "OpenDialog1", "SaveDialog1", "ColorDialog1", "PrintDialog1", "FindDialog1"})
+        EXPECT_FALSE(made(name)) << name;
+
+    f.OpenConfiguration(kSampleConfiguration);
+    ClickLeaf(Leaf(QStringLiteral("ЗакрытиеМесяца"), QStringLiteral("Модуль формы")));
+    const std::string module = ControlOf<TextView>(f, "Memo3")->Text();
+    ASSERT_FALSE(module.empty());
+    EXPECT_FALSE(made("RichEdit2"));
+    EXPECT_FALSE(made("RichEdit4"));
+
+    auto* pages = ControlOf<QTabWidget>(f, "PageControl1");
+    const struct {
+        const char* page;
+        const char* control;
+    } cases[] = {{"TabSheet1", "RichEdit2"},           {"TabSheet4", "RichEdit4"},
+                 {"TabSheet2", "RichEdit1"},           {"TabSheet5", "RichEdit5"},
+                 {"TabSheet6", "CheckBox2"},           {"MetricsPage", "MetricsTable"},
+                 {"ComparisonPage", "ComparisonTree"}, {"TabSheetSearch", "SearchResults"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        pages->setCurrentWidget(ControlOf<QWidget>(f, c.page));
+        QApplication::processEvents();
+        const QWidget* control = made(c.control);
+        ASSERT_TRUE(control);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_GT(control->width(), 100); // laid out in its page, not left at its first size
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()));
+    }
+    // Fonts come from the page as they did when every page was made at the start.
+    EXPECT_TRUE(made("CheckBox4")->font().bold());
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit2")->Text(), ReadBytes(KESTA_SAMPLES "/global-module.txt"));
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), module);
+
+    // Another click while the module page is hidden: the double click marks
+    // up the module clicked, and the view has it when it is used.
+    pages->setCurrentWidget(ControlOf<QWidget>(f, "TabSheet3"));
+    ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
+    const std::string second = static_cast<TextView*>(made("Memo3"))->Text();
+    ASSERT_NE(second, module);
+    EXPECT_EQ(static_cast<TextView*>(made("RichEdit4"))->Text(), module); // nothing hidden is filled
+    f.Memo3DblClick();
+    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), MarkUpModule(second, 15).text);
+    EXPECT_EQ(ControlOf<TextView>(f, "RichEdit4")->Text(), second);
 }
 
 TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {

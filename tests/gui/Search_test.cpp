@@ -39,7 +39,11 @@ protected:
         EXPECT_NE(page->Index(), nullptr);
         return f;
     }
-    template <class W> W* Control(const char* name) { return form->findChild<W*>(QString::fromLatin1(name)); }
+    // As ControlOf, but null for a missing control.
+    template <class W> W* Control(const char* name) {
+        MakeControl(*form, name, W::staticMetaObject);
+        return form->findChild<W*>(QString::fromLatin1(name));
+    }
     void Press(const char* shortcut) {
         auto* s = Control<QShortcut>(shortcut);
         ASSERT_NE(s, nullptr) << shortcut;

@@ -264,7 +264,7 @@ TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
     const QStringList labels = {QStringLiteral("Label3"), QStringLiteral("Label4"), QStringLiteral("Label5")};
     const auto expectReadable = [&](TForm1& f, const char* when) {
         for (const QString& name : labels) {
-            const auto* label = f.findChild<QLabel*>(name);
+            const auto* label = ControlOf<QLabel>(f, qPrintable(name));
             ASSERT_TRUE(label) << name.toStdString();
             const QColor background = label->palette().color(QPalette::Window);
             const QColor text = label->palette().color(label->foregroundRole());
@@ -285,11 +285,11 @@ TEST_F(SettingsTest, ColourLabelsCaptionsStandOutFromTheirColour) {
           QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow), QColor(0, 0, 128), QColor(255, 0, 255),
           QColor(0, 128, 128)}) {
         chosen = colour;
-        for (const QString& name : labels) Click(f.findChild<QLabel*>(name));
+        for (const QString& name : labels) Click(ControlOf<QLabel>(f, qPrintable(name)));
         expectReadable(f, qPrintable(colour.name()));
     }
     chosen = QColor(20, 40, 60);
-    for (const QString& name : labels) Click(f.findChild<QLabel*>(name));
+    for (const QString& name : labels) Click(ControlOf<QLabel>(f, qPrintable(name)));
     End();
     expectReadable(Start(), "colours from the store");
 }

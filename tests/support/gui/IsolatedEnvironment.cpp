@@ -44,6 +44,11 @@ IsolatedEnvironment::~IsolatedEnvironment() {
     qputenv("HOME", home);
 }
 
+void MakeControl(const QObject& window, const char* name, const QMetaObject& type) {
+    if (auto* form = qobject_cast<TForm1*>(const_cast<QObject*>(&window)))
+        form->Control(QString::fromLatin1(name), type);
+}
+
 TForm1& IsolatedEnvironment::Start() {
     windows = StartProgram(StartUp{{}, false});
     QApplication::processEvents();

@@ -32,9 +32,15 @@ namespace kesta {
 
 class TForm1;
 
+// Makes the page or dialog of the main window's control `name` that is a
+// `type`, when the window has not made it yet; nothing for other windows.
+void MakeControl(const QObject& window, const char* name, const QMetaObject& type);
+
 // A control of a window by its object name (the form names: RichEdit1,
-// ComboBox5, N7...); a missing one throws, so that the test says which.
+// ComboBox5, N7...), as the program's own code reaches it: a page not yet
+// shown is made, hidden; a missing control throws, so that the test says which.
 template <class T> T* ControlOf(const QObject& window, const char* name) {
+    MakeControl(window, name, T::staticMetaObject);
     T* found = window.findChild<T*>(QString::fromLatin1(name));
     if (!found) throw std::logic_error(std::string("no control named ") + name);
     return found;
