@@ -246,9 +246,10 @@ int main(int argc, char** argv) {
             if (!node->isModuleStream) continue;
             std::string packed(node->size, '\0');
             uint64_t got = 0;
-            node->stream->Read(packed.data(), node->size, got);
+            node->Data().Read(packed.data(), node->size, got);
             g.packedModules.push_back(std::move(packed));
-            const kesta::mdextract text(node->stream.get(), node->size, false);
+            kesta::storage::ElementStream data = node->Data();
+            const kesta::mdextract text(&data, node->size, false);
             g.textBytes += text.length;
             g.largestText = std::max<size_t>(g.largestText, text.length);
         }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,42 @@ private:
     std::vector<std::unique_ptr<Slot[]>> chunks_;
     size_t used_ = 0;
     size_t size_ = 0;
+};
+
+// Short texts (names) stored one after another in blocks that never move:
+// one allocation per block instead of one per text, and views that stay
+// valid until the arena is cleared or dies.
+class NameArena {
+public:
+    static constexpr size_t kBlock = size_t{1} << 16;
+
+    std::string_view Store(std::string_view text) {
+        if (text.empty()) return {};
+        char* at;
+        if (text.size() > kBlock) {
+            at = large_.emplace_back(new char[text.size()]).get();
+        } else {
+            if (blocks_.empty() || kBlock - used_ < text.size()) {
+                blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
+                used_ = 0;
+            }
+            at = blocks_.back().get() + used_;
+            used_ += text.size();
+        }
+        std::memcpy(at, text.data(), text.size());
+        return std::string_view(at, text.size());
+    }
+
+    void Clear() {
+        blocks_.clear();
+        large_.clear();
+        used_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_; // texts longer than a block, one each
+    size_t used_ = 0;
 };
 
 } // namespace kesta

@@ -147,6 +147,9 @@ void MDObTree::Reset() {
     metadataText.reset();
     nodes.clear();
     nodePool.Clear();
+    names.Clear();
+    directory.reset();
+    rootName.clear();
     current = nullptr;
     depth = 0;
     maxNumber = 0;
@@ -172,20 +175,37 @@ void MDObTree::Open(std::unique_ptr<storage::Storage> root, const std::string& p
 }
 
 void MDObTree::Walk(const std::string& path) {
-    WalkFrom([&] { return nodePool.Emplace(path); }, path);
+    WalkFrom([&] { return OpenCompoundDirectory(path); }, path);
 }
 
 void MDObTree::Walk(std::unique_ptr<storage::Storage> root, const std::string& path) {
-    WalkFrom([&] { return nodePool.Emplace(std::move(root), path); }, path);
+    WalkFrom([&] { return OpenCompoundDirectory(std::move(root)); }, path);
+}
+
+MDNod* MDObTree::AddNode(MDNod* parent, const storage::Directory::Element& element) {
+    MDNod* node = nodePool.Emplace();
+    node->file = directory.get();
+    node->parent = parent;
+    node->handle = element.handle;
+    node->type = element.type;
+    node->length = element.size;
+    node->size = static_cast<uint32_t>(element.size);
+    node->isModuleStream = element.type == storage::kTypeStream && element.name == MDNod::kModuleStreamName;
+    node->SetName(element.name, names);
+    nodes.push_back(node);
+    return node;
 }
 
 template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::string& path) {
     Reset();
     fileName = path;
     try {
-        nodes.push_back(openRoot());
+        directory = openRoot();
+        rootName = cp1251::ToUtf16(cp1251::FromUtf8(path));
+        AddNode(nullptr, {rootName, storage::kTypeStorage, 0, storage::Directory::kRoot});
     } catch (const KestaError& e) {
         rootError = e;
+        directory.reset();
     }
     auto tell = [this](DamageKind kind, std::string place, std::string detail = {}) -> Damage& {
         Damage& d = damage.emplace_back();
@@ -198,7 +218,7 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
         // A damaged file can hold any number of lost entries: the first ones
         // are told one by one, the rest as a count.
         constexpr size_t kLostTold = 1000;
-        const std::vector<storage::ElementInfo> lost = nodes[0]->storage->LostElements();
+        const std::vector<storage::ElementInfo> lost = directory->LostElements();
         for (size_t i = 0; i < lost.size() && i < kLostTold; ++i)
             tell(DamageKind::UnreachableElement, "«" + ElementNameForMessage(lost[i].name) +
                                                      "» (запись каталога " + std::to_string(lost[i].id) + ")")
@@ -213,32 +233,31 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     size_t levelBegin = 0;
     size_t levelEnd = nodes.size();
     int level = 0;
+    std::vector<storage::Directory::Element> children;
     for (; levelBegin < levelEnd && level < kMaxDepth; ++level) {
         for (size_t i = levelBegin; i < levelEnd; ++i) {
             MDNod* node = nodes[i];
-            if (!node->enumerator) continue;
-            storage::ElementInfo element;
-            storage::Enumerator::Result result = storage::Enumerator::Result::End;
-            while (nodes.size() < kMaxNodes &&
-                   (result = node->enumerator->Next(element)) == storage::Enumerator::Result::Ok) {
-                MDNod* child;
-                std::u16string name = element.name;
-                try {
-                    child = nodePool.Emplace(node, std::move(element));
-                } catch (const KestaError& e) {
+            if (node->type != storage::kTypeStorage) continue;
+            children.clear();
+            const storage::Enumerator::Result result = directory->List(node->handle, children);
+            for (size_t k = 0; k < children.size() && nodes.size() < kMaxNodes; ++k) {
+                const storage::Directory::Element& element = children[k];
+                if (std::string failure = OpenElement(*directory, element); !failure.empty()) {
                     // The element and everything below it are left out.
                     std::string place = node->PlaceInFile();
                     tell(DamageKind::ElementUnopened,
-                         (place.empty() ? place : place + "/") + ElementNameForMessage(name), e.what());
+                         (place.empty() ? place : place + "/") + ElementNameForMessage(element.name),
+                         std::move(failure));
                     continue;
                 }
+                const MDNod* child = AddNode(node, element);
                 if (child->NameNumberOutOfRange())
                     tell(DamageKind::NumberOutOfRange, child->PlaceInFile());
                 else
                     maxNumber = std::max(maxNumber, child->NameNumber());
-                nodes.push_back(child);
             }
-            if (result == storage::Enumerator::Result::Failed)
+            // A list cut short by the bound of nodes was not read to its end.
+            if (result == storage::Enumerator::Result::Failed && nodes.size() < kMaxNodes)
                 tell(DamageKind::ListUnreadable, node->PlaceInFile());
             if (nodes.size() >= kMaxNodes &&
                 (damage.empty() || damage.back().kind != DamageKind::TooManyElements))
@@ -249,7 +268,7 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     }
     if (level == kMaxDepth)
         for (size_t i = levelBegin; i < levelEnd; ++i)
-            if (nodes[i]->enumerator) {
+            if (nodes[i]->type == storage::kTypeStorage) {
                 tell(DamageKind::TooDeep, nodes[i]->PlaceInFile()).limit = kMaxDepth;
                 break;
             }
