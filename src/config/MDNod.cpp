@@ -72,7 +72,7 @@ void MDNod::SetName(std::u16string_view utf16, NameArena& arena) {
     name = utf16;
     ansiName = nullptr;
     ansiLength = -1;
-    if (utf16.size() > kMaxAnsiName) return;
+    if (utf16.size() > kMaxAnsiName) return ReadNumber();
     char converted[kMaxAnsiName];
     size_t n = 0;
     for (char16_t u : utf16) {
@@ -81,11 +81,12 @@ void MDNod::SetName(std::u16string_view utf16, NameArena& arena) {
             continue;
         }
         const std::optional<unsigned char> b = cp1251::FromCodePoint(u);
-        if (!b) return;
+        if (!b) return ReadNumber();
         converted[n++] = static_cast<char>(*b);
     }
     ansiName = arena.Store(std::string_view(converted, n)).data();
     ansiLength = static_cast<int16_t>(n);
+    ReadNumber();
 }
 
 std::unique_ptr<storage::Directory> OpenCompoundDirectory(const std::string& path) {
@@ -132,6 +133,7 @@ int64_t MDNod::LoadText() {
 }
 
 int32_t MDNod::NameNumber(std::string* prefixOut) const {
+    if (!prefixOut) return number;
     if (ansiLength < 0) return -1;
     const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
     if (n.size() < 9) {
@@ -147,14 +149,19 @@ int32_t MDNod::NameNumber(std::string* prefixOut) const {
     return ReadDecimal(n.substr(at + 7));
 }
 
-bool MDNod::NameNumberOutOfRange() const {
-    if (ansiLength < 9) return false;
+void MDNod::ReadNumber() {
+    numberOutOfRange = false;
+    number = -1;
+    if (ansiLength < 0) return;
     const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
+    number = -3;
+    if (n.size() < 9) return;
     const size_t at = n.find("_Number");
-    if (at == std::string_view::npos) return false;
+    number = -2;
+    if (at == std::string_view::npos) return;
     bool fits = true;
-    ReadDecimal(n.substr(at + 7), fits);
-    return !fits;
+    number = ReadDecimal(n.substr(at + 7), fits);
+    numberOutOfRange = !fits;
 }
 
 std::string MDNod::PlaceInFile() const {

@@ -82,7 +82,7 @@ public:
 
     // True when the name holds "_Number" followed by digits that do not fit
     // in 32 bits: such a number would be clamped onto another object's.
-    bool NameNumberOutOfRange() const;
+    bool NameNumberOutOfRange() const { return numberOutOfRange; }
 
     // The element's path in the file, from below the root, in UTF-8 (names
     // joined by "/"; characters without a byte in code page 1251 as "?").
@@ -110,10 +110,15 @@ public:
     bool isModuleStream = false;
 
 private:
+    // Reads the number of the name once, when the name is set.
+    void ReadNumber();
+
     // The name in code page 1251 (in the arena); ansiLength is -1 when it
     // does not convert.
     const char* ansiName = nullptr;
     int16_t ansiLength = -1;
+    bool numberOutOfRange = false;
+    int32_t number = -1; // NameNumber()
 };
 
 } // namespace kesta

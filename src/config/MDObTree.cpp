@@ -60,15 +60,18 @@ constexpr CaptionRow kCategories[] = {
 };
 
 struct Captions {
-    // By key length, so that a key is compared with the few of its length.
-    std::array<std::vector<std::pair<std::string_view, std::string>>, MDObj::kKeySize + 1> categories;
+    // By key length and first byte, so that a key is compared with the one
+    // or two that could be it.
+    std::array<std::array<std::vector<std::pair<std::string_view, std::string>>, 256>, MDObj::kKeySize + 1>
+        categories;
     std::string base;
     std::string form, document, description, groupForm;
 
     Captions() {
         for (const CaptionRow& row : kCategories) {
             const std::string_view key = row.key;
-            categories[key.size()].emplace_back(key, cp1251::FromUtf8(row.caption));
+            categories[key.size()][static_cast<unsigned char>(key[0])].emplace_back(
+                key, cp1251::FromUtf8(row.caption));
         }
         base = cp1251::FromUtf8("База: ");
         form = cp1251::FromUtf8("Модуль формы");
@@ -78,8 +81,8 @@ struct Captions {
     }
 
     const std::string* Category(std::string_view key) const {
-        if (key.size() >= categories.size()) return nullptr;
-        for (const auto& [k, caption] : categories[key.size()])
+        if (key.empty() || key.size() >= categories.size()) return nullptr;
+        for (const auto& [k, caption] : categories[key.size()][static_cast<unsigned char>(key[0])])
             if (k == key) return &caption;
         return nullptr;
     }
@@ -377,7 +380,7 @@ void MDObTree::ListByStorageNames() {
         if (!named) continue;
         MDObj* record = recordPool.Emplace();
         record->parent = top;
-        record->SetKey(std::to_string(n));
+        record->SetKey(names.Store(std::to_string(n)));
         record->SetName(named->AnsiName().value_or(std::string_view()));
         objects.push_back(record);
     }

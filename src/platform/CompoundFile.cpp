@@ -209,10 +209,20 @@ private:
     }
     // The sectors of a table one after another, runs of consecutive sectors
     // read at once; a sector past the end of the file reads as `fill`.
-    std::vector<char> ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
+    struct Table {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        const char* data() const { return bytes.get(); }
+    };
+    Table ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
+    // The same for sectors[first, last), into `out`.
+    void ReadSectorsInto(const std::vector<uint32_t>& sectors, size_t first, size_t last, unsigned char fill,
+                         char* out) const;
     bool ReadHeader(const char* header, std::string& error);
     void ReadFat(const char* header);
     bool ReadDirectory(uint32_t start, std::string& error);
+    // One entry of the directory; its name is appended to names_.
+    Entry DecodeEntry(const char* raw);
     void ReadMiniFat(uint32_t start);
     void ReadMiniStreamChain();
     void BuildChildren();
@@ -240,21 +250,30 @@ private:
     std::vector<uint32_t> lost_;
 };
 
-std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors,
-                                                 unsigned char fill) const {
-    std::vector<char> out(sectors.size() * sectorSize_, static_cast<char>(fill));
-    for (size_t i = 0; i < sectors.size();) {
+CompoundFile::Table CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors,
+                                                   unsigned char fill) const {
+    Table out;
+    out.size = sectors.size() * sectorSize_;
+    out.bytes.reset(new char[out.size]); // every byte is read or filled
+    ReadSectorsInto(sectors, 0, sectors.size(), fill, out.bytes.get());
+    return out;
+}
+
+void CompoundFile::ReadSectorsInto(const std::vector<uint32_t>& sectors, size_t first, size_t last,
+                                   unsigned char fill, char* out) const {
+    for (size_t i = first; i < last;) {
         size_t j = i + 1;
-        if (sectors[i] < fileSectors_)
-            while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+        char* at = out + (i - first) * sectorSize_;
         if (sectors[i] < fileSectors_) {
+            while (j < last && sectors[j] == sectors[j - 1] + 1) ++j;
             const size_t bytes = (j - i) * sectorSize_;
-            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), out.data() + i * sectorSize_, bytes);
-            if (got < bytes) std::memset(out.data() + i * sectorSize_ + got, fill, bytes - got);
+            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), at, bytes);
+            if (got < bytes) std::memset(at + got, fill, bytes - got);
+        } else {
+            std::memset(at, fill, sectorSize_);
         }
         i = j;
     }
-    return out;
 }
 
 bool CompoundFile::ReadHeader(const char* header, std::string& error) {
@@ -303,8 +322,8 @@ void CompoundFile::ReadFat(const char* header) {
     // that reaches one is broken whatever the table says. A FAT sector listed
     // past the end of the file reads as free entries.
     if (fatSectors.size() > useful) fatSectors.resize(static_cast<size_t>(useful));
-    const std::vector<char> table = ReadTableSectors(fatSectors, 0xFF);
-    fat_.resize(std::min<size_t>(table.size() / 4, fileSectors_));
+    const Table table = ReadTableSectors(fatSectors, 0xFF);
+    fat_.resize(std::min<size_t>(table.size / 4, fileSectors_));
     for (size_t i = 0; i < fat_.size(); ++i) fat_[i] = Get32(table.data() + 4 * i);
 }
 
@@ -315,29 +334,17 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
         error = "the directory's first sector is invalid";
         return false;
     }
-    const std::vector<char> table = ReadTableSectors(chain, 0);
-    entries_.reserve(table.size() / kEntrySize);
-    names_.reserve(table.size() / kEntrySize * 16);
-    for (size_t at = 0; at < table.size(); at += kEntrySize) {
-        const char* raw = table.data() + at;
-        Entry e;
-        e.type = static_cast<uint8_t>(raw[0x42]);
-        // The name's length counts bytes and the terminator; the name ends at
-        // the first zero unit in any case.
-        const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
-        e.nameAt = static_cast<uint32_t>(names_.size());
-        for (size_t u = 0; u < units; ++u) {
-            const char16_t c = static_cast<char16_t>(Get16(raw + 2 * u));
-            if (c == 0) break;
-            names_.push_back(c);
-        }
-        e.nameLength = static_cast<uint8_t>(names_.size() - e.nameAt);
-        e.left = Get32(raw + 0x44);
-        e.right = Get32(raw + 0x48);
-        e.child = Get32(raw + 0x4C);
-        e.start = Get32(raw + 0x74);
-        e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
-        entries_.push_back(e);
+    const size_t perSector = sectorSize_ / kEntrySize;
+    entries_.reserve(chain.size() * perSector);
+    names_.reserve(chain.size() * perSector * 16);
+    // A block at a time, decoded while it is still in the cache.
+    const size_t blockSectors = (size_t{64} << 10) >> sectorShift_;
+    std::unique_ptr<char[]> block(new char[blockSectors * sectorSize_]);
+    for (size_t first = 0; first < chain.size(); first += blockSectors) {
+        const size_t last = std::min(chain.size(), first + blockSectors);
+        ReadSectorsInto(chain, first, last, 0, block.get());
+        for (size_t at = 0; at < (last - first) * sectorSize_; at += kEntrySize)
+            entries_.push_back(DecodeEntry(block.get() + at));
     }
     if (entries_[0].type != kTypeRoot) {
         error = "the first directory entry is not the root";
@@ -346,11 +353,32 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
     return true;
 }
 
+Entry CompoundFile::DecodeEntry(const char* raw) {
+    Entry e;
+    e.type = static_cast<uint8_t>(raw[0x42]);
+    // The name's length counts bytes and the terminator; the name ends at
+    // the first zero unit in any case.
+    const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
+    size_t length = 0;
+    while (length < units && (raw[2 * length] | raw[2 * length + 1]) != 0) ++length;
+    e.nameAt = static_cast<uint32_t>(names_.size());
+    e.nameLength = static_cast<uint8_t>(length);
+    names_.resize(names_.size() + length);
+    char16_t* name = names_.data() + e.nameAt;
+    for (size_t u = 0; u < length; ++u) name[u] = static_cast<char16_t>(Get16(raw + 2 * u));
+    e.left = Get32(raw + 0x44);
+    e.right = Get32(raw + 0x48);
+    e.child = Get32(raw + 0x4C);
+    e.start = Get32(raw + 0x74);
+    e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
+    return e;
+}
+
 void CompoundFile::ReadMiniFat(uint32_t start) {
     std::vector<uint32_t> chain;
     FollowChain(fat_, start, fat_.size(), chain);
-    const std::vector<char> table = ReadTableSectors(chain, 0xFF);
-    miniFat_.resize(table.size() / 4);
+    const Table table = ReadTableSectors(chain, 0xFF);
+    miniFat_.resize(table.size / 4);
     for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = Get32(table.data() + 4 * i);
 }
 
