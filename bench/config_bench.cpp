@@ -17,6 +17,7 @@
 #include <gsf/gsf.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,34 @@ template <class Work> double ChildPeakMiB(Work work) {
     return peak;
 }
 
+// The time of one run of `work` in a fresh child process, in milliseconds:
+// the first run, which meets an allocator that has no memory to reuse yet.
+// The best of `runs` children.
+template <class Work> double ColdMilliseconds(Work work, int runs = 5) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (write(pipeFds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        double ms = -1;
+        if (read(pipeFds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+        close(pipeFds[0]);
+        waitpid(pid, nullptr, 0);
+        if (ms >= 0 && (best < 0 || ms < best)) best = ms;
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -275,6 +304,22 @@ int main(int argc, char** argv) {
         kesta::ExportModules(tree, captions, MemoryDir() + "/export-memory");
     });
 
+    // Cold figures: the first opening, and the first read of the file, in a
+    // fresh process each (the file itself is in the page cache for both).
+    const double coldRead = ColdMilliseconds([&] {
+        const size_t size = fs::file_size(g.file);
+        std::unique_ptr<char[]> buffer(new char[size]);
+        std::FILE* f = std::fopen(g.file.c_str(), "rb");
+        const size_t got = f ? std::fread(buffer.get(), 1, size, f) : 0;
+        if (f) std::fclose(f);
+        benchmark::DoNotOptimize(got);
+    });
+    const double coldOpen = ColdMilliseconds([&] {
+        NullSink sink;
+        kesta::MDObTree tree;
+        tree.Open(g.file, &sink);
+    });
+
     const int rc = kesta::bench::RunWithRatios(argc, argv,
                                                {{"Open", "Floor_ReadFileBytes", 4.0},
                                                 {"Open", "Floor_ReadFileBytesWarm", 0},
@@ -283,6 +328,9 @@ int main(int argc, char** argv) {
                                                 {"Export", "Floor_InflateModules", 1.3},
                                                 {"Export_OneThread", "Floor_InflateModules", 0},
                                                 {"Export_Disk", "Floor_InflateModules", 0}});
+    std::printf("cold, first in a fresh process (best of 5): Open %.2f ms, Floor_ReadFileBytes %.2f ms, "
+                "ratio %.2f (goal <= 4.00)%s\n",
+                coldOpen, coldRead, coldOpen / coldRead, coldOpen / coldRead <= 4.0 ? "" : "  NOT MET");
     std::printf("peak memory over a child that does nothing (%.1f MiB): open %.1f MiB, "
                 "open + export %.1f MiB\n",
                 idle, open - idle, exported - idle);

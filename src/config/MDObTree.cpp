@@ -105,8 +105,12 @@ constexpr int kImageDescription = 4;
 void ReadHeader(MDObj* record, const char* begin, const char* end) {
     if (record) record->header = std::string_view(begin, static_cast<size_t>(end - begin));
     if (!record || begin == end || *begin != '"') return;
-    auto quote = [end](const char* from) {
-        return static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+    // Keys and names are short: a plain loop finds their quotes sooner than
+    // a call to memchr would.
+    auto quote = [end](const char* from) -> const char* {
+        for (; from < end; ++from)
+            if (*from == '"') return from;
+        return nullptr;
     };
     const char* keyEnd = quote(begin + 1);
     if (!keyEnd) return;
@@ -339,12 +343,12 @@ void MDObTree::ReadTexts(TreeSink* treeView) {
     } else if (metadataNode->extractor->damage != DamageKind::None) {
         unread = "поток не читается";
     } else {
-        const int64_t length = metadataNode->LoadText();
-        metadataText.reset(new char[static_cast<size_t>(length) + 1]);
-        char* text = metadataText.get();
-        text[0] = '\0';
-        const size_t start = metadataNode->extractor->GetMetadataText(text);
-        ParseMetadata(text + start);
+        // The parser cuts the extractor's own text: the text is held once,
+        // and read again should anyone ask for it later.
+        size_t start = 0;
+        metadataText = metadataNode->extractor->TakeMetadataText(start);
+        metadataNode->extractor.reset();
+        ParseMetadata(metadataText.get() + start);
         if (objects.empty()) unread = "в потоке нет ни одной записи";
     }
     // A file with neither metadata nor modules, and nothing damaged, is no
