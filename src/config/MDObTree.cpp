@@ -469,6 +469,13 @@ void MDObTree::ParseMetadata(char* text) {
     bool pending = false;
     const char* headerStart = text;
     const size_t length = std::strlen(text);
+    // A record takes at least a few bytes of text ("{}" and a separator): room
+    // for that many, up to a bound, is made at once, and only what is used
+    // is ever touched.
+    constexpr size_t kRoomAtOnce = size_t{1} << 16;
+    const size_t room = std::min(length / 4 + 1, kRoomAtOnce);
+    objects.reserve(room);
+    recordPool.Reserve(room);
 
     for (size_t i = NextBrace(text, 0, length); i < length; i = NextBrace(text, i + 1, length)) {
         const char c = text[i];
