@@ -14,8 +14,8 @@
 //
 // The configuration owns the file's directory (which holds the file open,
 // read-only), its nodes (plain records over the directory's entries, names
-// converted once into one arena) and its records; tree nodes filled through a TreeSink point at the records
-// and must not outlive the configuration.
+// converted once into one arena) and its records; tree nodes filled through a
+// TreeSink point at the records and must not outlive the configuration.
 #pragma once
 
 #include "config/ChunkPool.h"
@@ -93,7 +93,7 @@ public:
     ModuleSlotTable slots;                         // indices 0 to maxNumber + 2
     std::string_view globalText; // the global module's text (owned by its node); may be empty
     MDNod* metadataNode = nullptr;
-    std::unique_ptr<char[]> metadataText; // the parser's copy of the metadata text
+    std::unique_ptr<char[]> metadataText; // the metadata text, cut by the parser; records point into it
     std::string fileName;
     std::optional<KestaError> rootError; // why the file did not open, if it did not
     // What could not be read, or was read in part, so far (Walk, ReadTexts,

@@ -1,11 +1,13 @@
 // Read-only access to compound files (the published MS-CFB format): a tree of
 // storages (folders) and streams (files) inside one file.
 //
-// The interface mirrors what the configuration walk needs of structured storage:
-// open the root, enumerate a storage's children one at a time, open a child
-// storage or stream by name, read a stream whole. It is abstract so that tests
-// can fake failures (a child that fails to open, an enumeration that fails, an
-// element of another type) without crafting broken files.
+// Storage mirrors structured storage: open the root, enumerate a storage's
+// children one at a time, open a child storage or stream by name, read a
+// stream whole. It is abstract so that tests can fake failures (a child that
+// fails to open, an enumeration that fails, an element of another type)
+// without crafting broken files. Directory is what the configuration walk
+// uses: the same elements as plain records by handle, with the same points of
+// failure; a compound file gives its own, anything else is adapted.
 //
 // Nothing here ever writes to a file. Failures are reported by return values;
 // the node layer above turns them into the error texts users see.
