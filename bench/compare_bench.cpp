@@ -78,7 +78,7 @@ size_t WalkReadAndInflate(unsigned threads) {
             if (!node->isModuleStream) continue;
             std::string bytes(node->size, '\0');
             uint64_t got = 0;
-            node->stream->Read(bytes.data(), node->size, got);
+            node->Data().Read(bytes.data(), node->size, got);
             packed.push_back(std::move(bytes));
         }
         kesta::RunOnThreads(packed.size(), threads, [&](size_t i) {
@@ -172,9 +172,10 @@ int main(int argc, char** argv) {
             if (!node->isModuleStream) continue;
             std::string packed(node->size, '\0');
             uint64_t got = 0;
-            node->stream->Read(packed.data(), node->size, got);
+            node->Data().Read(packed.data(), node->size, got);
             d.packed.push_back(std::move(packed));
-            const kesta::mdextract text(node->stream.get(), node->size, false);
+            kesta::storage::ElementStream data = node->Data();
+            const kesta::mdextract text(&data, node->size, false);
             d.inflatedSizes.push_back(text.length);
         }
     }

@@ -1,8 +1,12 @@
 // Opening and exporting a generated configuration of 5,000 metadata objects
 // (about 22,000 compound file elements, 6,000 modules), each against floors
 // measured in the same run: reading the file's bytes and libgsf walking it for
-// the opening, zlib inflating the same module streams for the export. Peak
-// memory of one opening and one export is measured in a child process each.
+// the opening, zlib inflating the same module streams for the export. Opening
+// is measured again on a dense variant (the same elements and records, modules
+// cut to a tenth), against its bytes and against a floor that also writes one
+// plain record per element and record; and each opening once more cold, the
+// first in a fresh process. Peak memory of one opening and one export is
+// measured in a child process each.
 #include "GeneratedConfiguration.h"
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
@@ -17,6 +21,7 @@
 #include <gsf/gsf.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +40,16 @@ constexpr int kObjects = kesta::bench::kGeneratedObjects;
 struct Generated {
     std::string dir;
     std::string file;
+    // The same objects and metadata with every module cut to a tenth: a
+    // configuration with many elements and records for its bytes, as those
+    // with many objects and little code are.
+    std::string denseFile;
+    // What an opening of each must make beyond reading it: the count of its
+    // elements, records and leaves, and its metadata text.
+    struct Shape {
+        size_t records = 0;
+        std::string metadata;
+    } shape, denseShape;
     std::vector<std::string> packedModules; // every module stream, for the inflate floor
     size_t textBytes = 0;
     size_t largestText = 0;
@@ -47,7 +62,9 @@ Generated& Data() {
 
 void Generate(Generated& g) {
     std::string error;
-    if (!kesta::bench::WriteGeneratedConfiguration(g.file, error, kObjects)) {
+    if (!kesta::bench::WriteGeneratedConfiguration(g.file, error, kObjects) ||
+        !kesta::bench::WriteGeneratedConfiguration(
+            g.denseFile, error, kObjects, [](std::string& text) { text.resize(text.size() / 10); })) {
         std::fprintf(stderr, "config_bench: %s\n", error.c_str());
         std::exit(1);
     }
@@ -61,8 +78,7 @@ public:
 
 // Reading the whole file into memory, as a program that loads it does: a new
 // buffer each time.
-void Floor_ReadFileBytes(benchmark::State& state) {
-    const std::string& file = Data().file;
+void ReadFileBytes(benchmark::State& state, const std::string& file) {
     const size_t size = fs::file_size(file);
     for (auto _ : state) {
         std::unique_ptr<char[]> buffer(new char[size]);
@@ -72,6 +88,42 @@ void Floor_ReadFileBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(got);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+void Floor_ReadFileBytes(benchmark::State& state) { ReadFileBytes(state, Data().file); }
+void Floor_ReadFileBytes_Dense(benchmark::State& state) { ReadFileBytes(state, Data().denseFile); }
+
+// The file read as above, and the least that opening must add whatever the
+// file's bytes: one plain 64-byte record written for every element, metadata
+// record and module leaf, into fresh memory each time, and one pass over the
+// metadata text that finds its braces. No names, no lookups, no tree.
+void ReadFileAndRecords(benchmark::State& state, const std::string& file, const Generated::Shape& shape) {
+    struct Record {
+        uint64_t fields[8];
+    };
+    const size_t size = fs::file_size(file);
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buffer(new char[size]);
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        const size_t got = std::fread(buffer.get(), 1, size, f);
+        std::fclose(f);
+        std::unique_ptr<Record[]> records(new Record[shape.records]);
+        for (size_t i = 0; i < shape.records; ++i) records[i] = Record{{i, got, 0, 0, 0, 0, 0, 0}};
+        size_t braces = 0;
+        const char* text = shape.metadata.data();
+        const char* end = text + shape.metadata.size();
+        for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '{', end - p))); ++p)
+            ++braces;
+        benchmark::DoNotOptimize(records.get());
+        benchmark::DoNotOptimize(braces);
+    }
+}
+
+void Floor_ReadFileAndRecords(benchmark::State& state) {
+    ReadFileAndRecords(state, Data().file, Data().shape);
+}
+void Floor_ReadFileAndRecords_Dense(benchmark::State& state) {
+    ReadFileAndRecords(state, Data().denseFile, Data().denseShape);
 }
 
 // The same into one buffer kept from the first read: the copy alone.
@@ -113,12 +165,12 @@ void Floor_LibgsfWalk(benchmark::State& state) {
     state.counters["elements"] = static_cast<double>(elements);
 }
 
-void Open(benchmark::State& state) {
+void OpenFile(benchmark::State& state, const std::string& file) {
     NullSink sink;
     size_t nodes = 0, records = 0, leaves = 0;
     for (auto _ : state) {
         kesta::MDObTree tree;
-        tree.Open(Data().file, &sink);
+        tree.Open(file, &sink);
         nodes = tree.nodes.size();
         records = tree.objects.size();
         leaves = tree.leaves.size();
@@ -127,6 +179,9 @@ void Open(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(records);
     state.counters["leaves"] = static_cast<double>(leaves);
 }
+
+void Open(benchmark::State& state) { OpenFile(state, Data().file); }
+void Open_Dense(benchmark::State& state) { OpenFile(state, Data().denseFile); }
 
 // What the window does on opening: the walk and the tree, then every module
 // read and inflated once to find what is damaged (and dropped again).
@@ -193,6 +248,10 @@ BENCHMARK(Floor_ReadFileBytes)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_ReadFileBytesWarm)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_LibgsfWalk)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_ReadFileAndRecords)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_ReadFileBytes_Dense)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_ReadFileAndRecords_Dense)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Open_Dense)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_InflateModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(OpenAndCheckModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -220,6 +279,34 @@ template <class Work> double ChildPeakMiB(Work work) {
     return peak;
 }
 
+// The time of one run of `work` in a fresh child process, in milliseconds:
+// the first run, which meets an allocator that has no memory to reuse yet.
+// The best of `runs` children.
+template <class Work> double ColdMilliseconds(Work work, int runs = 5) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (write(pipeFds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        double ms = -1;
+        if (read(pipeFds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+        close(pipeFds[0]);
+        waitpid(pid, nullptr, 0);
+        if (ms >= 0 && (best < 0 || ms < best)) best = ms;
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +315,7 @@ int main(int argc, char** argv) {
     Generated& g = Data();
     g.dir = pattern;
     g.file = g.dir + "/1cv7.md";
+    g.denseFile = g.dir + "/dense.md";
     // Generated in a child process, so that the writer's memory does not
     // count in the peaks below; the floors' inputs are made again here.
     const pid_t pid = fork();
@@ -246,9 +334,10 @@ int main(int argc, char** argv) {
             if (!node->isModuleStream) continue;
             std::string packed(node->size, '\0');
             uint64_t got = 0;
-            node->stream->Read(packed.data(), node->size, got);
+            node->Data().Read(packed.data(), node->size, got);
             g.packedModules.push_back(std::move(packed));
-            const kesta::mdextract text(node->stream.get(), node->size, false);
+            kesta::storage::ElementStream data = node->Data();
+            const kesta::mdextract text(&data, node->size, false);
             g.textBytes += text.length;
             g.largestText = std::max<size_t>(g.largestText, text.length);
         }
@@ -260,6 +349,8 @@ int main(int argc, char** argv) {
     std::printf("configuration: %s, %.1f MB, %zu modules, %.1f MB of module text\n", g.file.c_str(),
                 static_cast<double>(fs::file_size(g.file)) / 1e6, g.packedModules.size(),
                 static_cast<double>(g.textBytes) / 1e6);
+    std::printf("dense configuration (modules cut to a tenth): %s, %.1f MB\n", g.denseFile.c_str(),
+                static_cast<double>(fs::file_size(g.denseFile)) / 1e6);
 
     const double idle = ChildPeakMiB([] {});
     const double open = ChildPeakMiB([&] {
@@ -274,14 +365,58 @@ int main(int argc, char** argv) {
         kesta::ExportModules(tree, captions, MemoryDir() + "/export-memory");
     });
 
+    // Cold figures: the first opening, and the first read of the file, in a
+    // fresh process each (the file itself is in the page cache for both).
+    auto coldRead = [](const std::string& file) {
+        return ColdMilliseconds([&] {
+            const size_t size = fs::file_size(file);
+            std::unique_ptr<char[]> buffer(new char[size]);
+            std::FILE* f = std::fopen(file.c_str(), "rb");
+            const size_t got = f ? std::fread(buffer.get(), 1, size, f) : 0;
+            if (f) std::fclose(f);
+            benchmark::DoNotOptimize(got);
+        });
+    };
+    auto coldOpen = [](const std::string& file) {
+        return ColdMilliseconds([&] {
+            NullSink sink;
+            kesta::MDObTree tree;
+            tree.Open(file, &sink);
+        });
+    };
+    const double cold[][2] = {{coldOpen(g.file), coldRead(g.file)},
+                              {coldOpen(g.denseFile), coldRead(g.denseFile)}};
+
+    // Made after the peaks, so that the children above inherit none of it.
+    for (auto [file, shape] : {std::pair{&g.file, &g.shape}, std::pair{&g.denseFile, &g.denseShape}}) {
+        NullSink sink;
+        kesta::MDObTree tree;
+        tree.Open(*file, &sink);
+        shape->records = tree.nodes.size() + tree.objects.size() + tree.leaves.size();
+        if (tree.metadataNode && tree.metadataNode->LoadText() > 0) {
+            uint32_t length = 0;
+            const char* text = tree.metadataNode->extractor->GetText(nullptr, &length);
+            shape->metadata.assign(text, length);
+        }
+    }
     const int rc = kesta::bench::RunWithRatios(argc, argv,
                                                {{"Open", "Floor_ReadFileBytes", 4.0},
+                                                {"Open", "Floor_ReadFileAndRecords", 0},
+                                                // Its bytes sit in the cache: a figure to watch.
+                                                {"Open_Dense", "Floor_ReadFileBytes_Dense", 0},
+                                                {"Open_Dense", "Floor_ReadFileAndRecords_Dense", 4.0},
                                                 {"Open", "Floor_ReadFileBytesWarm", 0},
                                                 {"Open", "Floor_LibgsfWalk", 10.0, true},
                                                 {"OpenAndCheckModules", "Floor_InflateModules", 0},
                                                 {"Export", "Floor_InflateModules", 1.3},
                                                 {"Export_OneThread", "Floor_InflateModules", 0},
                                                 {"Export_Disk", "Floor_InflateModules", 0}});
+    const char* names[][2] = {{"Open", "Floor_ReadFileBytes"}, {"Open_Dense", "Floor_ReadFileBytes_Dense"}};
+    for (size_t i = 0; i < 2; ++i)
+        std::printf("cold, first in a fresh process (best of 5): %s %.2f ms, %s %.2f ms, ratio %.2f (goal <= "
+                    "4.00)%s\n",
+                    names[i][0], cold[i][0], names[i][1], cold[i][1], cold[i][0] / cold[i][1],
+                    cold[i][0] / cold[i][1] <= 4.0 ? "" : "  NOT MET");
     std::printf("peak memory over a child that does nothing (%.1f MiB): open %.1f MiB, "
                 "open + export %.1f MiB\n",
                 idle, open - idle, exported - idle);

@@ -208,8 +208,9 @@ int main(int argc, char** argv) {
         if (!node->isModuleStream) continue;
         std::string packed(node->size, '\0');
         uint64_t got = 0;
-        node->stream->Read(packed.data(), node->size, got);
-        const kesta::mdextract text(node->stream.get(), node->size, false);
+        node->Data().Read(packed.data(), node->size, got);
+        kesta::storage::ElementStream data = node->Data();
+        const kesta::mdextract text(&data, node->size, false);
         d.textSizes.push_back(text.length);
         d.packed.push_back(std::move(packed));
     }

@@ -1,8 +1,9 @@
 // Opens arbitrary bytes as a compound file (or one built from a compact
 // description, see CompactCompound.h) and walks everything it offers:
 // breadth-first over storages, enumerating each, opening every child and
-// reading every stream up to a cap, and asks for the elements cut off. Any
-// crash, hang or runaway allocation is a bug of the reader.
+// reading every stream up to a cap, and asks for the elements cut off; then
+// the same through the file's directory of entries. Any crash, hang or
+// runaway allocation is a bug of the reader.
 #include "platform/CompoundStorage.h"
 
 #include "CompactCompound.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ? std::vector<char>(reinterpret_cast<const char*>(data),
                                 reinterpret_cast<const char*>(data) + size)
             : kesta::fuzzing::BuildCompoundFile(data, size));
-    OpenResult opened = OpenCompoundBytes(std::move(bytes));
+    OpenResult opened = OpenCompoundBytes(bytes);
     if (opened.status != OpenResult::Status::Ok || !opened.root) return 0;
     for (const ElementInfo& lost : opened.root->LostElements())
         if (lost.type != kTypeStorage && lost.type != kTypeStream) __builtin_trap();
@@ -59,6 +60,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             storage->OpenStorage(info.name);
             info.name.push_back(u'x');
             storage->OpenStream(info.name);
+        }
+    }
+
+    std::unique_ptr<Directory> directory = DirectoryOf(OpenCompoundBytes(bytes).root);
+    if (!directory || directory->Open(Directory::kRoot) != Directory::Opened::Ok) __builtin_trap();
+    std::deque<Directory::Handle> storages{Directory::kRoot};
+    std::vector<Directory::Element> children;
+    size_t reached = 0;
+    while (!storages.empty() && reached < kMaxElements) {
+        children.clear();
+        directory->List(storages.front(), children);
+        storages.pop_front();
+        for (size_t i = 0; i < children.size() && reached < kMaxElements; ++i) {
+            const Directory::Element& e = children[i];
+            ++reached;
+            if (e.type != kTypeStorage && e.type != kTypeStream) continue;
+            if (directory->Open(e.handle) != Directory::Opened::Ok) continue;
+            if (e.type == kTypeStorage) {
+                storages.push_back(e.handle);
+                continue;
+            }
+            const uint64_t want = e.size < kReadCap ? e.size : kReadCap;
+            buffer.resize(static_cast<size_t>(want));
+            uint64_t got = 0;
+            ElementStream(*directory, e.handle, e.size).Read(buffer.data(), want, got);
+            if (got > want) __builtin_trap();
         }
     }
     return 0;

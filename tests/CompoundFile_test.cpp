@@ -106,6 +106,27 @@ void ListOurs(Storage& storage, const std::string& prefix, Listing& out) {
     }
 }
 
+// The same through the file's directory of entries.
+void ListDirectory(Directory& directory, Directory::Handle storage, const std::string& prefix, Listing& out) {
+    std::vector<Directory::Element> children;
+    ASSERT_EQ(directory.List(storage, children), Enumerator::Result::End);
+    for (const Directory::Element& e : children) {
+        const std::string path = prefix + Utf8(std::u16string(e.name));
+        ASSERT_EQ(directory.Open(e.handle), Directory::Opened::Ok) << path;
+        if (e.type == kTypeStorage) {
+            out[path] = {kTypeStorage, 0, ""};
+            ListDirectory(directory, e.handle, path + "/", out);
+        } else {
+            ElementStream stream(directory, e.handle, e.size);
+            std::string data(e.size + 10, '\0');
+            uint64_t got = 0;
+            EXPECT_TRUE(stream.Read(data.data(), data.size(), got)) << path;
+            data.resize(got);
+            out[path] = {e.type, e.size, data};
+        }
+    }
+}
+
 void ListGsf(GsfInfile* dir, const std::string& prefix, Listing& out) {
     const int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
@@ -208,6 +229,13 @@ TEST_P(CompoundCrossCheck, SameElementsAsLibgsfAndAsWritten) {
     Listing oursFromMemory;
     ListOurs(*fromMemory.root, "", oursFromMemory);
     EXPECT_EQ(Differences(oursFromMemory, ours), "");
+
+    std::unique_ptr<Directory> directory = DirectoryOf(std::move(fromMemory.root));
+    ASSERT_TRUE(directory);
+    ASSERT_EQ(directory->Open(Directory::kRoot), Directory::Opened::Ok);
+    Listing throughDirectory;
+    ListDirectory(*directory, Directory::kRoot, "", throughDirectory);
+    EXPECT_EQ(Differences(throughDirectory, ours), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compound, CompoundCrossCheck, ::testing::Values(9, 12),
@@ -505,6 +533,42 @@ std::string Summary(const OpenResult& opened, const std::map<std::string, std::s
     return walk(*opened.root, "");
 }
 
+// The same summary, made through the file's directory of entries.
+std::string DirectorySummary(OpenResult opened, const std::map<std::string, std::string>& data) {
+    if (opened.status != OpenResult::Status::Ok) return Summary(opened, data);
+    std::unique_ptr<Directory> directory = DirectoryOf(std::move(opened.root));
+    if (directory->Open(Directory::kRoot) != Directory::Opened::Ok) return "<no enumerator>";
+    std::function<std::string(Directory::Handle, const std::string&)> walk = [&](Directory::Handle storage,
+                                                                                 const std::string& prefix) {
+        std::string out;
+        std::vector<Directory::Element> children;
+        directory->List(storage, children);
+        for (const Directory::Element& e : children) {
+            if (!out.empty()) out += ",";
+            const std::string name = Utf8(std::u16string(e.name));
+            out += name;
+            if (e.type != kTypeStorage && e.type != kTypeStream) {
+                out += "?" + std::to_string(e.type);
+            } else if (directory->Open(e.handle) != Directory::Opened::Ok) {
+                out += "#";
+            } else if (e.type == kTypeStorage) {
+                out += "{" + walk(e.handle, prefix + name + "/") + "}";
+            } else {
+                std::string bytes(std::min<uint64_t>(e.size, 1 << 20), '\0');
+                uint64_t got = 0;
+                if (!ElementStream(*directory, e.handle, e.size).Read(bytes.data(), bytes.size(), got)) {
+                    out += "!";
+                    EXPECT_LE(got, bytes.size());
+                } else if (auto it = data.find(prefix + name); it == data.end() || it->second != bytes) {
+                    out += "~";
+                }
+            }
+        }
+        return out;
+    };
+    return walk(Directory::kRoot, "");
+}
+
 struct DamageCase {
     const char* what;
     std::function<void(Damageable&)> patch;
@@ -581,6 +645,7 @@ TEST(CompoundFileDamage, FailsCleanlyOrAlone) {
         Damageable d;
         c.patch(d);
         EXPECT_EQ(Summary(OpenBytes(d.bytes), d.data), c.expected) << c.what;
+        EXPECT_EQ(DirectorySummary(OpenBytes(d.bytes), d.data), c.expected) << c.what << " (directory)";
     }
 }
 
@@ -610,6 +675,10 @@ TEST(CompoundFileDamage, CutOffElementsAreNamed) {
         if (child) {
             EXPECT_TRUE(child->LostElements().empty()) << c.what;
         }
+        std::string throughDirectory;
+        for (const ElementInfo& e : DirectoryOf(OpenBytes(d.bytes).root)->LostElements())
+            throughDirectory += (throughDirectory.empty() ? "" : ",") + Utf8(e.name);
+        EXPECT_EQ(throughDirectory, c.expected) << c.what << " (directory)";
     }
 }
 
@@ -625,6 +694,7 @@ TEST(CompoundFileDamage, TruncatedFilesNeverMisread) {
             const std::string summary = Summary(OpenBytes(cut), data);
             EXPECT_EQ(summary.find('~'), std::string::npos)
                 << "shift " << shift << ", " << size << " bytes: " << summary;
+            EXPECT_EQ(DirectorySummary(OpenBytes(cut), data), summary) << "shift " << shift << ", " << size;
         }
     }
 }

@@ -260,7 +260,14 @@ std::string MetadataText(const std::string& bytes) {
     MemoryStream stream(bytes);
     mdextract ex(&stream, static_cast<uint32_t>(bytes.size()), true);
     std::string buffer(bytes.size() + 1, '\x7f');
-    return buffer.c_str() + ex.GetMetadataText(buffer.data());
+    const std::string copied = buffer.c_str() + ex.GetMetadataText(buffer.data());
+    // Written over the extractor's own text instead, it is the same text.
+    size_t start = 0;
+    const std::unique_ptr<char[]> own = ex.TakeMetadataText(start);
+    EXPECT_EQ(std::string(own.get() + start), copied);
+    EXPECT_EQ(ex.length, 0u);
+    EXPECT_STREQ(ex.GetText(nullptr, nullptr), "");
+    return copied;
 }
 
 TEST(ConfigExtract, MetadataTextStartsAfterAnAgreeingLengthPrefix) {

@@ -51,6 +51,8 @@ TEST(ConfigReport, ModuleIsTheRootsModuleStream) {
          "fail to open stream"},
         {"root that does not enumerate", [](FakeElement& r) { r.failEnumerate = true; }, std::nullopt,
          "fail to enumerate storage"},
+        {"storage of the module's name",
+         [&](FakeElement& r) { AddFakeStream(r, "MD Programm text/x", text); }, std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,58 +73,42 @@ TEST(ConfigWalk, NameNumberReadsTheNumberAfterNumberTheWayAtolDoes) {
         FakeElement root;
         root.children.push_back(testing::FakeStorageElement("x"));
         root.children.back().name = c.name;
-        MDNod rootNode(OpenFake(root), "f.md");
-        storage::ElementInfo info{c.name, storage::kTypeStorage, 0};
-        MDNod node(&rootNode, info);
+        auto tree = WalkFake(root);
+        ASSERT_EQ(tree->nodes.size(), 2u);
         std::string prefix = "untouched";
         SCOPED_TRACE(std::string(c.prefix) + " " + std::to_string(c.number));
-        EXPECT_EQ(node.NameNumber(&prefix), c.number);
+        EXPECT_EQ(tree->nodes[1]->NameNumber(&prefix), c.number);
         EXPECT_EQ(prefix, c.prefix);
     }
 }
 
-TEST(ConfigWalk, NodeConstructorsThrowTheStorageTexts) {
+TEST(ConfigWalk, ElementsAndRootsThatDoNotOpenGiveTheStorageTexts) {
     FakeElement root;
-    AddFakeStorage(root, "Closed").failOpen = true;
-    AddFakeStorage(root, "Unlisted").failEnumerate = true;
-    AddFakeStream(root, "Locked").failOpen = true;
     root.children.push_back(testing::FakeStreamElement("Справка"));
     root.children.back().type = 5;
     root.children.push_back(testing::FakeStreamElement(std::string(400, 'n')));
     root.children.back().type = 0;
-    MDNod rootNode(OpenFake(root), "f.md");
-
-    struct {
-        size_t child;
-        std::string text;
-    } cases[] = {
-        {0, "fail to open storage"},
-        {1, "fail to enumerate storage"},
-        {2, "fail to open stream"},
-        {3, testing::Cp("Справка") + " other  type"},
-        {4, std::string(300, 'n') + " other  type"}, // the name is cut to 300 bytes
-    };
-    for (const auto& c : cases) {
-        const FakeElement& e = root.children[c.child];
-        storage::ElementInfo info{e.name, e.type, 0};
-        try {
-            MDNod node(&rootNode, info);
-            ADD_FAILURE() << "no error for child " << c.child;
-        } catch (const KestaError& error) {
-            EXPECT_EQ(error.what(), c.text);
-            EXPECT_EQ(error.code(), ErrorCode::Damaged);
-        }
-    }
+    auto tree = WalkFake(root);
+    std::vector<std::string> details;
+    for (const Damage& d : tree->damage) details.push_back(d.detail);
+    EXPECT_EQ(details,
+              (std::vector<std::string>{testing::Cp("Справка") + " other  type",
+                                        std::string(300, 'n') + " other  type"})); // cut to 300 bytes
 
     FakeElement unlisted;
     unlisted.failEnumerate = true;
-    EXPECT_THROW(
-        try { MDNod node(OpenFake(unlisted), "f.md"); } catch (const KestaError& e) {
-            EXPECT_STREQ(e.what(), "fail to enumerate storage");
-            throw;
-        },
-        KestaError);
-    EXPECT_THROW(MDNod(std::unique_ptr<storage::Storage>(), "f.md"), KestaError);
+    struct {
+        std::unique_ptr<storage::Storage> root;
+        const char* text;
+    } roots[] = {{OpenFake(unlisted), "fail to enumerate storage"}, {nullptr, "fail to open storage"}};
+    for (auto& r : roots) {
+        MDObTree walked;
+        walked.Walk(std::move(r.root), "f.md");
+        EXPECT_TRUE(walked.nodes.empty());
+        ASSERT_TRUE(walked.rootError);
+        EXPECT_STREQ(walked.rootError->what(), r.text);
+        EXPECT_EQ(walked.rootError->code(), ErrorCode::Damaged);
+    }
 }
 
 // The root's error keeps the fixed text and tells the cause by its code.

@@ -211,15 +211,15 @@ size_t TreeAndModulesWork() {
     kesta::MDObTree tree;
     tree.Open(TheSetup().file, &captions);
     size_t bytes = TreeLines(tree, captions);
-    std::vector<kesta::storage::Stream*> streams;
+    std::vector<const kesta::MDNod*> streams;
     std::vector<uint32_t> sizes;
     for (const int32_t n : tree.moduleNumbers) {
         const kesta::ModuleSlots* slot = tree.slots.Find(n);
         if (!slot) continue;
         for (kesta::MDNod* node : {slot->moduleText, slot->formModule, slot->documentModule,
                                    slot->description, slot->groupFormModule})
-            if (node && node->type == kesta::storage::kTypeStream && node->stream) {
-                streams.push_back(node->stream.get());
+            if (node && node->IsStream()) {
+                streams.push_back(node);
                 sizes.push_back(node->size);
             }
     }
@@ -232,7 +232,8 @@ size_t TreeAndModulesWork() {
             uint64_t got = 0;
             {
                 std::lock_guard lock(readLock);
-                streams[i]->Read(in.data(), in.size(), got);
+                kesta::storage::ElementStream data = streams[i]->Data();
+                data.Read(in.data(), in.size(), got);
             }
             out.resize(std::max<size_t>(4096, 16 * got));
             z_stream zs{};

@@ -193,7 +193,7 @@ ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, Te
     m.path = source.path;
     m.kind = source.kind;
     MDNod* node = source.node;
-    if (!node || node->type != storage::kTypeStream || !node->stream) {
+    if (!node || !node->IsStream()) {
         m.readable = false;
         m.error = "на месте модуля в файле не поток";
         return m;
@@ -217,7 +217,8 @@ ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, Te
         take(*node->extractor);
         return m;
     }
-    LockedStream stream(*node->stream, readMutex);
+    storage::ElementStream data = node->Data();
+    LockedStream stream(data, readMutex);
     take(mdextract(&stream, node->size, !node->isModuleStream));
     return m;
 }
@@ -263,12 +264,10 @@ struct Stored {
 Stored ReadStored(const ModuleSource& source, std::mutex& readMutex) {
     Stored s;
     const MDNod* node = source.node;
-    if (!node || node->type != storage::kTypeStream || !node->stream || node->extractor ||
-        node->size > mdextract::kFirstReadSize)
-        return s;
+    if (!node || !node->IsStream() || node->extractor || node->size > mdextract::kFirstReadSize) return s;
     s.bytes.reset(new char[node->size + 1]);
     std::lock_guard lock(readMutex);
-    s.ok = node->stream->Read(s.bytes.get(), node->size, s.got);
+    s.ok = node->Data().Read(s.bytes.get(), node->size, s.got);
     return s;
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,14 +24,18 @@ public:
     // Constructs an object in place. When the constructor throws, nothing is
     // kept and the exception passes on.
     template <class... Args> T* Emplace(Args&&... args) {
-        if (used_ == kChunk || chunks_.empty()) {
-            chunks_.push_back(std::unique_ptr<Slot[]>(new Slot[kChunk]));
-            used_ = 0;
-        }
-        T* object = ::new (static_cast<void*>(chunks_.back()[used_].bytes)) T(std::forward<Args>(args)...);
+        if (chunks_.empty() || used_ == chunks_.back().capacity) AddChunk(kChunk);
+        T* object =
+            ::new (static_cast<void*>(chunks_.back().slots[used_].bytes)) T(std::forward<Args>(args)...);
         ++used_;
         ++size_;
         return object;
+    }
+
+    // Makes room for `count` more objects in one chunk, when they are known
+    // to come: one allocation for all of them.
+    void Reserve(size_t count) {
+        if (count > kChunk && (chunks_.empty() || chunks_.back().capacity - used_ < count)) AddChunk(count);
     }
 
     size_t Size() const { return size_; }
@@ -37,8 +43,9 @@ public:
     // Destroys every object, the latest first.
     void Clear() {
         for (size_t c = chunks_.size(); c-- > 0;) {
-            const size_t count = c + 1 == chunks_.size() ? used_ : kChunk;
-            for (size_t i = count; i-- > 0;) std::launder(reinterpret_cast<T*>(chunks_[c][i].bytes))->~T();
+            const size_t count = c + 1 == chunks_.size() ? used_ : chunks_[c].used;
+            for (size_t i = count; i-- > 0;)
+                std::launder(reinterpret_cast<T*>(chunks_[c].slots[i].bytes))->~T();
         }
         chunks_.clear();
         used_ = 0;
@@ -49,9 +56,55 @@ private:
     struct Slot {
         alignas(T) unsigned char bytes[sizeof(T)];
     };
-    std::vector<std::unique_ptr<Slot[]>> chunks_;
-    size_t used_ = 0;
+    struct Chunk {
+        std::unique_ptr<Slot[]> slots;
+        size_t capacity = 0;
+        size_t used = 0; // of a chunk that is no longer the last one
+    };
+    void AddChunk(size_t capacity) {
+        if (!chunks_.empty()) chunks_.back().used = used_;
+        chunks_.push_back({std::unique_ptr<Slot[]>(new Slot[capacity]), capacity, 0});
+        used_ = 0;
+    }
+    std::vector<Chunk> chunks_;
+    size_t used_ = 0; // of the last chunk
     size_t size_ = 0;
+};
+
+// Short texts (names) stored one after another in blocks that never move:
+// one allocation per block instead of one per text, and views that stay
+// valid until the arena is cleared or dies.
+class NameArena {
+public:
+    static constexpr size_t kBlock = size_t{1} << 16;
+
+    std::string_view Store(std::string_view text) {
+        if (text.empty()) return {};
+        char* at;
+        if (text.size() > kBlock) {
+            at = large_.emplace_back(new char[text.size()]).get();
+        } else {
+            if (blocks_.empty() || kBlock - used_ < text.size()) {
+                blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
+                used_ = 0;
+            }
+            at = blocks_.back().get() + used_;
+            used_ += text.size();
+        }
+        std::memcpy(at, text.data(), text.size());
+        return std::string_view(at, text.size());
+    }
+
+    void Clear() {
+        blocks_.clear();
+        large_.clear();
+        used_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_; // texts longer than a block, one each
+    size_t used_ = 0;
 };
 
 } // namespace kesta

@@ -1,14 +1,15 @@
 #include "config/ExternalReport.h"
 
+#include "config/KestaError.h"
 #include "config/MDNod.h"
 
 namespace kesta {
 
 namespace {
 
-std::optional<std::string> ReadModule(MDNod& root, std::vector<Damage>* damage) {
+std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Damage>* damage) {
     std::vector<Damage> found;
-    for (const storage::ElementInfo& lost : root.storage->LostElements()) {
+    for (const storage::ElementInfo& lost : file.LostElements()) {
         Damage& d = found.emplace_back();
         d.kind = DamageKind::UnreachableElement;
         d.place =
@@ -20,23 +21,26 @@ std::optional<std::string> ReadModule(MDNod& root, std::vector<Damage>* damage) 
         if (damage) *damage = std::move(found);
         return text;
     };
-    storage::ElementInfo element;
-    storage::Enumerator::Result result;
-    while ((result = root.enumerator->Next(element)) == storage::Enumerator::Result::Ok) {
-        if (element.name != MDNod::kModuleStreamName) continue;
-        MDNod module(&root, element);
-        const int64_t length = module.LoadText();
-        const mdextract& text = *module.extractor;
+    std::vector<storage::Directory::Element> children;
+    const storage::Enumerator::Result result = file.List(storage::Directory::kRoot, children);
+    for (const storage::Directory::Element& element : children) {
+        // A storage of the module's name holds no module: the stream may
+        // still come later.
+        if (element.name != MDNod::kModuleStreamName || element.type == storage::kTypeStorage) continue;
+        if (std::string failure = OpenElement(file, element); !failure.empty())
+            throw KestaError(ErrorCode::Damaged, failure);
+        storage::ElementStream data(file, element.handle, element.size);
+        const mdextract text(&data, static_cast<uint32_t>(element.size), false);
         if (text.damage != DamageKind::None) {
             Damage& d = found.emplace_back();
             d.kind = text.damage;
-            d.place = module.PlaceInFile();
+            d.place = ElementNameForMessage(element.name);
             d.size = text.size;
             d.bytesRead = text.bytesRead;
             d.textBytes = text.length;
             d.limit = text.limit;
         }
-        if (length <= 0) return done(std::nullopt);
+        if (text.length == 0) return done(std::nullopt);
         uint32_t size = 0;
         const char* bytes = text.GetText(nullptr, &size);
         return done(std::string(bytes, size));
@@ -51,14 +55,13 @@ std::optional<std::string> ReadModule(MDNod& root, std::vector<Damage>* damage) 
 } // namespace
 
 std::optional<std::string> ReadExternalReportModule(const std::string& path, std::vector<Damage>* damage) {
-    MDNod root(path);
-    return ReadModule(root, damage);
+    return ReadModule(*OpenCompoundDirectory(path), damage);
 }
 
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
-                                                    const std::string& path, std::vector<Damage>* damage) {
-    MDNod node(std::move(root), path);
-    return ReadModule(node, damage);
+                                                    const std::string& /*path*/,
+                                                    std::vector<Damage>* damage) {
+    return ReadModule(*OpenCompoundDirectory(std::move(root)), damage);
 }
 
 } // namespace kesta

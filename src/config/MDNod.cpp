@@ -1,5 +1,6 @@
 #include "config/MDNod.h"
 
+#include "config/ChunkPool.h"
 #include "config/KestaError.h"
 #include "platform/Cp1251.h"
 
@@ -67,77 +68,72 @@ ErrorCode CodeOf(storage::OpenResult::Cause cause) {
 
 std::string ElementNameForMessage(std::u16string_view name) { return cp1251::ToUtf8(NameForMessage(name)); }
 
-void MDNod::ConvertName() {
+void MDNod::SetName(std::u16string_view utf16, NameArena& arena) {
+    name = utf16;
+    ansiName = nullptr;
     ansiLength = -1;
-    if (name.size() > kMaxAnsiName) return;
+    if (utf16.size() > kMaxAnsiName) return ReadNumber();
+    char converted[kMaxAnsiName];
     size_t n = 0;
-    for (char16_t u : name) {
+    for (char16_t u : utf16) {
         if (u < 0x80) {
-            ansiName[n++] = static_cast<char>(u);
+            converted[n++] = static_cast<char>(u);
             continue;
         }
         const std::optional<unsigned char> b = cp1251::FromCodePoint(u);
-        if (!b) return;
-        ansiName[n++] = static_cast<char>(*b);
+        if (!b) return ReadNumber();
+        converted[n++] = static_cast<char>(*b);
     }
-    ansiName[n] = '\0';
+    ansiName = arena.Store(std::string_view(converted, n)).data();
     ansiLength = static_cast<int16_t>(n);
+    ReadNumber();
 }
 
-MDNod::MDNod(const std::string& path) {
-    name = cp1251::ToUtf16(cp1251::FromUtf8(path));
-    ConvertName();
+std::unique_ptr<storage::Directory> OpenCompoundDirectory(const std::string& path) {
     storage::OpenResult opened = storage::OpenCompoundFile(path);
     if (opened.status == storage::OpenResult::Status::NotCompound)
         throw KestaError(CodeOf(opened.cause), "Is not compound file", opened.detail);
     if (opened.status != storage::OpenResult::Status::Ok || !opened.root)
         throw KestaError(ErrorCode::Damaged, "fail to open storage", opened.detail);
-    OpenRoot(std::move(opened.root));
+    return OpenCompoundDirectory(std::move(opened.root));
 }
 
-MDNod::MDNod(std::unique_ptr<storage::Storage> root, const std::string& path) {
-    name = cp1251::ToUtf16(cp1251::FromUtf8(path));
-    ConvertName();
-    if (!root) throw KestaError(ErrorCode::Damaged, "fail to open storage");
-    OpenRoot(std::move(root));
-}
-
-void MDNod::OpenRoot(std::unique_ptr<storage::Storage> root) {
-    storage = std::move(root);
-    enumerator = storage->EnumElements();
-    if (!enumerator) throw KestaError(ErrorCode::Damaged, "fail to enumerate storage");
-}
-
-MDNod::MDNod(MDNod* parentNode, storage::ElementInfo element)
-    : type(element.type), size(static_cast<uint32_t>(element.size)), parent(parentNode) {
-    storage::Storage* container = parent ? parent->storage.get() : nullptr;
-    switch (type) {
-    case storage::kTypeStorage:
-        if (container) storage = container->OpenStorage(element);
-        if (!storage) throw KestaError(ErrorCode::Damaged, "fail to open storage");
-        enumerator = storage->EnumElements();
-        if (!enumerator) throw KestaError(ErrorCode::Damaged, "fail to enumerate storage");
-        break;
-    case storage::kTypeStream:
-        isModuleStream = element.name == kModuleStreamName;
-        if (container) stream = container->OpenStream(element);
-        if (!stream) throw KestaError(ErrorCode::Damaged, "fail to open stream");
-        break;
-    default: throw KestaError(ErrorCode::Damaged, NameForMessage(element.name) + " other  type");
+std::unique_ptr<storage::Directory> OpenCompoundDirectory(std::unique_ptr<storage::Storage> root) {
+    std::unique_ptr<storage::Directory> directory = storage::DirectoryOf(std::move(root));
+    if (!directory) throw KestaError(ErrorCode::Damaged, "fail to open storage");
+    switch (directory->Open(storage::Directory::kRoot)) {
+    case storage::Directory::Opened::Ok: break;
+    case storage::Directory::Opened::ListUnopened:
+        throw KestaError(ErrorCode::Damaged, "fail to enumerate storage");
+    default: throw KestaError(ErrorCode::Damaged, "fail to open storage");
     }
-    name = std::move(element.name);
-    ConvertName();
+    return directory;
 }
 
-MDNod::~MDNod() = default;
+std::string OpenElement(storage::Directory& directory, const storage::Directory::Element& element) {
+    if (element.type != storage::kTypeStorage && element.type != storage::kTypeStream)
+        return NameForMessage(element.name) + " other  type";
+    switch (directory.Open(element.handle)) {
+    case storage::Directory::Opened::Ok: return {};
+    case storage::Directory::Opened::StorageUnopened: return "fail to open storage";
+    case storage::Directory::Opened::ListUnopened: return "fail to enumerate storage";
+    case storage::Directory::Opened::StreamUnopened: return "fail to open stream";
+    }
+    return "fail to open storage";
+}
 
 int64_t MDNod::LoadText() {
-    if (type != storage::kTypeStream || !stream) return -int64_t{type};
-    if (!extractor) extractor = std::make_unique<mdextract>(stream.get(), size, !isModuleStream);
+    if (!IsStream()) return -int64_t{type};
+    if (!extractor) {
+        storage::ElementStream data = Data();
+        extractor = std::make_unique<mdextract>(&data, size, !isModuleStream);
+        extractor->stream = nullptr; // it was read whole and lives no longer
+    }
     return extractor->length;
 }
 
 int32_t MDNod::NameNumber(std::string* prefixOut) const {
+    if (!prefixOut) return number;
     if (ansiLength < 0) return -1;
     const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
     if (n.size() < 9) {
@@ -153,14 +149,19 @@ int32_t MDNod::NameNumber(std::string* prefixOut) const {
     return ReadDecimal(n.substr(at + 7));
 }
 
-bool MDNod::NameNumberOutOfRange() const {
-    if (ansiLength < 9) return false;
+void MDNod::ReadNumber() {
+    numberOutOfRange = false;
+    number = -1;
+    if (ansiLength < 0) return;
     const std::string_view n(ansiName, static_cast<size_t>(ansiLength));
+    number = -3;
+    if (n.size() < 9) return;
     const size_t at = n.find("_Number");
-    if (at == std::string_view::npos) return false;
+    number = -2;
+    if (at == std::string_view::npos) return;
     bool fits = true;
-    ReadDecimal(n.substr(at + 7), fits);
-    return !fits;
+    number = ReadDecimal(n.substr(at + 7), fits);
+    numberOutOfRange = !fits;
 }
 
 std::string MDNod::PlaceInFile() const {

@@ -60,15 +60,18 @@ constexpr CaptionRow kCategories[] = {
 };
 
 struct Captions {
-    // By key length, so that a key is compared with the few of its length.
-    std::array<std::vector<std::pair<std::string_view, std::string>>, MDObj::kKeySize + 1> categories;
+    // By key length and first byte, so that a key is compared with the one
+    // or two that could be it.
+    std::array<std::array<std::vector<std::pair<std::string_view, std::string>>, 256>, MDObj::kKeySize + 1>
+        categories;
     std::string base;
     std::string form, document, description, groupForm;
 
     Captions() {
         for (const CaptionRow& row : kCategories) {
             const std::string_view key = row.key;
-            categories[key.size()].emplace_back(key, cp1251::FromUtf8(row.caption));
+            categories[key.size()][static_cast<unsigned char>(key[0])].emplace_back(
+                key, cp1251::FromUtf8(row.caption));
         }
         base = cp1251::FromUtf8("База: ");
         form = cp1251::FromUtf8("Модуль формы");
@@ -78,8 +81,8 @@ struct Captions {
     }
 
     const std::string* Category(std::string_view key) const {
-        if (key.size() >= categories.size()) return nullptr;
-        for (const auto& [k, caption] : categories[key.size()])
+        if (key.empty() || key.size() >= categories.size()) return nullptr;
+        for (const auto& [k, caption] : categories[key.size()][static_cast<unsigned char>(key[0])])
             if (k == key) return &caption;
         return nullptr;
     }
@@ -102,8 +105,12 @@ constexpr int kImageDescription = 4;
 void ReadHeader(MDObj* record, const char* begin, const char* end) {
     if (record) record->header = std::string_view(begin, static_cast<size_t>(end - begin));
     if (!record || begin == end || *begin != '"') return;
-    auto quote = [end](const char* from) {
-        return static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+    // Keys and names are short: a plain loop finds their quotes sooner than
+    // a call to memchr would.
+    auto quote = [end](const char* from) -> const char* {
+        for (; from < end; ++from)
+            if (*from == '"') return from;
+        return nullptr;
     };
     const char* keyEnd = quote(begin + 1);
     if (!keyEnd) return;
@@ -147,6 +154,9 @@ void MDObTree::Reset() {
     metadataText.reset();
     nodes.clear();
     nodePool.Clear();
+    names.Clear();
+    directory.reset();
+    rootName.clear();
     current = nullptr;
     depth = 0;
     maxNumber = 0;
@@ -172,20 +182,37 @@ void MDObTree::Open(std::unique_ptr<storage::Storage> root, const std::string& p
 }
 
 void MDObTree::Walk(const std::string& path) {
-    WalkFrom([&] { return nodePool.Emplace(path); }, path);
+    WalkFrom([&] { return OpenCompoundDirectory(path); }, path);
 }
 
 void MDObTree::Walk(std::unique_ptr<storage::Storage> root, const std::string& path) {
-    WalkFrom([&] { return nodePool.Emplace(std::move(root), path); }, path);
+    WalkFrom([&] { return OpenCompoundDirectory(std::move(root)); }, path);
+}
+
+MDNod* MDObTree::AddNode(MDNod* parent, const storage::Directory::Element& element) {
+    MDNod* node = nodePool.Emplace();
+    node->file = directory.get();
+    node->parent = parent;
+    node->handle = element.handle;
+    node->type = element.type;
+    node->length = element.size;
+    node->size = static_cast<uint32_t>(element.size);
+    node->isModuleStream = element.type == storage::kTypeStream && element.name == MDNod::kModuleStreamName;
+    node->SetName(element.name, names);
+    nodes.push_back(node);
+    return node;
 }
 
 template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::string& path) {
     Reset();
     fileName = path;
     try {
-        nodes.push_back(openRoot());
+        directory = openRoot();
+        rootName = cp1251::ToUtf16(cp1251::FromUtf8(path));
+        AddNode(nullptr, {rootName, storage::kTypeStorage, 0, storage::Directory::kRoot});
     } catch (const KestaError& e) {
         rootError = e;
+        directory.reset();
     }
     auto tell = [this](DamageKind kind, std::string place, std::string detail = {}) -> Damage& {
         Damage& d = damage.emplace_back();
@@ -198,7 +225,7 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
         // A damaged file can hold any number of lost entries: the first ones
         // are told one by one, the rest as a count.
         constexpr size_t kLostTold = 1000;
-        const std::vector<storage::ElementInfo> lost = nodes[0]->storage->LostElements();
+        const std::vector<storage::ElementInfo> lost = directory->LostElements();
         for (size_t i = 0; i < lost.size() && i < kLostTold; ++i)
             tell(DamageKind::UnreachableElement, "«" + ElementNameForMessage(lost[i].name) +
                                                      "» (запись каталога " + std::to_string(lost[i].id) + ")")
@@ -213,32 +240,31 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     size_t levelBegin = 0;
     size_t levelEnd = nodes.size();
     int level = 0;
+    std::vector<storage::Directory::Element> children;
     for (; levelBegin < levelEnd && level < kMaxDepth; ++level) {
         for (size_t i = levelBegin; i < levelEnd; ++i) {
             MDNod* node = nodes[i];
-            if (!node->enumerator) continue;
-            storage::ElementInfo element;
-            storage::Enumerator::Result result = storage::Enumerator::Result::End;
-            while (nodes.size() < kMaxNodes &&
-                   (result = node->enumerator->Next(element)) == storage::Enumerator::Result::Ok) {
-                MDNod* child;
-                std::u16string name = element.name;
-                try {
-                    child = nodePool.Emplace(node, std::move(element));
-                } catch (const KestaError& e) {
+            if (node->type != storage::kTypeStorage) continue;
+            children.clear();
+            const storage::Enumerator::Result result = directory->List(node->handle, children);
+            for (size_t k = 0; k < children.size() && nodes.size() < kMaxNodes; ++k) {
+                const storage::Directory::Element& element = children[k];
+                if (std::string failure = OpenElement(*directory, element); !failure.empty()) {
                     // The element and everything below it are left out.
                     std::string place = node->PlaceInFile();
                     tell(DamageKind::ElementUnopened,
-                         (place.empty() ? place : place + "/") + ElementNameForMessage(name), e.what());
+                         (place.empty() ? place : place + "/") + ElementNameForMessage(element.name),
+                         std::move(failure));
                     continue;
                 }
+                const MDNod* child = AddNode(node, element);
                 if (child->NameNumberOutOfRange())
                     tell(DamageKind::NumberOutOfRange, child->PlaceInFile());
                 else
                     maxNumber = std::max(maxNumber, child->NameNumber());
-                nodes.push_back(child);
             }
-            if (result == storage::Enumerator::Result::Failed)
+            // A list cut short by the bound of nodes was not read to its end.
+            if (result == storage::Enumerator::Result::Failed && nodes.size() < kMaxNodes)
                 tell(DamageKind::ListUnreadable, node->PlaceInFile());
             if (nodes.size() >= kMaxNodes &&
                 (damage.empty() || damage.back().kind != DamageKind::TooManyElements))
@@ -249,7 +275,7 @@ template <class OpenRoot> void MDObTree::WalkFrom(OpenRoot openRoot, const std::
     }
     if (level == kMaxDepth)
         for (size_t i = levelBegin; i < levelEnd; ++i)
-            if (nodes[i]->enumerator) {
+            if (nodes[i]->type == storage::kTypeStorage) {
                 tell(DamageKind::TooDeep, nodes[i]->PlaceInFile()).limit = kMaxDepth;
                 break;
             }
@@ -317,12 +343,12 @@ void MDObTree::ReadTexts(TreeSink* treeView) {
     } else if (metadataNode->extractor->damage != DamageKind::None) {
         unread = "поток не читается";
     } else {
-        const int64_t length = metadataNode->LoadText();
-        metadataText.reset(new char[static_cast<size_t>(length) + 1]);
-        char* text = metadataText.get();
-        text[0] = '\0';
-        const size_t start = metadataNode->extractor->GetMetadataText(text);
-        ParseMetadata(text + start);
+        // The parser cuts the extractor's own text: the text is held once,
+        // and read again should anyone ask for it later.
+        size_t start = 0;
+        metadataText = metadataNode->extractor->TakeMetadataText(start);
+        metadataNode->extractor.reset();
+        ParseMetadata(metadataText.get() + start);
         if (objects.empty()) unread = "в потоке нет ни одной записи";
     }
     // A file with neither metadata nor modules, and nothing damaged, is no
@@ -358,7 +384,7 @@ void MDObTree::ListByStorageNames() {
         if (!named) continue;
         MDObj* record = recordPool.Emplace();
         record->parent = top;
-        record->SetKey(std::to_string(n));
+        record->SetKey(names.Store(std::to_string(n)));
         record->SetName(named->AnsiName().value_or(std::string_view()));
         objects.push_back(record);
     }
@@ -443,6 +469,13 @@ void MDObTree::ParseMetadata(char* text) {
     bool pending = false;
     const char* headerStart = text;
     const size_t length = std::strlen(text);
+    // A record takes at least a few bytes of text ("{}" and a separator): room
+    // for that many, up to a bound, is made at once, and only what is used
+    // is ever touched.
+    constexpr size_t kRoomAtOnce = size_t{1} << 16;
+    const size_t room = std::min(length / 4 + 1, kRoomAtOnce);
+    objects.reserve(room);
+    recordPool.Reserve(room);
 
     for (size_t i = NextBrace(text, 0, length); i < length; i = NextBrace(text, i + 1, length)) {
         const char c = text[i];

@@ -12,9 +12,10 @@
 // cannot be read at all, the tree lists the modules under the names of their
 // storages instead. Only std::bad_alloc escapes.
 //
-// The configuration owns its nodes (which hold the file open, read-only) and
-// its records; tree nodes filled through a TreeSink point at the records and
-// must not outlive the configuration.
+// The configuration owns the file's directory (which holds the file open,
+// read-only), its nodes (plain records over the directory's entries, names
+// converted once into one arena) and its records; tree nodes filled through a
+// TreeSink point at the records and must not outlive the configuration.
 #pragma once
 
 #include "config/ChunkPool.h"
@@ -82,16 +83,17 @@ public:
     static constexpr int kGlobalModuleNumber = 1;
 
     // Records, leaves and nodes are owned by the pools below.
-    std::vector<MDObj*> objects; // records, in the order of their "{"
-    std::vector<MDObj*> leaves;  // module leaves of the tree
-    std::vector<MDNod*> nodes;   // the root first, then breadth-first
-    MDObj* current = nullptr;    // parser state
-    int32_t depth = 0;           // parser state
-    int32_t maxNumber = 0;       // largest number after "_Number" below the root
-    ModuleSlotTable slots;       // indices 0 to maxNumber + 2
+    std::vector<MDObj*> objects;                   // records, in the order of their "{"
+    std::vector<MDObj*> leaves;                    // module leaves of the tree
+    std::unique_ptr<storage::Directory> directory; // the file, while it is open
+    std::vector<MDNod*> nodes;                     // the root first, then breadth-first
+    MDObj* current = nullptr;                      // parser state
+    int32_t depth = 0;                             // parser state
+    int32_t maxNumber = 0;                         // largest number after "_Number" below the root
+    ModuleSlotTable slots;                         // indices 0 to maxNumber + 2
     std::string_view globalText; // the global module's text (owned by its node); may be empty
     MDNod* metadataNode = nullptr;
-    std::unique_ptr<char[]> metadataText; // the parser's copy of the metadata text
+    std::unique_ptr<char[]> metadataText; // the metadata text, cut by the parser; records point into it
     std::string fileName;
     std::optional<KestaError> rootError; // why the file did not open, if it did not
     // What could not be read, or was read in part, so far (Walk, ReadTexts,
@@ -103,14 +105,18 @@ public:
 
 private:
     template <class OpenRoot> void WalkFrom(OpenRoot openRoot, const std::string& path);
+    MDNod* AddNode(MDNod* parent, const storage::Directory::Element& element);
     void ReadTexts(TreeSink* treeView);
     void ListByStorageNames();
     void Reset();
 
     bool modulesChecked = false;
 
-    // The storage behind nodes, objects and leaves: one allocation per chunk.
-    ChunkPool<MDNod, 16> nodePool;
+    // The storage behind nodes, their names, objects and leaves: one
+    // allocation per chunk.
+    std::u16string rootName; // the path, as the root's name
+    NameArena names;
+    ChunkPool<MDNod, 256> nodePool;
     ChunkPool<MDObj> recordPool;
     ChunkPool<MDObj> leafPool;
 };

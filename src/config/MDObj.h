@@ -16,16 +16,17 @@ public:
     static constexpr size_t kKeySize = 12;
     static constexpr size_t kNameSize = 64;
 
+    // First and second quoted value of the record's header, code page 1251:
+    // views into the text that the record was read from (or another text
+    // that outlives it). A leaf has neither.
     std::string_view Key() const { return key; }
     std::string_view Name() const { return name; }
     // Keeps the first kKeySize / kNameSize bytes of `value`.
-    void SetKey(std::string_view value);
-    void SetName(std::string_view value);
+    void SetKey(std::string_view value) { key = value.substr(0, kKeySize); }
+    void SetName(std::string_view value) { name = value.substr(0, kNameSize); }
 
-    // First and second quoted value of the record's header, zero-terminated,
-    // code page 1251. A leaf has neither.
-    char key[kKeySize + 1] = {};
-    char name[kNameSize + 1] = {};
+    std::string_view key;
+    std::string_view name;
     MDObj* parent = nullptr;           // the enclosing record; null at the outermost level
     TreeSink::Node treeNode = nullptr; // the node that shows it; null until the tree is filled
     MDNod* stream = nullptr;           // a leaf's module stream; null for records

@@ -242,8 +242,9 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
             // thread in memory.
             std::optional<mdextract> read;
             const mdextract* text = job.node->extractor.get();
-            if (!text && job.node->type == storage::kTypeStream && job.node->stream) {
-                LockedStream stream(*job.node->stream, readMutex);
+            if (!text && job.node->IsStream()) {
+                storage::ElementStream data = job.node->Data();
+                LockedStream stream(data, readMutex);
                 text = &read.emplace(&stream, job.node->size, !job.node->isModuleStream);
             }
             if (!text) {

@@ -216,20 +216,38 @@ size_t mdextract::MetadataTextStart(const char* t, size_t size) {
     return header;
 }
 
-size_t mdextract::GetMetadataText(char* buffer) const {
-    const char* from = text.get() + MetadataTextStart(text.get(), length);
-    const char* end = text.get() + length;
-    char* out = buffer;
+namespace {
+
+// Writes [from, end) without its zero bytes to `out` (which may be `from`
+// itself or lie before it), zero-terminated; returns the offset of the
+// first "{" in `out`, or of its terminator when there is none.
+size_t WriteMetadataText(const char* from, const char* end, char* out) {
+    char* const begin = out;
     while (from < end) {
         const char* zero = static_cast<const char*>(std::memchr(from, '\0', static_cast<size_t>(end - from)));
         const char* stop = zero ? zero : end;
-        std::memcpy(out, from, static_cast<size_t>(stop - from));
+        std::memmove(out, from, static_cast<size_t>(stop - from));
         out += stop - from;
         from = stop + 1;
     }
     *out = '\0';
-    const char* brace = static_cast<const char*>(std::memchr(buffer, '{', static_cast<size_t>(out - buffer)));
-    return brace ? static_cast<size_t>(brace - buffer) : static_cast<size_t>(out - buffer);
+    const char* brace = static_cast<const char*>(std::memchr(begin, '{', static_cast<size_t>(out - begin)));
+    return brace ? static_cast<size_t>(brace - begin) : static_cast<size_t>(out - begin);
+}
+
+} // namespace
+
+size_t mdextract::GetMetadataText(char* buffer) const {
+    return WriteMetadataText(text.get() + MetadataTextStart(text.get(), length), text.get() + length, buffer);
+}
+
+std::unique_ptr<char[]> mdextract::TakeMetadataText(size_t& start) {
+    char* own = text.get();
+    start = WriteMetadataText(own + MetadataTextStart(own, length), own + length, own);
+    std::unique_ptr<char[]> taken = std::move(text);
+    text.reset(new char[1]{});
+    length = 0;
+    return taken;
 }
 
 } // namespace kesta

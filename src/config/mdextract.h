@@ -72,6 +72,11 @@ public:
     // byte, is exactly the rest of the text; 0 when there is no such prefix.
     static size_t MetadataTextStart(const char* text, size_t length);
 
+    // The same text as GetMetadataText, written over the extractor's own
+    // text, which is handed over: the extractor is left with an empty text.
+    // `start` receives what GetMetadataText returns.
+    std::unique_ptr<char[]> TakeMetadataText(size_t& start);
+
     storage::Stream* stream = nullptr;
     std::unique_ptr<char[]> text;
     uint32_t bytesRead = 0;

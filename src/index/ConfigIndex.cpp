@@ -116,9 +116,10 @@ std::string ObjectName(const MDObj& leaf) {
     return names.empty() ? noun : noun + ' ' + names;
 }
 
-// The stream of a module node; null when the node is no stream.
-storage::Stream* StreamOf(const MDNod* node) {
-    return node && node->type == storage::kTypeStream && node->stream ? node->stream.get() : nullptr;
+// The stream of a module node; none when the node is no stream.
+std::optional<storage::ElementStream> StreamOf(const MDNod* node) {
+    if (!node || !node->IsStream()) return std::nullopt;
+    return node->Data();
 }
 
 // Inflates and scans a module whose stream was read into `packed`; `verdict`
@@ -267,7 +268,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
                 std::lock_guard lock(readMutex);
                 for (size_t k = 0; k < count; ++k) {
                     read[k] = false;
-                    storage::Stream* stream = StreamOf(nodes[first + k]);
+                    std::optional<storage::ElementStream> stream = StreamOf(nodes[first + k]);
                     if (!stream) continue;
                     try {
                         ModuleReader::ReadPacked(*stream, nodes[first + k]->size, packed[k]);

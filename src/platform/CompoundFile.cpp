@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
+#include <unordered_map>
 
 namespace kesta::storage {
 
@@ -99,8 +99,11 @@ private:
     std::shared_ptr<const std::vector<char>> bytes_;
 };
 
+// One directory entry as the reader keeps it: a plain record whose name lies
+// in the file's one array of names.
 struct Entry {
-    std::u16string name;
+    uint32_t nameAt = 0; // offset of the name in the array of names
+    uint8_t nameLength = 0;
     uint8_t type = 0;
     uint32_t parent = kNoEntry; // the storage whose child list holds the entry
     uint32_t left = kNoEntry;
@@ -110,10 +113,11 @@ struct Entry {
     uint64_t size = 0;
 };
 
-struct Children {
-    std::vector<uint32_t> ordered;        // in-order walk of the sibling tree
-    mutable std::vector<uint32_t> byName; // the same ids, stably sorted by name, made on first use
-    mutable std::once_flag sorted;
+// Where a storage's children lie in the one array of child ids: an in-order
+// walk of its sibling tree.
+struct ChildRange {
+    uint32_t begin = 0;
+    uint32_t count = 0;
 };
 
 // Remembers the sectors of one chain walk so that a sector met twice stops it.
@@ -166,9 +170,17 @@ public:
     static OpenResult Open(std::unique_ptr<Source> source);
 
     const Entry& EntryAt(uint32_t id) const { return entries_[id]; }
-    const std::vector<uint32_t>* ChildrenOf(uint32_t storage) const {
-        const int32_t index = childrenIndex_[storage];
-        return index < 0 ? nullptr : &children_[static_cast<size_t>(index)].ordered;
+    size_t EntryCount() const { return entries_.size(); }
+    std::u16string_view NameOf(uint32_t id) const {
+        return std::u16string_view(names_.data() + entries_[id].nameAt, entries_[id].nameLength);
+    }
+    // The children of a storage that a tree reached, in order; false for
+    // any other entry.
+    bool ChildrenOf(uint32_t storage, const uint32_t*& begin, const uint32_t*& end) const {
+        if (storage >= ranges_.size() || ranges_[storage].count == kNoEntry) return false;
+        begin = childIds_.data() + ranges_[storage].begin;
+        end = begin + ranges_[storage].count;
+        return true;
     }
     // The first child of `storage` named `name` with element type `type`.
     uint32_t FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const;
@@ -176,7 +188,7 @@ public:
     // otherwise the name is looked up.
     uint32_t ChildById(uint32_t storage, uint32_t id, const std::u16string& name, uint8_t type) const {
         if (id < entries_.size() && entries_[id].parent == storage && entries_[id].type == type &&
-            entries_[id].name == name)
+            NameOf(id) == name)
             return id;
         return FindChild(storage, name, type);
     }
@@ -197,10 +209,20 @@ private:
     }
     // The sectors of a table one after another, runs of consecutive sectors
     // read at once; a sector past the end of the file reads as `fill`.
-    std::vector<char> ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
+    struct Table {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        const char* data() const { return bytes.get(); }
+    };
+    Table ReadTableSectors(const std::vector<uint32_t>& sectors, unsigned char fill) const;
+    // The same for sectors[first, last), into `out`.
+    void ReadSectorsInto(const std::vector<uint32_t>& sectors, size_t first, size_t last, unsigned char fill,
+                         char* out) const;
     bool ReadHeader(const char* header, std::string& error);
     void ReadFat(const char* header);
     bool ReadDirectory(uint32_t start, std::string& error);
+    // One entry of the directory; its name is appended to names_.
+    Entry DecodeEntry(const char* raw);
     void ReadMiniFat(uint32_t start);
     void ReadMiniStreamChain();
     void BuildChildren();
@@ -216,28 +238,42 @@ private:
     std::vector<uint32_t> fat_;
     std::vector<uint32_t> miniFat_;
     std::vector<Entry> entries_;
+    std::vector<char16_t> names_;           // every entry's name, one after another
     std::vector<uint32_t> miniStreamChain_; // sectors of the root's stream
     uint64_t miniStreamSize_ = 0;           // bytes of it that can be read
-    std::vector<int32_t> childrenIndex_;    // per entry: index into children_, or -1
-    std::deque<Children> children_;
+    std::vector<ChildRange> ranges_;        // per entry; count kNoEntry for no list
+    std::vector<uint32_t> childIds_;
+    // Per storage, its children's ids stably sorted by name, made when a
+    // name is first looked up there.
+    mutable std::mutex byNameMutex_;
+    mutable std::unordered_map<uint32_t, std::vector<uint32_t>> byName_;
     std::vector<uint32_t> lost_;
 };
 
-std::vector<char> CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors,
-                                                 unsigned char fill) const {
-    std::vector<char> out(sectors.size() * sectorSize_, static_cast<char>(fill));
-    for (size_t i = 0; i < sectors.size();) {
+CompoundFile::Table CompoundFile::ReadTableSectors(const std::vector<uint32_t>& sectors,
+                                                   unsigned char fill) const {
+    Table out;
+    out.size = sectors.size() * sectorSize_;
+    out.bytes.reset(new char[out.size]); // every byte is read or filled
+    ReadSectorsInto(sectors, 0, sectors.size(), fill, out.bytes.get());
+    return out;
+}
+
+void CompoundFile::ReadSectorsInto(const std::vector<uint32_t>& sectors, size_t first, size_t last,
+                                   unsigned char fill, char* out) const {
+    for (size_t i = first; i < last;) {
         size_t j = i + 1;
-        if (sectors[i] < fileSectors_)
-            while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1) ++j;
+        char* at = out + (i - first) * sectorSize_;
         if (sectors[i] < fileSectors_) {
+            while (j < last && sectors[j] == sectors[j - 1] + 1) ++j;
             const size_t bytes = (j - i) * sectorSize_;
-            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), out.data() + i * sectorSize_, bytes);
-            if (got < bytes) std::memset(out.data() + i * sectorSize_ + got, fill, bytes - got);
+            const size_t got = source_->ReadAt(SectorOffset(sectors[i]), at, bytes);
+            if (got < bytes) std::memset(at + got, fill, bytes - got);
+        } else {
+            std::memset(at, fill, sectorSize_);
         }
         i = j;
     }
-    return out;
 }
 
 bool CompoundFile::ReadHeader(const char* header, std::string& error) {
@@ -286,8 +322,8 @@ void CompoundFile::ReadFat(const char* header) {
     // that reaches one is broken whatever the table says. A FAT sector listed
     // past the end of the file reads as free entries.
     if (fatSectors.size() > useful) fatSectors.resize(static_cast<size_t>(useful));
-    const std::vector<char> table = ReadTableSectors(fatSectors, 0xFF);
-    fat_.resize(std::min<size_t>(table.size() / 4, fileSectors_));
+    const Table table = ReadTableSectors(fatSectors, 0xFF);
+    fat_.resize(std::min<size_t>(table.size / 4, fileSectors_));
     for (size_t i = 0; i < fat_.size(); ++i) fat_[i] = Get32(table.data() + 4 * i);
 }
 
@@ -298,26 +334,17 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
         error = "the directory's first sector is invalid";
         return false;
     }
-    const std::vector<char> table = ReadTableSectors(chain, 0);
-    entries_.reserve(table.size() / kEntrySize);
-    for (size_t at = 0; at < table.size(); at += kEntrySize) {
-        const char* raw = table.data() + at;
-        Entry e;
-        e.type = static_cast<uint8_t>(raw[0x42]);
-        // The name's length counts bytes and the terminator; the name ends at
-        // the first zero unit in any case.
-        const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
-        for (size_t u = 0; u < units; ++u) {
-            const char16_t c = static_cast<char16_t>(Get16(raw + 2 * u));
-            if (c == 0) break;
-            e.name.push_back(c);
-        }
-        e.left = Get32(raw + 0x44);
-        e.right = Get32(raw + 0x48);
-        e.child = Get32(raw + 0x4C);
-        e.start = Get32(raw + 0x74);
-        e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
-        entries_.push_back(std::move(e));
+    const size_t perSector = sectorSize_ / kEntrySize;
+    entries_.reserve(chain.size() * perSector);
+    names_.reserve(chain.size() * perSector * 16);
+    // A block at a time, decoded while it is still in the cache.
+    const size_t blockSectors = (size_t{64} << 10) >> sectorShift_;
+    std::unique_ptr<char[]> block(new char[blockSectors * sectorSize_]);
+    for (size_t first = 0; first < chain.size(); first += blockSectors) {
+        const size_t last = std::min(chain.size(), first + blockSectors);
+        ReadSectorsInto(chain, first, last, 0, block.get());
+        for (size_t at = 0; at < (last - first) * sectorSize_; at += kEntrySize)
+            entries_.push_back(DecodeEntry(block.get() + at));
     }
     if (entries_[0].type != kTypeRoot) {
         error = "the first directory entry is not the root";
@@ -326,11 +353,32 @@ bool CompoundFile::ReadDirectory(uint32_t start, std::string& error) {
     return true;
 }
 
+Entry CompoundFile::DecodeEntry(const char* raw) {
+    Entry e;
+    e.type = static_cast<uint8_t>(raw[0x42]);
+    // The name's length counts bytes and the terminator; the name ends at
+    // the first zero unit in any case.
+    const size_t units = std::min<size_t>(Get16(raw + 0x40), 64) / 2;
+    size_t length = 0;
+    while (length < units && (raw[2 * length] | raw[2 * length + 1]) != 0) ++length;
+    e.nameAt = static_cast<uint32_t>(names_.size());
+    e.nameLength = static_cast<uint8_t>(length);
+    names_.resize(names_.size() + length);
+    char16_t* name = names_.data() + e.nameAt;
+    for (size_t u = 0; u < length; ++u) name[u] = static_cast<char16_t>(Get16(raw + 2 * u));
+    e.left = Get32(raw + 0x44);
+    e.right = Get32(raw + 0x48);
+    e.child = Get32(raw + 0x4C);
+    e.start = Get32(raw + 0x74);
+    e.size = fullSizes_ ? Get64(raw + 0x78) : Get32(raw + 0x78);
+    return e;
+}
+
 void CompoundFile::ReadMiniFat(uint32_t start) {
     std::vector<uint32_t> chain;
     FollowChain(fat_, start, fat_.size(), chain);
-    const std::vector<char> table = ReadTableSectors(chain, 0xFF);
-    miniFat_.resize(table.size() / 4);
+    const Table table = ReadTableSectors(chain, 0xFF);
+    miniFat_.resize(table.size / 4);
     for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = Get32(table.data() + 4 * i);
 }
 
@@ -360,19 +408,21 @@ void CompoundFile::WalkSiblingTree(uint32_t first, std::vector<bool>& claimed,
 }
 
 void CompoundFile::BuildChildren() {
-    childrenIndex_.assign(entries_.size(), -1);
+    ranges_.assign(entries_.size(), ChildRange{0, kNoEntry});
+    childIds_.reserve(entries_.size());
     std::vector<bool> claimed(entries_.size(), false);
     claimed[0] = true;
     std::vector<uint32_t> pending{0};
     for (size_t next = 0; next < pending.size(); ++next) {
         const uint32_t storage = pending[next];
-        Children kids;
-        WalkSiblingTree(entries_[storage].child, claimed, kids.ordered);
-        for (uint32_t id : kids.ordered)
+        const size_t begin = childIds_.size();
+        WalkSiblingTree(entries_[storage].child, claimed, childIds_);
+        for (size_t k = begin; k < childIds_.size(); ++k) {
+            const uint32_t id = childIds_[k];
             if (entries_[id].type == kTypeStorage) pending.push_back(id);
-        for (uint32_t id : kids.ordered) entries_[id].parent = storage;
-        childrenIndex_[storage] = static_cast<int32_t>(children_.size());
-        children_.emplace_back().ordered = std::move(kids.ordered);
+            entries_[id].parent = storage;
+        }
+        ranges_[storage] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(childIds_.size() - begin)};
     }
 
     // Elements in use that no tree reached were cut off by a damaged link.
@@ -411,21 +461,27 @@ void CompoundFile::BuildChildren() {
 }
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name, uint8_t type) const {
-    const int32_t index = childrenIndex_[storage];
-    if (index < 0) return kNoEntry;
-    const Children& kids = children_[static_cast<size_t>(index)];
+    const uint32_t* begin = nullptr;
+    const uint32_t* end = nullptr;
+    if (!ChildrenOf(storage, begin, end)) return kNoEntry;
     // Lookups by name are rare (the walk opens what it enumerated by id), so
-    // the sorted index is made only when one is asked for.
-    std::call_once(kids.sorted, [&] {
-        kids.byName = kids.ordered;
-        std::stable_sort(kids.byName.begin(), kids.byName.end(),
-                         [this](uint32_t a, uint32_t b) { return entries_[a].name < entries_[b].name; });
-    });
-    const std::vector<uint32_t>& byName = kids.byName;
-    auto it =
-        std::lower_bound(byName.begin(), byName.end(), name,
-                         [this](uint32_t id, const std::u16string& n) { return entries_[id].name < n; });
-    for (; it != byName.end() && entries_[*it].name == name; ++it)
+    // the sorted index is made only when one is asked for. Its vector never
+    // moves once made: the map's nodes stay where they are.
+    const std::vector<uint32_t>* sorted = nullptr;
+    {
+        std::lock_guard lock(byNameMutex_);
+        auto [it, fresh] = byName_.try_emplace(storage);
+        if (fresh) {
+            it->second.assign(begin, end);
+            std::stable_sort(it->second.begin(), it->second.end(),
+                             [this](uint32_t a, uint32_t b) { return NameOf(a) < NameOf(b); });
+        }
+        sorted = &it->second;
+    }
+    const std::u16string_view wanted = name;
+    auto it = std::lower_bound(sorted->begin(), sorted->end(), wanted,
+                               [this](uint32_t id, std::u16string_view n) { return NameOf(id) < n; });
+    for (; it != sorted->end() && NameOf(*it) == wanted; ++it)
         if (entries_[*it].type == type) return *it;
     return kNoEntry;
 }
@@ -510,22 +566,72 @@ private:
 
 class CompoundEnumerator final : public Enumerator {
 public:
-    CompoundEnumerator(std::shared_ptr<const CompoundFile> file, const std::vector<uint32_t>* ids)
-        : file_(std::move(file)), ids_(ids) {}
+    CompoundEnumerator(std::shared_ptr<const CompoundFile> file, const uint32_t* begin, const uint32_t* end)
+        : file_(std::move(file)), next_(begin), end_(end) {}
     Result Next(ElementInfo& out) override {
-        if (next_ >= ids_->size()) return Result::End;
-        const Entry& e = file_->EntryAt((*ids_)[next_++]);
-        out.name = e.name;
+        if (next_ == end_) return Result::End;
+        const uint32_t id = *next_++;
+        const Entry& e = file_->EntryAt(id);
+        out.name = file_->NameOf(id);
         out.type = e.type;
         out.size = e.type == kTypeStorage ? 0 : e.size;
-        out.id = (*ids_)[next_ - 1];
+        out.id = id;
         return Result::Ok;
     }
 
 private:
     std::shared_ptr<const CompoundFile> file_;
-    const std::vector<uint32_t>* ids_;
-    size_t next_ = 0;
+    const uint32_t* next_;
+    const uint32_t* end_;
+};
+
+// The directory of a compound file: its entries as they are, a storage's
+// list straight from the array of child ids, a stream read by its entry.
+class CompoundDirectory final : public Directory {
+public:
+    CompoundDirectory(std::shared_ptr<const CompoundFile> file, uint32_t root)
+        : file_(std::move(file)), root_(root) {}
+    Opened Open(Handle element) override {
+        const uint32_t id = IdOf(element);
+        if (id >= file_->EntryCount()) return Opened::StorageUnopened;
+        const uint8_t type = file_->EntryAt(id).type;
+        if (type == kTypeStream) return Opened::Ok;
+        const uint32_t* begin = nullptr;
+        const uint32_t* end = nullptr;
+        return file_->ChildrenOf(id, begin, end) ? Opened::Ok : Opened::ListUnopened;
+    }
+    Enumerator::Result List(Handle storage, std::vector<Element>& out) override {
+        const uint32_t* begin = nullptr;
+        const uint32_t* end = nullptr;
+        if (!file_->ChildrenOf(IdOf(storage), begin, end)) return Enumerator::Result::Failed;
+        out.reserve(out.size() + static_cast<size_t>(end - begin));
+        for (const uint32_t* id = begin; id != end; ++id) {
+            const Entry& e = file_->EntryAt(*id);
+            out.push_back({file_->NameOf(*id), e.type, e.type == kTypeStorage ? 0 : e.size, *id});
+        }
+        return Enumerator::Result::End;
+    }
+    bool Read(Handle stream, char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        return file_->ReadStream(IdOf(stream), buffer, count, bytesRead);
+    }
+    std::vector<ElementInfo> LostElements() const override {
+        std::vector<ElementInfo> out;
+        if (root_ != 0) return out;
+        for (uint32_t id : file_->Lost()) {
+            const Entry& e = file_->EntryAt(id);
+            out.push_back(
+                {std::u16string(file_->NameOf(id)), e.type, e.type == kTypeStorage ? 0 : e.size, id});
+        }
+        return out;
+    }
+
+private:
+    // No child is ever entry 0 (the root entry), so the handle of the root
+    // can stand for whichever storage this directory starts from.
+    uint32_t IdOf(Handle handle) const { return handle == kRoot ? root_ : handle; }
+
+    std::shared_ptr<const CompoundFile> file_;
+    uint32_t root_;
 };
 
 class CompoundStorage final : public Storage {
@@ -553,18 +659,16 @@ public:
         return std::make_unique<CompoundStream>(file_, child);
     }
     std::vector<ElementInfo> LostElements() const override {
-        std::vector<ElementInfo> out;
-        if (id_ != 0) return out;
-        for (uint32_t id : file_->Lost()) {
-            const Entry& e = file_->EntryAt(id);
-            out.push_back({e.name, e.type, e.type == kTypeStorage ? 0 : e.size, id});
-        }
-        return out;
+        return CompoundDirectory(file_, id_).LostElements();
     }
     std::unique_ptr<Enumerator> EnumElements() override {
-        const std::vector<uint32_t>* ids = file_->ChildrenOf(id_);
-        if (!ids) return nullptr;
-        return std::make_unique<CompoundEnumerator>(file_, ids);
+        const uint32_t* begin = nullptr;
+        const uint32_t* end = nullptr;
+        if (!file_->ChildrenOf(id_, begin, end)) return nullptr;
+        return std::make_unique<CompoundEnumerator>(file_, begin, end);
+    }
+    std::unique_ptr<Directory> OwnDirectory() const override {
+        return std::make_unique<CompoundDirectory>(file_, id_);
     }
 
 private:

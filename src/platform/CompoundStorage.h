@@ -1,11 +1,13 @@
 // Read-only access to compound files (the published MS-CFB format): a tree of
 // storages (folders) and streams (files) inside one file.
 //
-// The interface mirrors what the configuration walk needs of structured storage:
-// open the root, enumerate a storage's children one at a time, open a child
-// storage or stream by name, read a stream whole. It is abstract so that tests
-// can fake failures (a child that fails to open, an enumeration that fails, an
-// element of another type) without crafting broken files.
+// Storage mirrors structured storage: open the root, enumerate a storage's
+// children one at a time, open a child storage or stream by name, read a
+// stream whole. It is abstract so that tests can fake failures (a child that
+// fails to open, an enumeration that fails, an element of another type)
+// without crafting broken files. Directory is what the configuration walk
+// uses: the same elements as plain records by handle, with the same points of
+// failure; a compound file gives its own, anything else is adapted.
 //
 // Nothing here ever writes to a file. Failures are reported by return values;
 // the node layer above turns them into the error texts users see.
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta::storage {
@@ -50,6 +53,8 @@ public:
     virtual Result Next(ElementInfo& out) = 0;
 };
 
+class Directory;
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -75,7 +80,72 @@ public:
     // with the topmost element of each part cut off, in directory order
     // (`id` is the directory index); every other storage answers nothing.
     virtual std::vector<ElementInfo> LostElements() const { return {}; }
+
+    // The directory behind a compound file's root, sharing its file; null for
+    // any other storage (see DirectoryOf).
+    virtual std::unique_ptr<Directory> OwnDirectory() const { return nullptr; }
 };
+
+// The elements of a whole file as plain records, for a walk that opens no
+// object per element. A handle names an element the way the file's reader
+// knows it (for a compound file: its directory index); a listing hands out
+// each child's handle, and what is asked of an element later is asked by it.
+// Names are views into the directory's own storage and stay valid while it
+// lives. A stream's bytes are read only when they are asked for.
+class Directory {
+public:
+    using Handle = uint32_t;
+    static constexpr Handle kRoot = 0;
+
+    struct Element {
+        std::u16string_view name;
+        int32_t type = 0;
+        uint64_t size = 0; // stream length in bytes; 0 for storages
+        Handle handle = 0;
+    };
+
+    // What opening an element gives: Ok, or the step that failed.
+    enum class Opened { Ok, StorageUnopened, ListUnopened, StreamUnopened };
+
+    virtual ~Directory() = default;
+    // Opens the root or an element that a listing delivered: a storage and
+    // its list of children, or a stream. Only opened elements may be listed
+    // or read.
+    virtual Opened Open(Handle element) = 0;
+    // Appends the children of the opened storage `storage` to `out`, in the
+    // order of the storage's enumerator. Failed when the list breaks part way
+    // (the children before the break are appended), else End.
+    virtual Enumerator::Result List(Handle storage, std::vector<Element>& out) = 0;
+    // Reads up to `count` bytes from the start of the opened stream `stream`,
+    // as Stream::Read does.
+    virtual bool Read(Handle stream, char* buffer, uint64_t count, uint64_t& bytesRead) = 0;
+    // The elements that no storage's tree reaches, as Storage::LostElements
+    // of the root gives them.
+    virtual std::vector<ElementInfo> LostElements() const = 0;
+};
+
+// One stream element of a directory, made on the stack when its bytes are
+// read. The directory is not owned.
+class ElementStream final : public Stream {
+public:
+    ElementStream(Directory& directory, Directory::Handle handle, uint64_t size)
+        : directory_(directory), handle_(handle), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
+        return directory_.Read(handle_, buffer, count, bytesRead);
+    }
+
+private:
+    Directory& directory_;
+    Directory::Handle handle_;
+    uint64_t size_;
+};
+
+// The directory of the file or fake that `root` belongs to, with `root` as its
+// root. A compound file's root gives its own table of entries; any other
+// storage (a test's fake) is adapted through the calls of Storage, which it
+// keeps open. Null when `root` is null.
+std::unique_ptr<Directory> DirectoryOf(std::unique_ptr<Storage> root);
 
 struct OpenResult {
     enum class Status { Ok, NotCompound, Failed };
