@@ -4,6 +4,8 @@
 //
 // - Floor_Inflate: zlib inflates every module stream (held in memory) into a
 //   buffer of each thread's own; nothing is written.
+// - Floor_InflateAndWrite: both on each thread, item by item (module i
+//   inflated, file i written): the least an export does.
 // - Floor_WriteFiles: makes the export's folders and files with the very
 //   bytes the export writes (each file one open, one write, one close),
 //   without reading or inflating anything: what the file system costs.
@@ -88,25 +90,27 @@ Packed LoadPacked(const std::string& file) {
     return p;
 }
 
+// Module i inflated into a buffer of the thread's own; its length.
+size_t InflateOne(const Packed& p, size_t i) {
+    thread_local std::vector<char> out;
+    if (out.size() < p.largestText + 1) out.resize(p.largestText + 1);
+    const std::string& packed = p.modules[i];
+    z_stream zs{};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    inflateInit2(&zs, -15);
+    inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    return zs.total_out;
+}
+
 size_t InflateAll(const Packed& p, unsigned threads) {
     std::atomic<size_t> total{0};
     kesta::RunOnThreads(
         p.modules.size(), threads,
-        [&](size_t i) {
-            thread_local std::vector<char> out;
-            if (out.size() < p.largestText + 1) out.resize(p.largestText + 1);
-            const std::string& packed = p.modules[i];
-            z_stream zs{};
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-            zs.avail_in = static_cast<uInt>(packed.size());
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = static_cast<uInt>(out.size());
-            inflateInit2(&zs, -15);
-            inflate(&zs, Z_FINISH);
-            total.fetch_add(zs.total_out, std::memory_order_relaxed);
-            inflateEnd(&zs);
-        },
-        16);
+        [&](size_t i) { total.fetch_add(InflateOne(p, i), std::memory_order_relaxed); }, 16);
     return total;
 }
 
@@ -136,7 +140,9 @@ Tree ReadTree(const fs::path& dir) {
     return t;
 }
 
-bool WriteTree(const Tree& t, const std::string& dir, unsigned threads) {
+// Writes `t` into the new folder `dir`; with `packed`, each thread also
+// inflates module i as it writes file i.
+bool WriteTree(const Tree& t, const std::string& dir, unsigned threads, const Packed* packed = nullptr) {
     if (::mkdir(dir.c_str(), 0755) != 0) return false;
     std::atomic<bool> ok{true};
     for (const auto& level : t.foldersByDepth)
@@ -149,6 +155,7 @@ bool WriteTree(const Tree& t, const std::string& dir, unsigned threads) {
     kesta::RunOnThreads(
         t.files.size(), threads,
         [&](size_t i) {
+            if (packed && i < packed->modules.size()) benchmark::DoNotOptimize(InflateOne(*packed, i));
             const auto& [name, bytes] = t.files[i];
             const int fd = ::open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -199,9 +206,15 @@ std::string FreshFolder(const std::string& base, const std::string& what) {
     return base + "/" + what + "-" + std::to_string(run++);
 }
 
-enum class Work { Inflate, WriteFiles, Export };
+enum class Work { Inflate, WriteFiles, InflateAndWrite, Export };
 const char* Name(Work w) {
-    return w == Work::Inflate ? "Floor_Inflate" : w == Work::WriteFiles ? "Floor_WriteFiles" : "Export";
+    switch (w) {
+    case Work::Inflate: return "Floor_Inflate";
+    case Work::WriteFiles: return "Floor_WriteFiles";
+    case Work::InflateAndWrite: return "Floor_InflateAndWrite";
+    case Work::Export: break;
+    }
+    return "Export";
 }
 
 // One run of `work` into `out` (nothing is written by the inflate floor);
@@ -210,7 +223,9 @@ bool RunOnce(Work work, unsigned threads, const std::string& out, std::string& e
     switch (work) {
     case Work::Inflate: benchmark::DoNotOptimize(InflateAll(PackedModules(), threads)); return true;
     case Work::WriteFiles:
-        if (!WriteTree(Reference(), out, threads)) error = "the floor could not write its files";
+    case Work::InflateAndWrite:
+        if (!WriteTree(Reference(), out, threads, work == Work::InflateAndWrite ? &PackedModules() : nullptr))
+            error = "the floor could not write its files";
         return error.empty();
     case Work::Export: {
         Opened& o = Configuration();
@@ -276,7 +291,8 @@ int ColdProcess(char** argv) {
     Where().file = argv[4];
     Where().reference = argv[5];
     if (work == Work::Inflate) PackedModules();
-    if (work == Work::WriteFiles) Reference();
+    if (work == Work::WriteFiles || work == Work::InflateAndWrite) Reference();
+    if (work == Work::InflateAndWrite) PackedModules();
     if (work == Work::Export) Configuration();
     std::string error;
     const auto start = Clock::now();
@@ -309,7 +325,7 @@ void Register(std::vector<kesta::bench::Ratio>& ratios) {
             ->Iterations(1)
             ->Repetitions(3);
         for (const std::string fsName : {"tmpfs", "disk"}) {
-            for (Work work : {Work::WriteFiles, Work::Export}) {
+            for (Work work : {Work::WriteFiles, Work::InflateAndWrite, Work::Export}) {
                 const std::string label = Label(work, fsName, threads);
                 benchmark::RegisterBenchmark(label.c_str(), Warm, work, threads, fsName)
                     ->Unit(benchmark::kMillisecond)
@@ -323,9 +339,11 @@ void Register(std::vector<kesta::bench::Ratio>& ratios) {
             }
             const std::string exported = Label(Work::Export, fsName, threads);
             const std::string written = Label(Work::WriteFiles, fsName, threads);
+            const std::string both = Label(Work::InflateAndWrite, fsName, threads);
             for (const std::string cold : {"", "Cold/"}) {
                 ratios.push_back({cold + exported, cold + floor, fsName == "tmpfs" ? 1.5 : 0});
                 ratios.push_back({cold + exported, cold + written, 0});
+                ratios.push_back({cold + exported, cold + both, 1.5});
             }
         }
     }

@@ -52,8 +52,10 @@ private:
     std::set<std::string> used_;
 };
 
+// Paths are UTF-8, relative to the export's folder, '/' between names: made
+// into the system's paths on the threads that use them.
 struct Folder {
-    fs::path path;
+    std::string path;
     int parent = -1; // index of the enclosing folder; -1 for the export's root
     int depth = 0;
     bool made = false; // set once, under the folder's once_flag
@@ -61,7 +63,7 @@ struct Folder {
 };
 
 struct Job {
-    fs::path file;
+    std::string file;
     MDNod* node = nullptr; // the module's stream node
     int folder = -1;
 };
@@ -171,27 +173,30 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     // "База: ..." nodes) stand for `dir` itself.
     const std::string globalName = cp1251::ToUtf8(cp1251::FromUtf8("Глобальный модуль"));
     using Item = CaptionTree::Item;
-    std::unordered_map<const Item*, Siblings> siblings; // by folder item; null: `dir`
     std::unordered_map<const Item*, int> folderOf;
     std::vector<Folder> folders;
+    std::vector<Siblings> siblings(1); // by folder index + 1: `dir` first
     std::vector<Job> jobs;
-    siblings[nullptr].Take(globalName, ".txt");
+    auto namesIn = [&](int folder) -> Siblings& { return siblings[static_cast<size_t>(folder + 1)]; };
+    auto pathIn = [&](int folder, const std::string& name) {
+        return folder < 0 ? name : folders[static_cast<size_t>(folder)].path + "/" + name;
+    };
+    const std::string globalFile = namesIn(-1).Take(globalName, ".txt");
     if (const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
         global && global->moduleText)
-        jobs.push_back({dir / Part(globalName + ".txt"), global->moduleText, -1});
+        jobs.push_back({globalFile, global->moduleText, -1});
 
     // The folder of a non-top-level item, named on first use.
     auto folderIndex = [&](const Item* item, auto& self) -> int {
         if (!item->parent) return -1;
         if (auto it = folderOf.find(item); it != folderOf.end()) return it->second;
         const int parent = self(item->parent, self);
-        const Item* parentKey = item->parent->parent ? item->parent : nullptr;
         Folder folder;
-        folder.path = (parent < 0 ? dir : folders[static_cast<size_t>(parent)].path) /
-                      Part(siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item->caption))));
+        folder.path = pathIn(parent, namesIn(parent).Take(SafeFileName(cp1251::ToUtf8(item->caption))));
         folder.parent = parent;
         folder.depth = parent < 0 ? 0 : folders[static_cast<size_t>(parent)].depth + 1;
         folders.push_back(std::move(folder));
+        siblings.emplace_back();
         return folderOf[item] = static_cast<int>(folders.size() - 1);
     };
     captions.ForEach([&](const Item& item, int level) {
@@ -204,11 +209,9 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
             return;
         }
         const int folder = folderIndex(item.parent, folderIndex);
-        const Item* parentKey = item.parent->parent ? item.parent : nullptr;
         const std::string name =
-            siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
-        const fs::path& base = folder < 0 ? dir : folders[static_cast<size_t>(folder)].path;
-        jobs.push_back({base / Part(name), item.data->stream, folder});
+            namesIn(folder).Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
+        jobs.push_back({pathIn(folder, name), item.data->stream, folder});
     });
 
     // Each folder is made once, by the first thread that has a module for
@@ -220,7 +223,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         if (index < 0) return true;
         Folder& f = folders[static_cast<size_t>(index)];
         std::call_once(folderOnce[static_cast<size_t>(index)],
-                       [&] { f.made = self(f.parent, self) && MakeFolder(f.path, f.error); });
+                       [&] { f.made = self(f.parent, self) && MakeFolder(dir / Part(f.path), f.error); });
         return f.made;
     };
 
@@ -290,13 +293,13 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
                 } else if (!folderMade) {
                     jobError = "папка не создана";
                 } else {
-                    ok = WriteText(job.file, text, w.utf8, jobError);
+                    ok = WriteText(dir / Part(job.file), text, w.utf8, jobError);
                 }
                 std::lock_guard lock(reportMutex);
                 if (damage) report.damage.push_back(std::move(*damage));
                 if (!ok) {
                     ++report.failedModules;
-                    report.errors.push_back(Display(dir, job.file) + ": " + jobError);
+                    report.errors.push_back(job.file + ": " + jobError);
                 } else if (readable) {
                     ++report.files;
                 }
@@ -304,7 +307,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         },
         2);
     for (const Folder& f : folders)
-        if (!f.error.empty()) report.errors.push_back(Display(dir, f.path) + ": " + f.error);
+        if (!f.error.empty()) report.errors.push_back(f.path + ": " + f.error);
     // The lines start with the file names: in the order of names, and lines
     // equal in that order by their bytes, whatever order the threads met them in.
     std::vector<std::pair<std::string, std::string>> keyed;
