@@ -56,8 +56,7 @@ private:
 // into the system's paths on the threads that use them.
 struct Folder {
     std::string path;
-    int parent = -1; // index of the enclosing folder; -1 for the export's root
-    int depth = 0;
+    int parent = -1;   // index of the enclosing folder; -1 for the export's root
     bool made = false; // set once, under the folder's once_flag
     std::string error;
 };
@@ -194,7 +193,6 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         Folder folder;
         folder.path = pathIn(parent, namesIn(parent).Take(SafeFileName(cp1251::ToUtf8(item->caption))));
         folder.parent = parent;
-        folder.depth = parent < 0 ? 0 : folders[static_cast<size_t>(parent)].depth + 1;
         folders.push_back(std::move(folder));
         siblings.emplace_back();
         return folderOf[item] = static_cast<int>(folders.size() - 1);
