@@ -225,10 +225,10 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         return f.made;
     };
 
-    // A thread takes a few modules at a time and reads them from the file
-    // under one lock (the file is read by one thread at a time); it inflates
-    // and writes them outside the lock, into buffers it keeps for the next
-    // modules.
+    // A thread takes a few modules at a time and reads them from the file,
+    // under one lock unless the streams may be read by several threads at
+    // once; it inflates and writes them outside the lock, into buffers it
+    // keeps for the next modules.
     constexpr size_t kBatch = 8;
     struct Worker {
         StreamBytes read[kBatch];
@@ -243,13 +243,18 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
             Worker& w = workers[worker];
             const size_t first = batch * kBatch, count = std::min(kBatch, jobs.size() - first);
             bool fresh[kBatch] = {};
+            bool inParallel = true;
+            for (size_t k = 0; k < count; ++k) {
+                const MDNod* node = jobs[first + k].node;
+                fresh[k] = !node->extractor && node->type == storage::kTypeStream && node->stream;
+                inParallel = inParallel && (!fresh[k] || node->stream->ReadsInParallel());
+            }
             {
-                std::lock_guard lock(readMutex);
-                for (size_t k = 0; k < count; ++k) {
-                    const MDNod* node = jobs[first + k].node;
-                    fresh[k] = !node->extractor && node->type == storage::kTypeStream && node->stream;
-                    if (fresh[k]) ReadStreamBytes(*node->stream, node->size, w.read[k]);
-                }
+                std::unique_lock lock(readMutex, std::defer_lock);
+                if (!inParallel) lock.lock();
+                for (size_t k = 0; k < count; ++k)
+                    if (fresh[k])
+                        ReadStreamBytes(*jobs[first + k].node->stream, jobs[first + k].node->size, w.read[k]);
             }
             for (size_t k = 0; k < count; ++k) {
                 const Job& job = jobs[first + k];

@@ -502,6 +502,9 @@ public:
     bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
         return file_->ReadStream(id_, buffer, count, bytesRead);
     }
+    // The file's tables are read when it opens and only read afterwards; the
+    // bytes come from reads at an offset (a file's pread, or memory).
+    bool ReadsInParallel() const override { return true; }
 
 private:
     std::shared_ptr<const CompoundFile> file_;

@@ -39,6 +39,9 @@ public:
     // Returns false when the stream's data cannot be read (a broken chain, a
     // sector past the end of the file); `bytesRead` then holds what was read.
     virtual bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) = 0;
+    // True when Read may run on several threads at once, on this stream and
+    // on the other streams of its file; otherwise callers read one at a time.
+    virtual bool ReadsInParallel() const { return false; }
 };
 
 class Enumerator {
