@@ -1,12 +1,12 @@
-// Opening and exporting a generated configuration of 5,000 metadata objects
-// (about 22,000 compound file elements, 6,000 modules), each against floors
-// measured in the same run: reading the file's bytes and libgsf walking it for
-// the opening, zlib inflating the same module streams for the export. Opening
-// is measured again on a dense variant (the same elements and records, modules
-// cut to a tenth), against its bytes and against a floor that also writes one
-// plain record per element and record; and each opening once more cold, the
-// first in a fresh process. Peak memory of one opening and one export is
-// measured in a child process each.
+// Opening a generated configuration of 5,000 metadata objects (about 22,000
+// compound file elements, 6,000 modules), against floors measured in the same
+// run: reading the file's bytes and libgsf walking it, zlib inflating the same
+// module streams for the check of every module. Opening is measured again on a
+// dense variant (the same elements and records, modules cut to a tenth),
+// against its bytes and against a floor that also writes one plain record per
+// element and record; and each opening once more cold, the first in a fresh
+// process. Peak memory of one opening and one export is measured in a child
+// process each; the export's times are in export_bench.
 #include "GeneratedConfiguration.h"
 #include "ModuleGenerator.h"
 #include "RatioReporter.h"
@@ -218,32 +218,6 @@ void Floor_InflateModules(benchmark::State& state) {
     state.counters["text_MB"] = static_cast<double>(Data().textBytes) / 1e6;
 }
 
-// Where the export goes: a memory file system when there is one, so that the
-// figure is the program's and not the disk's (Export_Disk shows the disk).
-std::string& MemoryDir() {
-    static std::string dir;
-    return dir;
-}
-
-void ExportWith(benchmark::State& state, unsigned threads, const std::string& base) {
-    kesta::MDObTree tree;
-    kesta::CaptionTree captions;
-    tree.Open(Data().file, &captions);
-    const std::string out = base + "/export-" + std::to_string(threads);
-    kesta::ExportModules(tree, captions, out, threads); // folders made once, outside the timing
-    size_t files = 0;
-    for (auto _ : state) {
-        const kesta::ExportReport report = kesta::ExportModules(tree, captions, out, threads);
-        files = report.files;
-        if (!report.errors.empty()) state.SkipWithError(report.errors.front().c_str());
-    }
-    state.counters["files"] = static_cast<double>(files);
-}
-
-void Export(benchmark::State& state) { ExportWith(state, 0, MemoryDir()); }
-void Export_OneThread(benchmark::State& state) { ExportWith(state, 1, MemoryDir()); }
-void Export_Disk(benchmark::State& state) { ExportWith(state, 0, Data().dir); }
-
 BENCHMARK(Floor_ReadFileBytes)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_ReadFileBytesWarm)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_LibgsfWalk)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -254,9 +228,6 @@ BENCHMARK(Floor_ReadFileAndRecords_Dense)->Unit(benchmark::kMillisecond)->Repeti
 BENCHMARK(Open_Dense)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_InflateModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(OpenAndCheckModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(Export_OneThread)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(Export_Disk)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Peak resident size of a child process that runs `work` once, in MiB; and
 // the same for a child that does nothing, to subtract.
@@ -342,10 +313,6 @@ int main(int argc, char** argv) {
             g.largestText = std::max<size_t>(g.largestText, text.length);
         }
     }
-    char memoryPattern[] = "/dev/shm/kesta-config-bench-XXXXXX";
-    MemoryDir() = mkdtemp(memoryPattern) ? memoryPattern : g.dir;
-    std::printf("export to %s (Export, Export_OneThread) and %s (Export_Disk)\n", MemoryDir().c_str(),
-                g.dir.c_str());
     std::printf("configuration: %s, %.1f MB, %zu modules, %.1f MB of module text\n", g.file.c_str(),
                 static_cast<double>(fs::file_size(g.file)) / 1e6, g.packedModules.size(),
                 static_cast<double>(g.textBytes) / 1e6);
@@ -362,7 +329,7 @@ int main(int argc, char** argv) {
         kesta::MDObTree tree;
         kesta::CaptionTree captions;
         tree.Open(g.file, &captions);
-        kesta::ExportModules(tree, captions, MemoryDir() + "/export-memory");
+        kesta::ExportModules(tree, captions, g.dir + "/export-memory");
     });
 
     // Cold figures: the first opening, and the first read of the file, in a
@@ -407,10 +374,7 @@ int main(int argc, char** argv) {
                                                 {"Open_Dense", "Floor_ReadFileAndRecords_Dense", 4.0},
                                                 {"Open", "Floor_ReadFileBytesWarm", 0},
                                                 {"Open", "Floor_LibgsfWalk", 10.0, true},
-                                                {"OpenAndCheckModules", "Floor_InflateModules", 0},
-                                                {"Export", "Floor_InflateModules", 1.3},
-                                                {"Export_OneThread", "Floor_InflateModules", 0},
-                                                {"Export_Disk", "Floor_InflateModules", 0}});
+                                                {"OpenAndCheckModules", "Floor_InflateModules", 0}});
     const char* names[][2] = {{"Open", "Floor_ReadFileBytes"}, {"Open_Dense", "Floor_ReadFileBytes_Dense"}};
     for (size_t i = 0; i < 2; ++i)
         std::printf("cold, first in a fresh process (best of 5): %s %.2f ms, %s %.2f ms, ratio %.2f (goal <= "
@@ -422,6 +386,5 @@ int main(int argc, char** argv) {
                 idle, open - idle, exported - idle);
     std::error_code ec;
     fs::remove_all(g.dir, ec);
-    fs::remove_all(MemoryDir(), ec);
     return rc;
 }

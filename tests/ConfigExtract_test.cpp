@@ -160,6 +160,48 @@ TEST(ConfigExtract, DamagedModuleDataIsToldAndNeverShownRaw) {
     EXPECT_NE(std::string(ex.text.get(), ex.length), flipped);
 }
 
+// A thread that extracts many streams keeps its buffers from one to the next:
+// whatever came before (a longer text, damaged data, a raw stream), each text,
+// length and damage is the extractor's own.
+TEST(ConfigExtract, BuffersKeptFromStreamToStreamGiveTheExtractorsText) {
+    const std::string text = testing::ModuleText("module");
+    const std::string longText(300000, 'a');
+    struct Case {
+        std::string bytes;
+        bool takeRaw = false, failRead = false;
+        uint64_t limit = mdextract::kMaxInflatedSize;
+    };
+    const std::vector<Case> cases = {
+        {testing::DeflateRaw(longText, 9)},
+        {testing::DeflateRaw(text)},
+        {testing::DeflateRaw("a\r\r\r\nb\0c")},
+        {testing::DeflateRaw(text), false, true},
+        {Hex("07 01 02 03 00 1f 80 90")},
+        {testing::DeflateWithoutEnd(text, true)},
+        {testing::DeflateRaw(text).substr(0, 20)},
+        {testing::DeflateRaw(text), false, false, text.size() - 1},
+        {text},
+        {"raw\r\r\nstream", true},
+        {""},
+    };
+    for (const bool reversed : {false, true}) {
+        StreamBytes read;
+        TextBuffer out;
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const Case& c = cases[reversed ? cases.size() - 1 - n : n];
+            SCOPED_TRACE((reversed ? "reversed, case " : "case ") + std::to_string(n));
+            MemoryStream fresh(c.bytes, c.failRead), again(c.bytes, c.failRead);
+            const mdextract ex(&fresh, static_cast<uint32_t>(c.bytes.size()), c.takeRaw, c.limit);
+            ReadStreamBytes(again, static_cast<uint32_t>(c.bytes.size()), read);
+            const ExtractedText got = ExtractStreamBytes(read, c.takeRaw, c.limit, out);
+            EXPECT_EQ(std::string(got.text, got.length), std::string(ex.text.get(), ex.length));
+            EXPECT_EQ(got.text[got.length], '\0');
+            EXPECT_EQ(got.damage, ex.damage);
+            EXPECT_EQ(read.bytesRead, ex.bytesRead);
+        }
+    }
+}
+
 // Refuses any read of more bytes than it holds, as the file reader refuses a
 // stream whose declared size runs past the end of the file.
 class StrictStream : public storage::Stream {

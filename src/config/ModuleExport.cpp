@@ -1,7 +1,7 @@
 #include "config/ModuleExport.h"
 
-#include "config/LockedStream.h"
 #include "config/MDObTree.h"
+#include "config/mdextract.h"
 #include "platform/Cp1251.h"
 #include "platform/NameOrder.h"
 #include "platform/Threads.h"
@@ -52,16 +52,17 @@ private:
     std::set<std::string> used_;
 };
 
+// Paths are UTF-8, relative to the export's folder, '/' between names: made
+// into the system's paths on the threads that use them.
 struct Folder {
-    fs::path path;
-    int parent = -1; // index of the enclosing folder; -1 for the export's root
-    int depth = 0;
-    bool made = false;
+    std::string path;
+    int parent = -1;   // index of the enclosing folder; -1 for the export's root
+    bool made = false; // set once, under the folder's once_flag
     std::string error;
 };
 
 struct Job {
-    fs::path file;
+    std::string file;
     MDNod* node = nullptr; // the module's stream node
     int folder = -1;
 };
@@ -79,17 +80,18 @@ bool MakeFolder(const fs::path& path, std::string& error) {
 // Writes the text, up to its first zero byte (as the views show it), as
 // UTF-8: a new file renamed over the name, so that a hard link in the file's
 // place is replaced and a symbolic link refused, never written through.
-bool WriteText(const fs::path& path, std::string_view cp1251Text, std::string& error) {
+// `buffer` is the caller's, grown as needed and kept for the next text; the
+// file is written with one call, its size known before it is made.
+bool WriteText(const fs::path& path, std::string_view cp1251Text, TextBuffer& buffer, std::string& error) {
     cp1251Text = cp1251Text.substr(0, cp1251Text.find('\0'));
-    // One buffer per thread, grown as needed: no allocation per module.
-    thread_local std::unique_ptr<char[]> buffer;
-    thread_local size_t capacity = 0;
-    if (capacity < cp1251Text.size() * 3 + 8) {
-        capacity = cp1251Text.size() * 3 + 8;
-        buffer.reset(new char[capacity]);
+    const uint64_t needed = uint64_t{cp1251Text.size()} * 3 + 8;
+    if (buffer.capacity < needed) {
+        buffer.bytes.reset();
+        buffer.bytes.reset(new char[needed]);
+        buffer.capacity = needed;
     }
-    const size_t size = cp1251::Utf8Into(cp1251Text, buffer.get());
-    switch (platform::WriteFileAnew(path, std::string_view(buffer.get(), size), error)) {
+    const size_t size = cp1251::Utf8Into(cp1251Text, buffer.bytes.get());
+    switch (platform::WriteFileAnew(path, std::string_view(buffer.bytes.get(), size), error)) {
     case platform::WriteStatus::Ok: return true;
     case platform::WriteStatus::LinkInPlace: error = kFileIsLink; return false;
     case platform::WriteStatus::FolderInPlace: error = kFileIsFolder; return false;
@@ -170,27 +172,29 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     // "База: ..." nodes) stand for `dir` itself.
     const std::string globalName = cp1251::ToUtf8(cp1251::FromUtf8("Глобальный модуль"));
     using Item = CaptionTree::Item;
-    std::unordered_map<const Item*, Siblings> siblings; // by folder item; null: `dir`
     std::unordered_map<const Item*, int> folderOf;
     std::vector<Folder> folders;
+    std::vector<Siblings> siblings(1); // by folder index + 1: `dir` first
     std::vector<Job> jobs;
-    siblings[nullptr].Take(globalName, ".txt");
+    auto namesIn = [&](int folder) -> Siblings& { return siblings[static_cast<size_t>(folder + 1)]; };
+    auto pathIn = [&](int folder, const std::string& name) {
+        return folder < 0 ? name : folders[static_cast<size_t>(folder)].path + "/" + name;
+    };
+    const std::string globalFile = namesIn(-1).Take(globalName, ".txt");
     if (const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
         global && global->moduleText)
-        jobs.push_back({dir / Part(globalName + ".txt"), global->moduleText, -1});
+        jobs.push_back({globalFile, global->moduleText, -1});
 
     // The folder of a non-top-level item, named on first use.
     auto folderIndex = [&](const Item* item, auto& self) -> int {
         if (!item->parent) return -1;
         if (auto it = folderOf.find(item); it != folderOf.end()) return it->second;
         const int parent = self(item->parent, self);
-        const Item* parentKey = item->parent->parent ? item->parent : nullptr;
         Folder folder;
-        folder.path = (parent < 0 ? dir : folders[static_cast<size_t>(parent)].path) /
-                      Part(siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item->caption))));
+        folder.path = pathIn(parent, namesIn(parent).Take(SafeFileName(cp1251::ToUtf8(item->caption))));
         folder.parent = parent;
-        folder.depth = parent < 0 ? 0 : folders[static_cast<size_t>(parent)].depth + 1;
         folders.push_back(std::move(folder));
+        siblings.emplace_back();
         return folderOf[item] = static_cast<int>(folders.size() - 1);
     };
     captions.ForEach([&](const Item& item, int level) {
@@ -203,79 +207,112 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
             return;
         }
         const int folder = folderIndex(item.parent, folderIndex);
-        const Item* parentKey = item.parent->parent ? item.parent : nullptr;
         const std::string name =
-            siblings[parentKey].Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
-        const fs::path& base = folder < 0 ? dir : folders[static_cast<size_t>(folder)].path;
-        jobs.push_back({base / Part(name), item.data->stream, folder});
+            namesIn(folder).Take(SafeFileName(cp1251::ToUtf8(item.caption), true), ".txt");
+        jobs.push_back({pathIn(folder, name), item.data->stream, folder});
     });
 
-    // Folders level by level (a level's folders in parallel), then the files.
-    std::vector<size_t> order(folders.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return folders[a].depth < folders[b].depth; });
-    for (size_t begin = 0; begin < order.size();) {
-        size_t end = begin;
-        while (end < order.size() && folders[order[end]].depth == folders[order[begin]].depth) ++end;
-        RunOnThreads(
-            end - begin, threads,
-            [&](size_t i) {
-                Folder& f = folders[order[begin + i]];
-                if (f.parent >= 0 && !folders[static_cast<size_t>(f.parent)].made) return;
-                f.made = MakeFolder(f.path, f.error);
-            },
-            16);
-        begin = end;
-    }
+    // Each folder is made once, by the first thread that has a module for
+    // it, after the folders around it: made while other threads inflate, the
+    // folders of one parent are seldom made at the same moment (the system
+    // makes the names of one folder one at a time).
+    std::unique_ptr<std::once_flag[]> folderOnce(new std::once_flag[folders.size()]);
+    auto makeFolder = [&](int index, auto& self) -> bool {
+        if (index < 0) return true;
+        Folder& f = folders[static_cast<size_t>(index)];
+        std::call_once(folderOnce[static_cast<size_t>(index)],
+                       [&] { f.made = self(f.parent, self) && MakeFolder(dir / Part(f.path), f.error); });
+        return f.made;
+    };
 
+    // A thread takes a few modules at a time and reads them from the file,
+    // under one lock unless the streams may be read by several threads at
+    // once; it inflates and writes them outside the lock, into buffers it
+    // keeps for the next modules.
+    constexpr size_t kBatch = 8;
+    struct Worker {
+        StreamBytes read[kBatch];
+        TextBuffer text, utf8;
+    };
+    const size_t batches = (jobs.size() + kBatch - 1) / kBatch;
+    std::vector<Worker> workers(ThreadsFor(batches, threads, 2));
     std::mutex readMutex, reportMutex;
-    RunOnThreads(
-        jobs.size(), threads,
-        [&](size_t i) {
-            const Job& job = jobs[i];
-            std::string jobError;
-            bool ok = false;
-            std::optional<Damage> damage;
-            // Read and inflated here and dropped at once unless it was read
-            // before: an export of a large configuration keeps one module a
-            // thread in memory.
-            std::optional<mdextract> read;
-            const mdextract* text = job.node->extractor.get();
-            if (!text && job.node->IsStream()) {
-                storage::ElementStream data = job.node->Data();
-                LockedStream stream(data, readMutex);
-                text = &read.emplace(&stream, job.node->size, !job.node->isModuleStream);
+    RunOnWorkers(
+        batches, threads,
+        [&](size_t batch, unsigned worker) {
+            Worker& w = workers[worker];
+            const size_t first = batch * kBatch, count = std::min(kBatch, jobs.size() - first);
+            bool fresh[kBatch] = {};
+            bool inParallel = true;
+            for (size_t k = 0; k < count; ++k) {
+                const MDNod* node = jobs[first + k].node;
+                fresh[k] = !node->extractor && node->IsStream();
+                inParallel = inParallel && (!fresh[k] || node->Data().ReadsInParallel());
             }
-            if (!text) {
-                damage.emplace();
-                damage->kind = DamageKind::ElementUnopened;
-                damage->place = job.node->PlaceInFile();
-                damage->module = tree.AddressOf(job.node);
-                damage->detail = "хранилище на месте потока модуля";
-            } else {
-                damage = tree.ModuleDamage(job.node, text);
+            {
+                std::unique_lock lock(readMutex, std::defer_lock);
+                if (!inParallel) lock.lock();
+                for (size_t k = 0; k < count; ++k)
+                    if (fresh[k]) {
+                        storage::ElementStream data = jobs[first + k].node->Data();
+                        ReadStreamBytes(data, jobs[first + k].node->size, w.read[k]);
+                    }
             }
-            const bool readable = !damage || damage->TextCut();
-            if (!readable) {
-                ok = true; // nothing to write, nothing failed to be written
-            } else if (job.folder >= 0 && !folders[static_cast<size_t>(job.folder)].made) {
-                jobError = "папка не создана";
-            } else {
-                ok = WriteText(job.file, std::string_view(text->text.get(), text->length), jobError);
-            }
-            std::lock_guard lock(reportMutex);
-            if (damage) report.damage.push_back(std::move(*damage));
-            if (!ok) {
-                ++report.failedModules;
-                report.errors.push_back(Display(dir, job.file) + ": " + jobError);
-            } else if (readable) {
-                ++report.files;
+            for (size_t k = 0; k < count; ++k) {
+                const Job& job = jobs[first + k];
+                std::string jobError;
+                bool ok = false;
+                std::optional<Damage> damage;
+                // A text read before is taken as it is; any other is read here
+                // and not kept: an export keeps a few modules a thread in memory.
+                std::string_view text;
+                if (const mdextract* kept = job.node->extractor.get()) {
+                    text = std::string_view(kept->text.get(), kept->length);
+                    damage = tree.ModuleDamage(job.node, kept);
+                } else if (fresh[k]) {
+                    const StreamBytes& read = w.read[k];
+                    const ExtractedText extracted = ExtractStreamBytes(w.read[k], !job.node->isModuleStream,
+                                                                       mdextract::kMaxInflatedSize, w.text);
+                    text = std::string_view(extracted.text, extracted.length);
+                    if (extracted.damage != DamageKind::None) {
+                        damage.emplace();
+                        damage->kind = extracted.damage;
+                        damage->place = job.node->PlaceInFile();
+                        damage->module = tree.AddressOf(job.node);
+                        damage->size = read.size;
+                        damage->bytesRead = read.bytesRead;
+                        damage->textBytes = extracted.length;
+                        damage->limit = mdextract::kMaxInflatedSize;
+                    }
+                } else {
+                    damage.emplace();
+                    damage->kind = DamageKind::ElementUnopened;
+                    damage->place = job.node->PlaceInFile();
+                    damage->module = tree.AddressOf(job.node);
+                    damage->detail = "хранилище на месте потока модуля";
+                }
+                const bool readable = !damage || damage->TextCut();
+                const bool folderMade = makeFolder(job.folder, makeFolder);
+                if (!readable) {
+                    ok = true; // nothing to write, nothing failed to be written
+                } else if (!folderMade) {
+                    jobError = "папка не создана";
+                } else {
+                    ok = WriteText(dir / Part(job.file), text, w.utf8, jobError);
+                }
+                std::lock_guard lock(reportMutex);
+                if (damage) report.damage.push_back(std::move(*damage));
+                if (!ok) {
+                    ++report.failedModules;
+                    report.errors.push_back(job.file + ": " + jobError);
+                } else if (readable) {
+                    ++report.files;
+                }
             }
         },
-        16);
+        2);
     for (const Folder& f : folders)
-        if (!f.error.empty()) report.errors.push_back(Display(dir, f.path) + ": " + f.error);
+        if (!f.error.empty()) report.errors.push_back(f.path + ": " + f.error);
     // The lines start with the file names: in the order of names, and lines
     // equal in that order by their bytes, whatever order the threads met them in.
     std::vector<std::pair<std::string, std::string>> keyed;
@@ -293,9 +330,10 @@ ExportReport ExportText(std::string_view cp1251Text, const fs::path& dir, std::s
     ExportReport report;
     std::string error;
     const fs::path file = dir / Part(SafeFileName(utf8Name, true) + ".txt");
+    TextBuffer buffer;
     if (!MakeFolder(dir, error)) {
         report.errors.push_back(platform::PathToUtf8(dir) + ": " + error);
-    } else if (!WriteText(file, cp1251Text, error)) {
+    } else if (!WriteText(file, cp1251Text, buffer, error)) {
         report.errors.push_back(Display(dir, file) + ": " + error);
     } else {
         report.files = 1;

@@ -52,16 +52,26 @@ void BlankDoubledCarriageReturns(char* t, size_t length) {
         if (t[i] == '\r' && t[i + 1] == '\r') t[i] = ' ';
 }
 
-// The text of a module stream, inflated into a buffer that doubles while the
-// text goes on, up to `limit` bytes.
+// Makes `buffer` hold at least `needed` bytes; what it held is kept up to
+// `keep` bytes.
+void Reserve(std::unique_ptr<char[]>& buffer, uint64_t& capacity, uint64_t needed, uint64_t keep = 0) {
+    if (capacity >= needed) return;
+    std::unique_ptr<char[]> bigger(new char[needed]);
+    if (keep != 0) std::memcpy(bigger.get(), buffer.get(), keep);
+    buffer = std::move(bigger);
+    capacity = needed;
+}
+
+// The text of a module stream, inflated into `out`, which doubles while the
+// text goes on, up to `limit` bytes (and one byte more for the terminator).
 struct Inflated {
-    std::unique_ptr<char[]> text; // length + 1 bytes
     uint64_t length = 0;
     DamageKind damage = DamageKind::None;
 };
 
-Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limit) {
-    Inflated out;
+Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limit,
+                        std::unique_ptr<char[]>& out, uint64_t& outCapacity) {
+    Inflated result;
     z_stream zs{};
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source));
     zs.avail_in = sourceLength;
@@ -71,24 +81,28 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
         ~End() { inflateEnd(&zs); }
     } end{zs};
 
+    // A buffer kept from an earlier text is used whole: the text does not
+    // depend on where the output was cut into pieces.
     uint64_t capacity =
         std::min<uint64_t>(std::max<uint64_t>(uint64_t{sourceLength} * mdextract::kFirstFactor, 4096), limit);
-    out.text.reset(new char[capacity + 1]);
+    Reserve(out, outCapacity, capacity + 1);
+    capacity = std::min(outCapacity - 1, limit);
     for (;;) {
-        zs.next_out = reinterpret_cast<Bytef*>(out.text.get() + out.length);
-        zs.avail_out = static_cast<uInt>(capacity - out.length);
+        zs.next_out = reinterpret_cast<Bytef*>(out.get() + result.length);
+        zs.avail_out = static_cast<uInt>(capacity - result.length);
         const int rc = inflate(&zs, Z_NO_FLUSH);
-        out.length = zs.total_out;
-        if (rc == Z_STREAM_END) return out;
+        result.length = zs.total_out;
+        if (rc == Z_STREAM_END) return result;
         if (rc == Z_MEM_ERROR) throw std::bad_alloc();
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            out.damage = out.length == 0 ? DamageKind::BadCompressedData : DamageKind::BrokenCompressedData;
-            return out;
+            result.damage =
+                result.length == 0 ? DamageKind::BadCompressedData : DamageKind::BrokenCompressedData;
+            return result;
         }
         if (zs.avail_out != 0) {
             // Output room left and nothing more came: the input ran out.
-            out.damage = DamageKind::CompressedDataEndsEarly;
-            return out;
+            result.damage = DamageKind::CompressedDataEndsEarly;
+            return result;
         }
         if (capacity == limit) {
             // Full at the bound: one more byte tells a text of exactly that
@@ -97,17 +111,14 @@ Inflated InflateGrowing(const char* source, uint32_t sourceLength, uint64_t limi
             zs.next_out = reinterpret_cast<Bytef*>(&probe);
             zs.avail_out = 1;
             const int last = inflate(&zs, Z_NO_FLUSH);
-            if (last == Z_STREAM_END && zs.total_out == out.length) return out;
-            out.damage = zs.total_out > out.length               ? DamageKind::TextTooLong
-                         : (last == Z_OK || last == Z_BUF_ERROR) ? DamageKind::CompressedDataEndsEarly
-                                                                 : DamageKind::BrokenCompressedData;
-            return out;
+            if (last == Z_STREAM_END && zs.total_out == result.length) return result;
+            result.damage = zs.total_out > result.length            ? DamageKind::TextTooLong
+                            : (last == Z_OK || last == Z_BUF_ERROR) ? DamageKind::CompressedDataEndsEarly
+                                                                    : DamageKind::BrokenCompressedData;
+            return result;
         }
-        const uint64_t grown = std::min<uint64_t>(capacity * 2, limit);
-        std::unique_ptr<char[]> bigger(new char[grown + 1]);
-        std::memcpy(bigger.get(), out.text.get(), out.length);
-        out.text = std::move(bigger);
-        capacity = grown;
+        capacity = std::min<uint64_t>(capacity * 2, limit);
+        Reserve(out, outCapacity, capacity + 1, result.length);
     }
 }
 
@@ -123,7 +134,9 @@ bool LooksLikeText(const char* bytes, size_t length) {
 }
 
 ModuleDataVerdict JudgeModuleData(const char* bytes, uint32_t length, uint64_t limit) {
-    const Inflated inflated = InflateGrowing(bytes, length, limit);
+    std::unique_ptr<char[]> scratch;
+    uint64_t scratchCapacity = 0;
+    const Inflated inflated = InflateGrowing(bytes, length, limit, scratch, scratchCapacity);
     if (inflated.damage != DamageKind::None && LooksLikeText(bytes, length))
         return {DamageKind::None, length};
     return {inflated.damage, inflated.length};
@@ -136,46 +149,62 @@ int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t so
     return rc;
 }
 
-mdextract::mdextract(storage::Stream* source, uint32_t declaredSize, bool takeRaw, uint64_t bound)
-    : stream(source), size(declaredSize), limit(bound) {
+void ReadStreamBytes(storage::Stream& stream, uint32_t size, StreamBytes& b) {
     // The size is what the directory declares, which a damaged file can make
     // absurd: the buffer grows with what the stream really delivers, so a
     // stream that cannot be read costs no more than the first attempt.
-    std::unique_ptr<char[]> input;
+    b.size = size;
     uint64_t got = 0;
-    bool ok = stream != nullptr;
-    for (uint64_t attempt = std::min<uint64_t>(size, kFirstReadSize); ok;) {
-        input.reset(new char[attempt + 1]);
+    for (uint64_t attempt = std::min<uint64_t>(size, mdextract::kFirstReadSize);;) {
+        Reserve(b.bytes, b.capacity, attempt + 1);
         got = 0;
-        ok = stream->Read(input.get(), attempt, got);
-        if (attempt == size || got < attempt) break;
+        b.readOk = stream.Read(b.bytes.get(), attempt, got);
+        if (!b.readOk || attempt == size || got < attempt) break;
         attempt = std::min<uint64_t>(size, attempt * 4);
     }
-    bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
-    if (!ok) {
-        input.reset();
+    b.bytesRead = static_cast<uint32_t>(std::min<uint64_t>(got, size));
+}
+
+ExtractedText ExtractStreamBytes(StreamBytes& b, bool takeRaw, uint64_t limit, TextBuffer& output) {
+    ExtractedText out;
+    if (!b.readOk) {
+        out.damage = DamageKind::UnreadableStream;
+        return out;
+    }
+    char* text = b.bytes.get();
+    uint64_t length = b.bytesRead;
+    if (!takeRaw) {
+        const Inflated inflated =
+            InflateGrowing(b.bytes.get(), b.bytesRead, limit, output.bytes, output.capacity);
+        if (inflated.damage == DamageKind::None || !LooksLikeText(b.bytes.get(), b.bytesRead)) {
+            text = output.bytes.get();
+            length = inflated.length;
+            out.damage = inflated.damage;
+        }
+    }
+    BlankDoubledCarriageReturns(text, static_cast<size_t>(length));
+    text[length] = '\0';
+    out.text = text;
+    out.length = static_cast<uint32_t>(length);
+    return out;
+}
+
+mdextract::mdextract(storage::Stream* source, uint32_t declaredSize, bool takeRaw, uint64_t bound)
+    : stream(source), size(declaredSize), limit(bound) {
+    StreamBytes read;
+    if (stream) ReadStreamBytes(*stream, size, read);
+    bytesRead = read.bytesRead;
+    if (!read.readOk) {
         text.reset(new char[1]{});
         damage = DamageKind::UnreadableStream;
         return;
     }
-
-    if (takeRaw) {
-        text = std::move(input);
-        length = bytesRead;
-    } else {
-        Inflated inflated = InflateGrowing(input.get(), bytesRead, limit);
-        if (inflated.damage != DamageKind::None && LooksLikeText(input.get(), bytesRead)) {
-            text = std::move(input);
-            length = bytesRead;
-        } else {
-            text = std::move(inflated.text);
-            length = static_cast<uint32_t>(inflated.length);
-            damage = inflated.damage;
-        }
-    }
-
-    BlankDoubledCarriageReturns(text.get(), length);
-    text[length] = '\0';
+    TextBuffer inflated;
+    const ExtractedText extracted = ExtractStreamBytes(read, takeRaw, limit, inflated);
+    length = extracted.length;
+    damage = extracted.damage;
+    // The text stays where it was made; the other buffer goes.
+    text = extracted.text == read.bytes.get() ? std::move(read.bytes) : std::move(inflated.bytes);
 }
 
 const char* mdextract::GetText(char* buffer, uint32_t* lengthOut) const {

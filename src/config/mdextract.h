@@ -34,6 +34,34 @@ int InflateRaw(char* dest, uint32_t* destLength, const char* source, uint32_t so
 // byte may end it). Deflate data of any length is almost never all text.
 bool LooksLikeText(const char* bytes, size_t length);
 
+// The extractor's work in two halves, with buffers kept from one stream to
+// the next by a thread that reads many: the read (under whatever lock the
+// stream needs) and the rest. The text is byte for byte the extractor's.
+struct StreamBytes {
+    std::unique_ptr<char[]> bytes; // what was read, and room for one byte more
+    uint64_t capacity = 0;
+    uint32_t size = 0;      // the declared size
+    uint32_t bytesRead = 0; // at most `size`
+    bool readOk = false;
+};
+struct TextBuffer {
+    std::unique_ptr<char[]> bytes;
+    uint64_t capacity = 0;
+};
+
+// Reads `size` bytes of `stream` as the extractor does.
+void ReadStreamBytes(storage::Stream& stream, uint32_t size, StreamBytes& read);
+
+// The extractor's text of what was read: inflated into `out` (unless
+// `takeRaw`), or taken in place in `read`; zero-terminated, valid until the
+// next use of either buffer. A failed read gives an empty text.
+struct ExtractedText {
+    const char* text = "";
+    uint32_t length = 0;
+    DamageKind damage = DamageKind::None;
+};
+ExtractedText ExtractStreamBytes(StreamBytes& read, bool takeRaw, uint64_t limit, TextBuffer& out);
+
 class mdextract {
 public:
     // The output of a module stream starts at this many times the packed size

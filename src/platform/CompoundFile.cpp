@@ -558,6 +558,9 @@ public:
     bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
         return file_->ReadStream(id_, buffer, count, bytesRead);
     }
+    // The file's tables are read when it opens and only read afterwards; the
+    // bytes come from reads at an offset (a file's pread, or memory).
+    bool ReadsInParallel() const override { return true; }
 
 private:
     std::shared_ptr<const CompoundFile> file_;
@@ -614,6 +617,8 @@ public:
     bool Read(Handle stream, char* buffer, uint64_t count, uint64_t& bytesRead) override {
         return file_->ReadStream(IdOf(stream), buffer, count, bytesRead);
     }
+    // Reads go to the file at an offset, as the streams' do.
+    bool ReadsInParallel() const override { return true; }
     std::vector<ElementInfo> LostElements() const override {
         std::vector<ElementInfo> out;
         if (root_ != 0) return out;

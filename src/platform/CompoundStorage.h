@@ -42,6 +42,9 @@ public:
     // Returns false when the stream's data cannot be read (a broken chain, a
     // sector past the end of the file); `bytesRead` then holds what was read.
     virtual bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) = 0;
+    // True when Read may run on several threads at once, on this stream and
+    // on the other streams of its file; otherwise callers read one at a time.
+    virtual bool ReadsInParallel() const { return false; }
 };
 
 class Enumerator {
@@ -119,6 +122,8 @@ public:
     // Reads up to `count` bytes from the start of the opened stream `stream`,
     // as Stream::Read does.
     virtual bool Read(Handle stream, char* buffer, uint64_t count, uint64_t& bytesRead) = 0;
+    // True when several threads may call Read at once (see Stream).
+    virtual bool ReadsInParallel() const { return false; }
     // The elements that no storage's tree reaches, as Storage::LostElements
     // of the root gives them.
     virtual std::vector<ElementInfo> LostElements() const = 0;
@@ -134,6 +139,7 @@ public:
     bool Read(char* buffer, uint64_t count, uint64_t& bytesRead) override {
         return directory_.Read(handle_, buffer, count, bytesRead);
     }
+    bool ReadsInParallel() const override { return directory_.ReadsInParallel(); }
 
 private:
     Directory& directory_;

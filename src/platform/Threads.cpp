@@ -7,17 +7,28 @@
 
 namespace kesta {
 
-void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work, size_t perThread) {
+unsigned ThreadsFor(size_t count, unsigned threads, size_t perThread) {
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, count / perThread)));
+    return static_cast<unsigned>(
+        std::min<size_t>(threads, std::max<size_t>(1, count / std::max<size_t>(1, perThread))));
+}
+
+void RunOnWorkers(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& work,
+                  size_t perThread) {
+    threads = ThreadsFor(count, threads, perThread);
     std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    auto loop = [&](unsigned worker) {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i, worker);
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(loop);
-    loop();
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(loop, t);
+    loop(0);
     for (std::thread& t : pool) t.join();
+}
+
+void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work, size_t perThread) {
+    RunOnWorkers(
+        count, threads, [&](size_t i, unsigned) { work(i); }, perThread);
 }
 
 } // namespace kesta

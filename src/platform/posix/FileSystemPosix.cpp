@@ -146,20 +146,21 @@ WriteStatus MakeFolder(const fs::path& path, std::string& error) {
 }
 
 WriteStatus WriteFileAnew(const fs::path& path, std::string_view bytes, std::string& error) {
+    // Nothing at the name (a new export): the new file is made there at once.
+    // O_EXCL with O_NOFOLLOW refuses anything that stands there, a link
+    // included, and then it is looked at and the file is written beside it
+    // and renamed over the name.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd >= 0)
+        return FillNewFile(fd, path, bytes, error);
+    if (errno != EEXIST) {
+        error = SystemText(errno);
+        return WriteStatus::Failed;
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return WriteStatus::LinkInPlace;
         if (S_ISDIR(st.st_mode)) return WriteStatus::FolderInPlace;
-    } else if (errno == ENOENT) {
-        // Nothing at the name: the new file is made there at once. O_EXCL
-        // refuses anything that appeared meanwhile (a link included), and
-        // then the file is written beside it and renamed as below.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) return FillNewFile(fd, path, bytes, error);
-        if (errno != EEXIST) {
-            error = SystemText(errno);
-            return WriteStatus::Failed;
-        }
     }
 
     // The new file gets a name of its own in the same folder (so that the
