@@ -178,7 +178,6 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     model = new SearchResultsModel(this);
     flushTimer = new QTimer(this);
     flushTimer->setSingleShot(true);
-    flushTimer->setInterval(150);
     connect(flushTimer, &QTimer::timeout, this, &SearchPage::Flush);
     ConnectKeys(window);
     connect(builder, &IndexBuilder::Built, this, &SearchPage::Built);
@@ -439,12 +438,10 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
 void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit> hits) {
     if (started != generation) return;
     pending.emplace_back(module, std::move(hits));
-    // The first hits are shown at once, the rest in batches: the list takes
-    // each batch in one insertion.
-    if (model->ModuleCount() == 0)
-        Flush();
-    else if (!flushTimer->isActive())
-        flushTimer->start();
+    // The list takes the hits in batches, each in one insertion and one
+    // painting: the first soon after they come (a search that ends sooner
+    // shows all its hits at once), the rest every flush interval.
+    if (!flushTimer->isActive()) flushTimer->start(model->ModuleCount() == 0 ? kFirstFlushMs : kFlushMs);
 }
 
 void SearchPage::Flush() {

@@ -119,6 +119,7 @@ private:
     QTreeView* list = nullptr;
     QLabel* counts = nullptr;
     SearchResultsModel* model = nullptr;
+    static constexpr int kFirstFlushMs = 40, kFlushMs = 150;
     QTimer* flushTimer = nullptr;
     std::vector<std::pair<size_t, std::vector<SearchHit>>> pending; // hits not in the list yet
 
