@@ -6,6 +6,7 @@
 // through the compound-file reader (its walk and its stream reads). The first
 // pass of each is printed as its cold figure.
 #include "ConfigurationVersions.h"
+#include "PackedModules.h"
 #include "RatioReporter.h"
 
 #include "analysis/ConfigurationContents.h"
@@ -166,17 +167,10 @@ int main(int argc, char** argv) {
     const kesta::bench::VersionFacts facts =
         kesta::bench::WriteConfigurationVersion(d.fileB, {5000, 100, 1000});
     for (const std::string& file : {d.fileA, d.fileB}) {
-        kesta::MDObTree tree;
-        tree.Walk(file);
-        for (const auto& node : tree.nodes) {
-            if (!node->isModuleStream) continue;
-            std::string packed(node->size, '\0');
-            uint64_t got = 0;
-            node->Data().Read(packed.data(), node->size, got);
-            d.packed.push_back(std::move(packed));
-            kesta::storage::ElementStream data = node->Data();
-            const kesta::mdextract text(&data, node->size, false);
-            d.inflatedSizes.push_back(text.length);
+        kesta::bench::PackedModules packed = kesta::bench::ReadPackedModules(file);
+        for (size_t i = 0; i < packed.modules.size(); ++i) {
+            d.packed.push_back(std::move(packed.modules[i]));
+            d.inflatedSizes.push_back(static_cast<uint32_t>(packed.textLengths[i]));
         }
     }
     std::printf("two configurations of %zu modules each, %zu modules changed, %u threads\n", facts.modules,

@@ -7,8 +7,10 @@
 // element and record; and each opening once more cold, the first in a fresh
 // process. Peak memory of one opening and one export is measured in a child
 // process each; the export's times are in export_bench.
+#include "ChildProcess.h"
 #include "GeneratedConfiguration.h"
 #include "ModuleGenerator.h"
+#include "PackedModules.h"
 #include "RatioReporter.h"
 
 #include "config/CaptionTree.h"
@@ -229,55 +231,6 @@ BENCHMARK(Open_Dense)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_InflateModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(OpenAndCheckModules)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Peak resident size of a child process that runs `work` once, in MiB; and
-// the same for a child that does nothing, to subtract.
-template <class Work> double ChildPeakMiB(Work work) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        work();
-        const double peak = kesta::bench::PeakMemoryMiB();
-        if (write(pipeFds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    double peak = -1;
-    if (read(pipeFds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-    close(pipeFds[0]);
-    waitpid(pid, nullptr, 0);
-    return peak;
-}
-
-// The time of one run of `work` in a fresh child process, in milliseconds:
-// the first run, which meets an allocator that has no memory to reuse yet.
-// The best of `runs` children.
-template <class Work> double ColdMilliseconds(Work work, int runs = 5) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return -1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(pipeFds[0]);
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (write(pipeFds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
-            _exit(0);
-        }
-        close(pipeFds[1]);
-        double ms = -1;
-        if (read(pipeFds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
-        close(pipeFds[0]);
-        waitpid(pid, nullptr, 0);
-        if (ms >= 0 && (best < 0 || ms < best)) best = ms;
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -299,19 +252,10 @@ int main(int argc, char** argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     {
         // The packed modules again, from the file, for the inflate floor.
-        kesta::MDObTree tree;
-        tree.Walk(g.file);
-        for (const auto& node : tree.nodes) {
-            if (!node->isModuleStream) continue;
-            std::string packed(node->size, '\0');
-            uint64_t got = 0;
-            node->Data().Read(packed.data(), node->size, got);
-            g.packedModules.push_back(std::move(packed));
-            kesta::storage::ElementStream data = node->Data();
-            const kesta::mdextract text(&data, node->size, false);
-            g.textBytes += text.length;
-            g.largestText = std::max<size_t>(g.largestText, text.length);
-        }
+        kesta::bench::PackedModules packed = kesta::bench::ReadPackedModules(g.file);
+        g.packedModules = std::move(packed.modules);
+        g.textBytes = packed.textBytes;
+        g.largestText = packed.largestText;
     }
     std::printf("configuration: %s, %.1f MB, %zu modules, %.1f MB of module text\n", g.file.c_str(),
                 static_cast<double>(fs::file_size(g.file)) / 1e6, g.packedModules.size(),
@@ -319,13 +263,13 @@ int main(int argc, char** argv) {
     std::printf("dense configuration (modules cut to a tenth): %s, %.1f MB\n", g.denseFile.c_str(),
                 static_cast<double>(fs::file_size(g.denseFile)) / 1e6);
 
-    const double idle = ChildPeakMiB([] {});
-    const double open = ChildPeakMiB([&] {
+    const double idle = kesta::bench::ChildPeakMiB([] {});
+    const double open = kesta::bench::ChildPeakMiB([&] {
         NullSink sink;
         kesta::MDObTree tree;
         tree.Open(g.file, &sink);
     });
-    const double exported = ChildPeakMiB([&] {
+    const double exported = kesta::bench::ChildPeakMiB([&] {
         kesta::MDObTree tree;
         kesta::CaptionTree captions;
         tree.Open(g.file, &captions);
@@ -335,7 +279,7 @@ int main(int argc, char** argv) {
     // Cold figures: the first opening, and the first read of the file, in a
     // fresh process each (the file itself is in the page cache for both).
     auto coldRead = [](const std::string& file) {
-        return ColdMilliseconds([&] {
+        return kesta::bench::ColdMilliseconds([&] {
             const size_t size = fs::file_size(file);
             std::unique_ptr<char[]> buffer(new char[size]);
             std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -345,7 +289,7 @@ int main(int argc, char** argv) {
         });
     };
     auto coldOpen = [](const std::string& file) {
-        return ColdMilliseconds([&] {
+        return kesta::bench::ColdMilliseconds([&] {
             NullSink sink;
             kesta::MDObTree tree;
             tree.Open(file, &sink);

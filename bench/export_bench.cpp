@@ -18,6 +18,7 @@
 // the process's setup (opening the configuration, loading the floor's input)
 // left out of the time.
 #include "GeneratedConfiguration.h"
+#include "PackedModules.h"
 #include "RatioReporter.h"
 
 #include "config/CaptionTree.h"
@@ -66,30 +67,7 @@ const std::string& Base(const std::string& fsName) {
     return fsName == "tmpfs" ? Where().memory : Where().work;
 }
 
-// The packed bytes of every module stream, for the inflate floor.
-struct Packed {
-    std::vector<std::string> modules;
-    size_t largestText = 0;
-    size_t textBytes = 0;
-};
-
-Packed LoadPacked(const std::string& file) {
-    Packed p;
-    kesta::MDObTree tree;
-    tree.Walk(file);
-    for (const auto& node : tree.nodes) {
-        if (!node->isModuleStream) continue;
-        std::string packed(node->size, '\0');
-        uint64_t got = 0;
-        node->Data().Read(packed.data(), node->size, got);
-        p.modules.push_back(std::move(packed));
-        kesta::storage::ElementStream data = node->Data();
-        const kesta::mdextract text(&data, node->size, false);
-        p.textBytes += text.length;
-        p.largestText = std::max<size_t>(p.largestText, text.length);
-    }
-    return p;
-}
+using Packed = kesta::bench::PackedModules;
 
 // Module i inflated into a buffer of the thread's own; its length.
 size_t InflateOne(const Packed& p, size_t i) {
@@ -186,7 +164,7 @@ size_t& ExpectedFiles() {
 }
 
 const Packed& PackedModules() {
-    static const Packed packed = LoadPacked(Where().file);
+    static const Packed packed = kesta::bench::ReadPackedModules(Where().file);
     return packed;
 }
 

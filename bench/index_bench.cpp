@@ -9,6 +9,7 @@
 //   search (memmem) of the same word's bytes in the same texts;
 // - the memory the index holds against the size of the module texts.
 // Each warm loop prints beside it the time of its first, cold run.
+#include "ChildProcess.h"
 #include "PlantedConfiguration.h"
 #include "RatioReporter.h"
 
@@ -223,26 +224,13 @@ int main(int argc, char** argv) {
     // Peak resident growth of building one index, in a child process, over
     // a child that only opens the configuration.
     auto childPeak = [&](bool build) {
-        int fds[2];
-        if (pipe(fds) != 0) return -1.0;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
+        return kesta::bench::ChildPeakMiB([&] {
             kesta::MDObTree tree;
             kesta::CaptionTree captions;
             tree.Open(d.file, &captions);
             std::unique_ptr<kesta::ConfigIndex> index;
             if (build) index = kesta::ConfigIndex::Build(tree);
-            const double peak = kesta::bench::PeakMemoryMiB();
-            if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
-            _exit(0);
-        }
-        close(fds[1]);
-        double peak = -1;
-        if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-        close(fds[0]);
-        waitpid(pid, nullptr, 0);
-        return peak;
+        });
     };
     const double opened = childPeak(false), built = childPeak(true);
 
