@@ -66,7 +66,7 @@ struct Window {
     kesta::TOKBottomDlg* panel = nullptr;
     Window() {
         form = &environment.Start();
-        panel = environment.windows.panel.get();
+        panel = environment.windows.Panel();
         kesta::ControlOf<kesta::SchemaView>(*form, "RichEdit5")->SetText(Schema());
         QApplication::processEvents();
     }
@@ -150,7 +150,7 @@ void OverviewAfterCold(benchmark::State& state) {
         state.PauseTiming();
         auto environment = std::make_unique<kesta::IsolatedEnvironment>();
         kesta::TForm1& form = environment->Start();
-        kesta::TOKBottomDlg* panel = environment->windows.panel.get();
+        kesta::TOKBottomDlg* panel = environment->windows.Panel();
         View(form).SetText(Schema());
         QApplication::processEvents();
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");

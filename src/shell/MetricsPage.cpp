@@ -40,12 +40,6 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
     : QWidget(parent), host(host) {
     setObjectName(QStringLiteral("MetricsPage"));
     model = new MetricsModel(this);
-    proxy = new QSortFilterProxyModel(this);
-    proxy->setSourceModel(model);
-    proxy->setFilterRole(MetricsModel::kFilterRole);
-    proxy->setFilterKeyColumn(0);
-    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
 
     // Opening a file resets the tree more than once (emptied, then filled):
     // the count starts once the window is back in its event loop.
@@ -64,6 +58,14 @@ MetricsPage::MetricsPage(AnalysisHost& host, QAbstractItemModel& tree, QWidget* 
 
 void MetricsPage::Build() {
     if (table) return;
+    // The sorting and filtering view of the rows is made with the page's
+    // controls, not with the window.
+    proxy = new QSortFilterProxyModel(this);
+    proxy->setSourceModel(model);
+    proxy->setFilterRole(MetricsModel::kFilterRole);
+    proxy->setFilterKeyColumn(0);
+    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     auto* contents = new QWidget;
     filter = new QLineEdit(contents);
     filter->setObjectName(QStringLiteral("MetricsFilter"));

@@ -13,7 +13,6 @@ ProgramWindows& ProgramWindows::operator=(ProgramWindows&& other) noexcept {
     if (this != &other) {
         Close();
         main = std::move(other.main);
-        panel = std::move(other.panel);
         splash = std::move(other.splash);
     }
     return *this;
@@ -24,9 +23,11 @@ ProgramWindows::~ProgramWindows() { Close(); }
 void ProgramWindows::Close() {
     if (main) main->AttachSplash(nullptr);
     splash.reset();
-    panel.reset();
+    if (main) main->DestroyOverviewPanel();
     main.reset();
 }
+
+TOKBottomDlg* ProgramWindows::Panel() const { return main ? main->OverviewPanel() : nullptr; }
 
 ProgramWindows StartProgram(const StartUp& startUp) {
     ProgramWindows windows;
@@ -35,7 +36,7 @@ ProgramWindows StartProgram(const StartUp& startUp) {
     if (startUp.arguments.size() > 1) main.SetCommandLineFile(startUp.arguments.at(1));
     main.LoadStoredOptions();
     main.FirstStart();
-    windows.panel = std::make_unique<TOKBottomDlg>(&main);
+    main.MakeOverviewPanelOnDemand();
     if (startUp.splashWindow) {
         windows.splash = std::make_unique<TForm2>(&main);
         main.AttachSplash(windows.splash.get());

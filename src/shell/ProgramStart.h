@@ -25,6 +25,7 @@ struct StartUp {
 };
 
 // The program's three windows. Destroyed in reverse order of their making.
+// The overview panel is made by the main window at its first use.
 struct ProgramWindows {
     ProgramWindows();
     ProgramWindows(ProgramWindows&& other) noexcept;
@@ -32,9 +33,11 @@ struct ProgramWindows {
     ~ProgramWindows();
     // Destroys the windows, the splash and the panel before the main window.
     void Close();
+    // The overview panel, made now if it was not yet; null without a main
+    // window.
+    TOKBottomDlg* Panel() const;
 
     std::unique_ptr<TForm1> main;
-    std::unique_ptr<TOKBottomDlg> panel;
     std::unique_ptr<TForm2> splash;
 };
 

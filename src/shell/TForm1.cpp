@@ -71,6 +71,7 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    DestroyOverviewPanel();
     settings.reset(); // it watches the application's events
     // Tree rows point at the records of the configuration: empty the tree first.
     if (browser) browser->ClearTree();
@@ -374,9 +375,19 @@ void TForm1::N5Click() { overview->Before(RichEdit5); }
 void TForm1::N6Click() { overview->After(RichEdit5); }
 void TForm1::N7Click() { overview->BeforeWithGlobal(); }
 void TForm1::N8Click() {
-    if (!overviewPanel) return;
-    overviewPanel->SetPanelColour(userOptions.panelColour);
-    overviewPanel->ShowPanel();
+    TOKBottomDlg* panel = OverviewPanel();
+    if (!panel) return;
+    panel->SetPanelColour(userOptions.panelColour);
+    panel->ShowPanel();
+}
+TOKBottomDlg* TForm1::OverviewPanel() {
+    // The panel attaches itself while it is made.
+    if (!overviewPanel && panelOnDemand && !ownedPanel) ownedPanel = std::make_unique<TOKBottomDlg>(this);
+    return overviewPanel;
+}
+void TForm1::DestroyOverviewPanel() {
+    panelOnDemand = false;
+    ownedPanel.reset();
 }
 void TForm1::N9Click() { N8Click(); }
 void TForm1::N11Click() { staticBookmarks->AddAtCaret(RichEdit5); }

@@ -214,8 +214,12 @@ public:
     TextView* SelectedSchemaView() override;
     bool GlobalSchemaCurrent() const override;
     int32_t OverviewPanelColour() const override { return userOptions.panelColour; }
-    TOKBottomDlg* OverviewPanel() override { return overviewPanel; }
+    TOKBottomDlg* OverviewPanel() override;
     void AttachOverviewPanel(TOKBottomDlg* panel) override { overviewPanel = panel; }
+    // The window makes its own overview panel at the first use and owns it.
+    void MakeOverviewPanelOnDemand() { panelOnDemand = true; }
+    // Destroys the panel the window made, if it did; no panel is made after.
+    void DestroyOverviewPanel();
     BookmarkComboBox* StaticBookmarkList(const TextView* view) override;
     void ComboBox5Select();
     void ComboBox3Select();
@@ -414,6 +418,8 @@ private:
     QString commandLineFile;
     TForm2* splash = nullptr;
     TOKBottomDlg* overviewPanel = nullptr;
+    bool panelOnDemand = false;
+    std::unique_ptr<TOKBottomDlg> ownedPanel;
     void ConnectShellUtilities();
     void ConnectOptions();
     // The options page's boxes, labels and gap as userOptions stand.

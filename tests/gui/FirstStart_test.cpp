@@ -7,6 +7,7 @@
 #include "platform/qt/Cp1251Text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 namespace kesta {
@@ -47,12 +49,35 @@ TEST_F(FirstStartTest, EmptyKnownConfigurationsListSaysWhatToDo) {
     EXPECT_FALSE(list->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"))->isVisibleTo(list));
 }
 
+// The start makes no overview panel; the first use makes one, kept for the
+// next uses and destroyed with the windows.
+TEST_F(FirstStartTest, OverviewPanelIsMadeAtItsFirstUseOnly) {
+    const auto panels = [] {
+        int count = 0;
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            count += w->objectName() == u"OKBottomDlg" ? 1 : 0;
+        return count;
+    };
+    TForm1& f = Start();
+    EXPECT_EQ(panels(), 0);
+    f.findChild<QAction*>(QStringLiteral("N8"))->trigger();
+    ASSERT_EQ(panels(), 1);
+    const QPointer<TOKBottomDlg> panel = windows.Panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(f.OverviewPanel(), panel.data());
+    EXPECT_EQ(panels(), 1);
+    windows.Close();
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(windows.Panel(), nullptr);
+}
+
 // The panel opens at the bottom of the main window the first time, then where
 // the user left it; the line it selects is never left under it.
 TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
     TForm1& f = Start();
     f.setGeometry(40, 30, 740, 520);
-    TOKBottomDlg& panel = *windows.panel;
+    TOKBottomDlg& panel = *windows.Panel();
     QString text;
     for (int line = 0; line < 300; ++line)
         text += line % 9 == 4 ? QStringLiteral("   Итог = Итог + %1;\r\n").arg(line)
@@ -113,7 +138,7 @@ TEST_F(FirstStartTest, FirstStartToPictures) {
     QApplication::processEvents();
     EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-options-page.png")));
 
-    TOKBottomDlg& panel = *windows.panel;
+    TOKBottomDlg& panel = *windows.Panel();
     f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
     f.AnalyseGlobalModule();
     const std::string schema = ControlOf<SchemaView>(f, "RichEdit1")->Text();

@@ -664,7 +664,7 @@ TEST_F(MainWindowTest, PagesToPictures) {
     ControlOf<SchemaView>(f, "RichEdit5")
         ->SetSelection(ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(12) + 1, 0);
     // An overview of a word from the document module, with the panel shown.
-    TOKBottomDlg& panel = *windows.panel;
+    TOKBottomDlg& panel = *windows.Panel();
     const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
     const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
     if (word != std::string::npos) {

@@ -63,7 +63,7 @@ protected:
             return answer;
         });
         form->SetPanelColour(Rgb(10, 20, 30));
-        panel = windows.panel.get();
+        panel = windows.Panel();
         panel->SetPanelColour(form->PanelColour()); // as made after a start with that colour
     }
 
