@@ -95,6 +95,15 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
 
 int SearchResultsModel::columnCount(const QModelIndex&) const { return kColumns; }
 
+bool SearchResultsModel::hasChildren(const QModelIndex& parent) const {
+    return !parent.isValid() && rows > 0;
+}
+
+Qt::ItemFlags SearchResultsModel::flags(const QModelIndex& at) const {
+    if (!at.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
