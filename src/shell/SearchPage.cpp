@@ -349,6 +349,7 @@ void SearchPage::FileOpened(const QString& path) {
     resetTo.reset();
     flushTimer->stop();
     model->Reset(nullptr);
+    model->FreeRemoved();
     if (caption) caption->clear();
     counts->clear();
     indexNote.clear();
@@ -475,6 +476,7 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
         QMetaObject::invokeMethod(
             this, [this, started, summary] { Finished(started, std::move(*summary)); }, Qt::QueuedConnection);
     });
+    model->FreeRemoved(); // while the search runs
 }
 
 void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit> hits) {

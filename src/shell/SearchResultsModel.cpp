@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <utility>
 
 namespace kesta {
 namespace {
@@ -21,7 +22,7 @@ SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractItemModel(par
 void SearchResultsModel::Reset(std::shared_ptr<const ConfigIndex> newIndex) {
     beginResetModel();
     configIndex = std::move(newIndex);
-    groups.clear();
+    if (!groups.empty()) removed.push_back(std::exchange(groups, {}));
     hits = 0;
     rows = 0;
     endResetModel();

@@ -28,8 +28,12 @@ public:
 
     explicit SearchResultsModel(QObject* parent = nullptr);
 
-    // Empties the list; the hits to come are of `index`.
+    // Empties the list; the hits to come are of `index`. The rows taken out
+    // are kept until FreeRemoved(): freeing thousands of modules' hits takes
+    // a millisecond, better spent while the next search runs than between
+    // the last hits and their painting.
     void Reset(std::shared_ptr<const ConfigIndex> index);
+    void FreeRemoved() { removed.clear(); }
     // Appends modules' hits, each module a new group at the end, in one insertion.
     void AppendModules(std::vector<std::pair<size_t, std::vector<SearchHit>>> modules);
 
@@ -75,6 +79,7 @@ private:
     mutable HitRef current; // what HitAt returns
     std::shared_ptr<const ConfigIndex> configIndex;
     std::vector<Group> groups;
+    std::vector<std::vector<Group>> removed;
     size_t hits = 0;
     size_t rows = 0;
 };

@@ -385,7 +385,6 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 0 в 0 модулях"));
     EXPECT_TRUE(caption->text().endsWith(QStringLiteral("идет поиск...")));
     WaitForSearch();
-    QTest::qWait(20);
     EXPECT_NE(page->Results().HitCount(), hits);
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Поиск «Товара»: найдено ")));
     EXPECT_EQ(caption->height(), captionHeight);
