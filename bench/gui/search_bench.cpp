@@ -38,11 +38,26 @@ using kesta::TForm1;
 // A word of every generated module, many times over.
 const char* const kWord = "Если";
 
+// Counts the paintings of the list's rows after the search has ended.
+class RowPaints : public QObject {
+public:
+    int afterEnd = 0;
+    bool ended = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (ended && event->type() == QEvent::Paint) ++afterEnd;
+        return false;
+    }
+};
+
 struct Setup {
     kesta::IsolatedEnvironment environment;
     std::string file;
     TForm1* form = nullptr;
     kesta::SearchPage* page = nullptr;
+    QWidget* rows = nullptr; // the list's viewport
+    RowPaints paints;
 };
 
 Setup& TheSetup() {
@@ -66,6 +81,9 @@ Setup& TheSetup() {
             ->findChild<QLineEdit*>(QStringLiteral("SearchText"))
             ->setText(QString::fromUtf8(kWord));
         s->page->Page()->findChild<QCheckBox*>(QStringLiteral("SearchWholeWords"))->setChecked(true);
+        s->rows = s->page->Page()->findChild<QTreeView*>(QStringLiteral("SearchResults"))->viewport();
+        s->rows->installEventFilter(&s->paints);
+        QObject::connect(s->page, &kesta::SearchPage::SearchFinished, [s] { s->paints.ended = true; });
         return s;
     }();
     return *setup;
@@ -73,10 +91,16 @@ Setup& TheSetup() {
 
 void SearchInWindow() {
     Setup& s = TheSetup();
+    s.paints.ended = false;
+    s.paints.afterEnd = 0;
     s.page->Page()->findChild<QPushButton*>(QStringLiteral("SearchFind"))->click();
     while (s.page->Searching()) QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::processEvents();
-    s.page->Page()->findChild<QTreeView*>(QStringLiteral("SearchResults"))->repaint();
+    // The rows with all the hits are painted by the event loop, as the user
+    // sees them; if it has not got to them yet, they are painted here, so
+    // that every search pays for one painting of them at least.
+    if (s.paints.afterEnd == 0) s.rows->repaint();
+    s.paints.ended = false;
 }
 
 size_t SearchInCore() {

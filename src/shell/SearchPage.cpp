@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <mutex>
+#include <utility>
 
 namespace kesta {
 namespace {
@@ -115,6 +116,41 @@ protected:
                           title);
         painter->restore();
     }
+};
+
+// Holds a one-line label, as wide as the holder is. A label's new text asks
+// for its parent's layout to be redone, and that request climbs from layout
+// to layout up to the window's tab widget, which then repaints all of itself,
+// tabs and page. The holder passes the request on only when the line's height
+// changes: its width is the page's whatever the text, a longer text being
+// cut at the page's edge as before.
+class LineHolder : public QWidget {
+public:
+    LineHolder(QLabel* line, QWidget* parent) : QWidget(parent), line(line), height(LineHeight()) {
+        line->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {0, height}; }
+    QSize minimumSizeHint() const override { return {0, height}; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            if (const int now = LineHeight(); now != height) {
+                height = now;
+                updateGeometry();
+            }
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { line->setGeometry(rect()); }
+
+private:
+    int LineHeight() const { return line->sizeHint().height(); }
+
+    QLabel* line;
+    int height;
 };
 
 // Hands the modules' hits to the page's thread: they gather under a lock and
@@ -252,7 +288,7 @@ void SearchPage::Build() {
     layout->addLayout(line);
     layout->addLayout(options);
     layout->addWidget(message);
-    layout->addWidget(caption);
+    layout->addWidget(new LineHolder(caption, p));
     layout->addWidget(list, 1);
 
     connect(findButton, &QPushButton::clicked, this, &SearchPage::Search);
@@ -310,7 +346,10 @@ void SearchPage::FileOpened(const QString& path) {
     history.Clear();
     currentHit = -1;
     pending.clear();
+    resetTo.reset();
+    flushTimer->stop();
     model->Reset(nullptr);
+    model->FreeRemoved();
     if (caption) caption->clear();
     counts->clear();
     indexNote.clear();
@@ -418,7 +457,11 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
         worker.join();
     }
     pending.clear();
-    model->Reset(index);
+    // The list keeps the last search's rows until the first flush: emptied
+    // now, it would be painted empty and lose and regain its scroll bar,
+    // relaid and repainted twice before the new hits come.
+    resetTo = std::move(index);
+    flushTimer->start(kFirstFlushMs);
     currentHit = -1;
     title = newTitle;
     caption->setText(title + QStringLiteral(": идет поиск..."));
@@ -433,6 +476,7 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
         QMetaObject::invokeMethod(
             this, [this, started, summary] { Finished(started, std::move(*summary)); }, Qt::QueuedConnection);
     });
+    model->FreeRemoved(); // while the search runs
 }
 
 void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit> hits) {
@@ -446,6 +490,7 @@ void SearchPage::Deliver(unsigned started, size_t module, std::vector<SearchHit>
 
 void SearchPage::Flush() {
     flushTimer->stop();
+    if (resetTo) model->Reset(std::exchange(resetTo, nullptr));
     if (pending.empty()) return;
     model->AppendModules(std::move(pending));
     pending.clear();
@@ -485,10 +530,9 @@ void SearchPage::StopSearch() {
 }
 
 void SearchPage::ShowCounts() {
-    counts->setText(QStringLiteral("Найдено: %1 в %2 %3")
-                        .arg(model->HitCount())
-                        .arg(model->ModuleCount())
-                        .arg(ModulesWord(model->ModuleCount())));
+    // The rows of the last search still shown do not count.
+    const size_t hits = resetTo ? 0 : model->HitCount(), modules = resetTo ? 0 : model->ModuleCount();
+    counts->setText(QStringLiteral("Найдено: %1 в %2 %3").arg(hits).arg(modules).arg(ModulesWord(modules)));
 }
 
 // --- places --------------------------------------------------------------------

@@ -122,6 +122,7 @@ private:
     static constexpr int kFirstFlushMs = 40, kFlushMs = 150;
     QTimer* flushTimer = nullptr;
     std::vector<std::pair<size_t, std::vector<SearchHit>>> pending; // hits not in the list yet
+    std::shared_ptr<const ConfigIndex> resetTo; // the list is emptied for these hits at the next flush
 
     bool pendingSearch = false; // asked for while the index was being built
     bool searching = false;

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <utility>
 
 namespace kesta {
 namespace {
@@ -21,7 +22,7 @@ SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractItemModel(par
 void SearchResultsModel::Reset(std::shared_ptr<const ConfigIndex> newIndex) {
     beginResetModel();
     configIndex = std::move(newIndex);
-    groups.clear();
+    if (!groups.empty()) removed.push_back(std::exchange(groups, {}));
     hits = 0;
     rows = 0;
     endResetModel();
@@ -94,6 +95,15 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SearchResultsModel::columnCount(const QModelIndex&) const { return kColumns; }
+
+bool SearchResultsModel::hasChildren(const QModelIndex& parent) const {
+    return !parent.isValid() && rows > 0;
+}
+
+Qt::ItemFlags SearchResultsModel::flags(const QModelIndex& at) const {
+    if (!at.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
 
 QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};

@@ -28,8 +28,12 @@ public:
 
     explicit SearchResultsModel(QObject* parent = nullptr);
 
-    // Empties the list; the hits to come are of `index`.
+    // Empties the list; the hits to come are of `index`. The rows taken out
+    // are kept until FreeRemoved(): freeing thousands of modules' hits takes
+    // a millisecond, better spent while the next search runs than between
+    // the last hits and their painting.
     void Reset(std::shared_ptr<const ConfigIndex> index);
+    void FreeRemoved() { removed.clear(); }
     // Appends modules' hits, each module a new group at the end, in one insertion.
     void AppendModules(std::vector<std::pair<size_t, std::vector<SearchHit>>> modules);
 
@@ -56,6 +60,9 @@ public:
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // No row has rows under it: the view need not ask each of the rows it lays out.
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -72,6 +79,7 @@ private:
     mutable HitRef current; // what HitAt returns
     std::shared_ptr<const ConfigIndex> configIndex;
     std::vector<Group> groups;
+    std::vector<std::vector<Group>> removed;
     size_t hits = 0;
     size_t rows = 0;
 };

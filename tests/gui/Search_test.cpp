@@ -17,10 +17,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+
+#include <algorithm>
+#include <vector>
 
 namespace kesta {
 namespace {
@@ -337,6 +341,63 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
                   ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
               3); // the second one
+}
+
+// Counts the events of some types a widget gets.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* watched, std::initializer_list<QEvent::Type> types) : types(types) {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (std::find(types.begin(), types.end(), event->type()) != types.end()) ++count;
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> types;
+};
+
+TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
+    TForm1& f = Open();
+    auto* tabs = ControlOf<QTabWidget>(f, "PageControl1");
+    tabs->setCurrentWidget(page->Page());
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    auto* list = Control<QTreeView>("SearchResults");
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()); // more hits than the list shows
+    const size_t hits = page->Results().HitCount();
+
+    // The caption and the counts change, and the rows; the page's layout,
+    // the tabs around it and the scroll bar do not.
+    const EventCounter tabsLaidOut(tabs, {QEvent::LayoutRequest});
+    const EventCounter scrollBarToggled(list->verticalScrollBar(), {QEvent::Show, QEvent::Hide});
+    auto* caption = Control<QLabel>("SearchCaption");
+    const int captionHeight = caption->height();
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товара"));
+    Control<QPushButton>("SearchFind")->click();
+    // Until the new hits come, the old rows stay, not counted.
+    EXPECT_EQ(page->Results().HitCount(), hits);
+    EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 0 в 0 модулях"));
+    EXPECT_TRUE(caption->text().endsWith(QStringLiteral("идет поиск...")));
+    WaitForSearch();
+    EXPECT_NE(page->Results().HitCount(), hits);
+    EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Поиск «Товара»: найдено ")));
+    EXPECT_EQ(caption->height(), captionHeight);
+    EXPECT_EQ(caption->width(), list->width());
+    EXPECT_EQ(tabsLaidOut.count, 0);
+    EXPECT_EQ(scrollBarToggled.count, 0);
+
+    // A search that finds nothing empties the list all the same.
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("НетТакогоСлова"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    EXPECT_EQ(page->Results().HitCount(), 0u);
+    EXPECT_EQ(page->Results().rowCount(), 0);
 }
 
 TEST_F(SearchTest, SearchPageToPictures) {
