@@ -37,15 +37,6 @@ Data& Files() {
     return data;
 }
 
-template <class Pass> void Run(benchmark::State& state, Pass pass) {
-    const auto start = std::chrono::steady_clock::now();
-    size_t result = pass();
-    state.counters["cold_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (auto _ : state) result = pass();
-    benchmark::DoNotOptimize(result);
-}
-
 size_t ReadAndInflate(unsigned threads) {
     size_t total = 0;
     for (const std::string& file : {Files().fileA, Files().fileB}) {
@@ -124,27 +115,27 @@ size_t CompareTexts(unsigned threads) {
 }
 
 void Floor_ReadAndInflateBoth(benchmark::State& state) {
-    Run(state, [] { return ReadAndInflate(0); });
+    kesta::bench::RunColdThenWarm(state, [] { return ReadAndInflate(0); });
 }
 void Floor_ReadAndInflateBoth_OneThread(benchmark::State& state) {
-    Run(state, [] { return ReadAndInflate(1); });
+    kesta::bench::RunColdThenWarm(state, [] { return ReadAndInflate(1); });
 }
 void Floor_WalkReadAndInflateBoth(benchmark::State& state) {
-    Run(state, [] { return WalkReadAndInflate(0); });
+    kesta::bench::RunColdThenWarm(state, [] { return WalkReadAndInflate(0); });
 }
 void Floor_WalkReadAndInflateBoth_OneThread(benchmark::State& state) {
-    Run(state, [] { return WalkReadAndInflate(1); });
+    kesta::bench::RunColdThenWarm(state, [] { return WalkReadAndInflate(1); });
 }
 void CompareConfigurations(benchmark::State& state) {
     size_t changes = 0;
-    Run(state, [&] { return changes = Compare(0); });
+    kesta::bench::RunColdThenWarm(state, [&] { return changes = Compare(0); });
     state.counters["changes"] = static_cast<double>(changes);
 }
 void CompareConfigurations_OneThread(benchmark::State& state) {
-    Run(state, [] { return Compare(1); });
+    kesta::bench::RunColdThenWarm(state, [] { return Compare(1); });
 }
 void CompareConfigurations_InflatingAll(benchmark::State& state) {
-    Run(state, [] { return CompareTexts(0); });
+    kesta::bench::RunColdThenWarm(state, [] { return CompareTexts(0); });
 }
 
 BENCHMARK(Floor_ReadAndInflateBoth)->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -24,12 +24,7 @@ std::vector<std::string>& Texts() {
 }
 
 template <class Pass> void Run(benchmark::State& state, Pass pass) {
-    const auto start = std::chrono::steady_clock::now();
-    size_t result = pass();
-    state.counters["cold_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (auto _ : state) result = pass();
-    benchmark::DoNotOptimize(result);
+    kesta::bench::RunColdThenWarm(state, pass);
     size_t bytes = 0;
     for (const std::string& t : Texts()) bytes += t.size();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

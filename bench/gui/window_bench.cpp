@@ -299,20 +299,14 @@ void OpenToModulesChecked(benchmark::State& state) {
 QModelIndex LargestModule(QAbstractItemModel& model) {
     QModelIndex best;
     uint64_t bestSize = 0;
-    std::vector<QModelIndex> pending{QModelIndex()};
-    while (!pending.empty()) {
-        const QModelIndex at = pending.back();
-        pending.pop_back();
-        for (int row = 0; row < model.rowCount(at); ++row) {
-            const QModelIndex child = model.index(row, 0, at);
-            const kesta::MDObj* record = kesta::CaptionTreeModel::RecordOf(child);
-            if (record && record->stream && record->stream->size > bestSize) {
-                best = child;
-                bestSize = record->stream->size;
-            }
-            pending.push_back(child);
+    kesta::FindRow(model, [&](const QModelIndex& row) {
+        const kesta::MDObj* record = kesta::CaptionTreeModel::RecordOf(row);
+        if (record && record->stream && record->stream->size > bestSize) {
+            best = row;
+            bestSize = record->stream->size;
         }
-    }
+        return false; // every row is looked at
+    });
     return best;
 }
 

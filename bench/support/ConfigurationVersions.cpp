@@ -1,31 +1,14 @@
 #include "ConfigurationVersions.h"
 
-#include "ModuleGenerator.h"
+#include "GeneratedConfiguration.h"
 
 #include "platform/Cp1251.h"
 
-#include "CompoundWriter.h"
-
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <vector>
 
 namespace kesta::bench {
-
 namespace {
-
-struct Kind {
-    const char* storage;  // element name prefix
-    const char* category; // metadata key
-    const char* noun;
-};
-
-constexpr Kind kKinds[] = {
-    {"Subconto", "SbCnts", "Справочник"},  {"Document", "Documents", "Документ"},
-    {"Report", "ReportList", "Отчет"},     {"CalcVar", "CalcVars", "Обработка"},
-    {"Journal", "Journalister", "Журнал"},
-};
 
 // One changed line in the middle of the text.
 std::string ChangeOneLine(const std::string& text) {
@@ -38,49 +21,20 @@ std::string ChangeOneLine(const std::string& text) {
 } // namespace
 
 VersionFacts WriteConfigurationVersion(const std::string& file, const ConfigurationVersion& how) {
-    using cp1251::FromUtf8;
     VersionFacts facts;
-    testing::CompoundWriter writer;
-    std::mt19937 rng(42);
-    std::string metadata = FromUtf8("{\"MainDataContDef\",\"\",\"10009\",\r\n");
-    std::vector<std::string> categories(std::size(kKinds));
-    auto addModule = [&](const std::string& path, std::string text) {
+    const ModuleHook change = [&](std::string& text) {
         ++facts.modules;
         if (how.changeEvery > 0 && facts.modules % static_cast<size_t>(how.changeEvery) == 0) {
             text = ChangeOneLine(text);
             ++facts.changedModules;
         }
         facts.textBytes += text.size();
-        writer.AddStream(path, testing::DeflateRaw(text));
     };
-    addModule("TypedText/ModuleText_Number1/MD Programm text", GenerateModule(3000, 8, 1));
-    int field = 100000;
-    for (int i = 0; i < how.objects; ++i) {
-        const int number = 2 + i;
-        const Kind& kind = kKinds[i % std::size(kKinds)];
-        const std::string n = std::to_string(number);
-        const std::string storage = std::string(kind.storage) + "/" + kind.storage + "_Number" + n;
-        addModule(storage + "/WorkBook/MD Programm text",
-                  GenerateModule(50 + static_cast<int>(rng() % 350), 6, number));
-        writer.AddStream(storage + "/WorkBook/Dialog Stream", std::string(300, 'd'));
-        if (kind.storage == std::string("Document"))
-            addModule("TypedText/Transact_Number" + n + "/MD Programm text",
-                      GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));
-        const bool renamed = how.renameEvery > 0 && i % how.renameEvery == 0;
-        std::string& c = categories[i % std::size(kKinds)];
-        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + (renamed ? FromUtf8("Новый") : std::string()) +
-             "\",\"\",{\"Params\"";
-        for (int p = 0; p < 3; ++p)
-            c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
-                 "\",\"\",\"N\",\"10\",\"2\"}";
-        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") + "\"}}},\r\n";
-    }
-    for (size_t k = 0; k < std::size(kKinds); ++k)
-        metadata += "{\"" + std::string(kKinds[k].category) + "\",\r\n" + categories[k] + "},\r\n";
-    metadata += "}\r\n";
-    writer.AddStream("Metadata/Main MetaData Stream", testing::MetadataStreamBytes(metadata));
+    const RenameHook rename = [&](int object) {
+        return how.renameEvery > 0 && object % how.renameEvery == 0;
+    };
     std::string error;
-    if (!writer.Write(file, &error)) {
+    if (!WriteGeneratedConfiguration(file, error, how.objects, change, rename)) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         std::exit(1);
     }

@@ -28,7 +28,7 @@ constexpr Kind kKinds[] = {
 } // namespace
 
 bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects,
-                                 const ModuleHook& hook) {
+                                 const ModuleHook& hook, const RenameHook& renamed) {
     using cp1251::FromUtf8;
     testing::CompoundWriter writer;
     std::mt19937 rng(42);
@@ -52,7 +52,8 @@ bool WriteGeneratedConfiguration(const std::string& file, std::string& error, in
             addModule("TypedText/Transact_Number" + n + "/MD Programm text",
                       GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));
         std::string& c = categories[i % std::size(kKinds)];
-        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n + "\",\"\",{\"Params\"";
+        c += "{\"" + n + "\",\"" + FromUtf8(kind.noun) + n +
+             (renamed && renamed(i) ? FromUtf8("Новый") : std::string()) + "\",\"\",{\"Params\"";
         for (int p = 0; p < 3; ++p)
             c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
                  "\",\"\",\"N\",\"10\",\"2\"}";

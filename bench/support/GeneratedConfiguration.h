@@ -16,8 +16,12 @@ constexpr int kGeneratedObjects = 5000;
 // document, its document module); it may change the text.
 using ModuleHook = std::function<void(std::string& text)>;
 
+// Called with each object's index (from 0); true gives the object a new
+// name (its usual one followed by "Новый").
+using RenameHook = std::function<bool(int object)>;
+
 // Writes it to `file`; false and `error` when writing failed.
 bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects = kGeneratedObjects,
-                                 const ModuleHook& hook = {});
+                                 const ModuleHook& hook = {}, const RenameHook& renamed = {});
 
 } // namespace kesta::bench

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,17 @@ struct Ratio {
 
 // Runs everything and prints "ratio <measured>/<floor>: X (goal <= G)" lines.
 int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
+// Runs `pass` once, reporting its time in the counter "cold_ms" (the first
+// pass, before anything is warm), then as the benchmark's loop.
+template <class Pass> void RunColdThenWarm(benchmark::State& state, Pass pass) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = pass();
+    state.counters["cold_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) result = pass();
+    benchmark::DoNotOptimize(result);
+}
 
 // Peak resident set size of this process in MiB.
 double PeakMemoryMiB();

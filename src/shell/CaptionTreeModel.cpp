@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <vector>
+
 namespace kesta {
 namespace {
 
@@ -126,6 +128,20 @@ Qt::ItemFlags CaptionTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     if (IsNote(index)) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QModelIndex FindRow(const QAbstractItemModel& model, const std::function<bool(const QModelIndex&)>& found) {
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex at = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < model.rowCount(at); ++row) {
+            const QModelIndex child = model.index(row, 0, at);
+            if (found(child)) return child;
+            pending.push_back(child);
+        }
+    }
+    return {};
 }
 
 } // namespace kesta

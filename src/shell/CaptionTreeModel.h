@@ -64,4 +64,8 @@ private:
     Marks marks;
 };
 
+// The first row of `model`, walked from its top rows down through every
+// row (without recursion), that `found` accepts; no row when none does.
+QModelIndex FindRow(const QAbstractItemModel& model, const std::function<bool(const QModelIndex&)>& found);
+
 } // namespace kesta

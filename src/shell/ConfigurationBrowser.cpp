@@ -201,25 +201,16 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
 
 bool ConfigurationBrowser::SelectModule(const ModuleAddress& address) {
     if (!form.configuration) return false;
-    QAbstractItemModel& tree = TreeModel();
-    std::vector<QModelIndex> pending{QModelIndex()};
-    while (!pending.empty()) {
-        const QModelIndex at = pending.back();
-        pending.pop_back();
-        for (int row = 0; row < tree.rowCount(at); ++row) {
-            const QModelIndex child = tree.index(row, 0, at);
-            if (const MDObj* record = CaptionTreeModel::RecordOf(child); record && record->stream) {
-                const auto found = ModuleAddress::OfLeaf(*form.configuration, *record);
-                if (found && found->kind == address.kind && found->number == address.number) {
-                    form.TreeView2->setCurrentIndex(child);
-                    ShowSelectedModule();
-                    return true;
-                }
-            }
-            pending.push_back(child);
-        }
-    }
-    return false;
+    const QModelIndex leaf = FindRow(TreeModel(), [&](const QModelIndex& row) {
+        const MDObj* record = CaptionTreeModel::RecordOf(row);
+        if (!record || !record->stream) return false;
+        const auto found = ModuleAddress::OfLeaf(*form.configuration, *record);
+        return found && found->kind == address.kind && found->number == address.number;
+    });
+    if (!leaf.isValid()) return false;
+    form.TreeView2->setCurrentIndex(leaf);
+    ShowSelectedModule();
+    return true;
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {

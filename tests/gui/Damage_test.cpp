@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/qt/Cp1251Text.h"
 #include "config/MDObTree.h"
+#include "shell/CaptionTreeModel.h"
 #include "shell/DamageNotice.h"
 #include "shell/SearchPage.h"
 #include "shell/TForm1.h"
@@ -30,20 +31,10 @@ class DamageTest : public ShellTest {
 protected:
     // The row "Модуль формы" under the row `object`, found by walking every row.
     QModelIndex FormModuleOf(const QString& object) {
-        QAbstractItemModel& tree = *ControlOf<QTreeView>(*form, "TreeView2")->model();
-        std::vector<QModelIndex> pending{QModelIndex()};
-        while (!pending.empty()) {
-            const QModelIndex at = pending.back();
-            pending.pop_back();
-            for (int row = 0; row < tree.rowCount(at); ++row) {
-                const QModelIndex child = tree.index(row, 0, at);
-                if (child.data().toString() == QStringLiteral("Модуль формы") && at.isValid() &&
-                    at.data().toString() == object)
-                    return child;
-                pending.push_back(child);
-            }
-        }
-        return {};
+        return FindRow(*ControlOf<QTreeView>(*form, "TreeView2")->model(), [&](const QModelIndex& row) {
+            return row.data().toString() == QStringLiteral("Модуль формы") && row.parent().isValid() &&
+                   row.parent().data().toString() == object;
+        });
     }
     void Click(const QModelIndex& index) {
         ControlOf<QTreeView>(*form, "TreeView2")->setCurrentIndex(index);

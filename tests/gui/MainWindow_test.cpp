@@ -71,18 +71,9 @@ protected:
 
     // The row `caption` under a row `parentCaption`, found by walking every row.
     QModelIndex Leaf(const QString& parentCaption, const QString& caption) {
-        QAbstractItemModel& tree = Tree();
-        std::vector<QModelIndex> pending{QModelIndex()};
-        while (!pending.empty()) {
-            const QModelIndex at = pending.back();
-            pending.pop_back();
-            for (int row = 0; row < tree.rowCount(at); ++row) {
-                const QModelIndex child = tree.index(row, 0, at);
-                if (child.data().toString() == caption && at.data().toString() == parentCaption) return child;
-                pending.push_back(child);
-            }
-        }
-        return {};
+        return FindRow(Tree(), [&](const QModelIndex& row) {
+            return row.data().toString() == caption && row.parent().data().toString() == parentCaption;
+        });
     }
 
     void ClickLeaf(const QModelIndex& index) {
