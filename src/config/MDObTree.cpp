@@ -403,11 +403,7 @@ void MDObTree::CheckModules() {
             MDNod* node = slot->*field;
             if (!node || (field == &ModuleSlots::moduleText && n != kGlobalModuleNumber)) continue;
             if (node->type != storage::kTypeStream) {
-                Damage& d = damage.emplace_back();
-                d.kind = DamageKind::ElementUnopened;
-                d.place = node->PlaceInFile();
-                d.module = AddressOf(node);
-                d.detail = "хранилище на месте потока модуля";
+                damage.push_back(StorageInPlaceOfModule(node));
                 continue;
             }
             const bool fresh = !node->extractor;
@@ -422,15 +418,30 @@ void MDObTree::CheckModules() {
 
 std::optional<Damage> MDObTree::ModuleDamage(const MDNod* node, const mdextract* text) const {
     if (!text && node) text = node->extractor.get();
-    if (!node || !text || text->damage == DamageKind::None) return std::nullopt;
+    if (!node || !text) return std::nullopt;
+    return ModuleDamage(node, text->damage, text->size, text->bytesRead, text->length, text->limit);
+}
+
+std::optional<Damage> MDObTree::ModuleDamage(const MDNod* node, DamageKind kind, uint64_t size,
+                                             uint64_t bytesRead, uint64_t textBytes, uint64_t limit) const {
+    if (!node || kind == DamageKind::None) return std::nullopt;
     Damage d;
-    d.kind = text->damage;
+    d.kind = kind;
     d.place = node->PlaceInFile();
     d.module = AddressOf(node);
-    d.size = text->size;
-    d.bytesRead = text->bytesRead;
-    d.textBytes = text->length;
-    d.limit = text->limit;
+    d.size = size;
+    d.bytesRead = bytesRead;
+    d.textBytes = textBytes;
+    d.limit = limit;
+    return d;
+}
+
+Damage MDObTree::StorageInPlaceOfModule(const MDNod* node) const {
+    Damage d;
+    d.kind = DamageKind::ElementUnopened;
+    d.place = node->PlaceInFile();
+    d.module = AddressOf(node);
+    d.detail = "хранилище на месте потока модуля";
     return d;
 }
 

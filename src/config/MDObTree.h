@@ -74,6 +74,12 @@ public:
     // The damage of one module node, read into `text` (null: the node's own
     // extractor); none when it is intact or was not read.
     std::optional<Damage> ModuleDamage(const MDNod* node, const mdextract* text = nullptr) const;
+    // The same from what a reading of the stream found: `kind` (none: no
+    // damage), the bytes read of `size` declared, the text kept, the bound.
+    std::optional<Damage> ModuleDamage(const MDNod* node, DamageKind kind, uint64_t size, uint64_t bytesRead,
+                                       uint64_t textBytes, uint64_t limit) const;
+    // The damage of a module node that is a storage where its stream belongs.
+    Damage StorageInPlaceOfModule(const MDNod* node) const;
 
     // The address of the module whose stream is `node` ("global", "35/form"),
     // or empty when no slot holds it.

@@ -274,22 +274,10 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
                     const ExtractedText extracted = ExtractStreamBytes(w.read[k], !job.node->isModuleStream,
                                                                        mdextract::kMaxInflatedSize, w.text);
                     text = std::string_view(extracted.text, extracted.length);
-                    if (extracted.damage != DamageKind::None) {
-                        damage.emplace();
-                        damage->kind = extracted.damage;
-                        damage->place = job.node->PlaceInFile();
-                        damage->module = tree.AddressOf(job.node);
-                        damage->size = read.size;
-                        damage->bytesRead = read.bytesRead;
-                        damage->textBytes = extracted.length;
-                        damage->limit = mdextract::kMaxInflatedSize;
-                    }
+                    damage = tree.ModuleDamage(job.node, extracted.damage, read.size, read.bytesRead,
+                                               extracted.length, mdextract::kMaxInflatedSize);
                 } else {
-                    damage.emplace();
-                    damage->kind = DamageKind::ElementUnopened;
-                    damage->place = job.node->PlaceInFile();
-                    damage->module = tree.AddressOf(job.node);
-                    damage->detail = "хранилище на месте потока модуля";
+                    damage = tree.StorageInPlaceOfModule(job.node);
                 }
                 const bool readable = !damage || damage->TextCut();
                 const bool folderMade = makeFolder(job.folder, makeFolder);

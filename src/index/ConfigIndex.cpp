@@ -179,24 +179,10 @@ std::vector<const MDNod*> CheckedStreams(const MDObTree& tree) {
 // (null: it was not read).
 std::optional<Damage> CheckedDamage(const MDObTree& tree, const MDNod* node,
                                     const ModuleReader::Result* verdict) {
-    if (node->type != storage::kTypeStream) {
-        Damage d;
-        d.kind = DamageKind::ElementUnopened;
-        d.place = node->PlaceInFile();
-        d.module = tree.AddressOf(node);
-        d.detail = "хранилище на месте потока модуля";
-        return d;
-    }
-    if (!verdict || verdict->damage == DamageKind::None) return std::nullopt;
-    Damage d;
-    d.kind = verdict->damage;
-    d.place = node->PlaceInFile();
-    d.module = tree.AddressOf(node);
-    d.size = node->size;
-    d.bytesRead = verdict->bytesRead;
-    d.textBytes = verdict->textBytes;
-    d.limit = mdextract::kMaxInflatedSize;
-    return d;
+    if (node->type != storage::kTypeStream) return tree.StorageInPlaceOfModule(node);
+    if (!verdict) return std::nullopt;
+    return tree.ModuleDamage(node, verdict->damage, node->size, verdict->bytesRead, verdict->textBytes,
+                             mdextract::kMaxInflatedSize);
 }
 
 unsigned ThreadCount(unsigned threads, size_t jobs) {
