@@ -20,6 +20,7 @@ constexpr KindRow kKinds[] = {
     {ModuleAddress::Kind::Document, "document", &ModuleSlots::documentModule},
     {ModuleAddress::Kind::Description, "description", &ModuleSlots::description},
     {ModuleAddress::Kind::GroupForm, "groupform", &ModuleSlots::groupFormModule},
+    {ModuleAddress::Kind::Report, "report", nullptr},
 };
 
 const KindRow& RowOf(ModuleAddress::Kind kind) {
@@ -32,6 +33,7 @@ const KindRow& RowOf(ModuleAddress::Kind kind) {
 
 std::optional<ModuleAddress> ModuleAddress::Parse(std::string_view text) {
     if (text == "global") return ModuleAddress{Kind::Global, MDObTree::kGlobalModuleNumber};
+    if (text == "report") return Report();
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos || slash == 0) return std::nullopt;
     int32_t number = 0;
@@ -41,7 +43,8 @@ std::optional<ModuleAddress> ModuleAddress::Parse(std::string_view text) {
     if (ec != std::errc() || end != digits.data() + digits.size() || number <= 0) return std::nullopt;
     const std::string_view kind = text.substr(slash + 1);
     for (const KindRow& row : kKinds)
-        if (row.kind != Kind::Global && row.name == kind) return ModuleAddress{row.kind, number};
+        if (row.kind != Kind::Global && row.kind != Kind::Report && row.name == kind)
+            return ModuleAddress{row.kind, number};
     return std::nullopt;
 }
 
@@ -51,20 +54,22 @@ std::optional<ModuleAddress> ModuleAddress::OfLeaf(const MDObTree& tree, const M
     const ModuleSlots* slot = tree.slots.Find(number);
     if (!slot) return std::nullopt;
     for (const KindRow& row : kKinds)
-        if (row.kind != Kind::Global && slot->*row.field == leaf.stream)
+        if (row.field && row.kind != Kind::Global && slot->*row.field == leaf.stream)
             return ModuleAddress{row.kind, number};
     return std::nullopt;
 }
 
 std::string ModuleAddress::ToString() const {
     const KindRow& row = RowOf(kind);
-    if (kind == Kind::Global) return std::string(row.name);
+    if (kind == Kind::Global || kind == Kind::Report) return std::string(row.name);
     return std::to_string(number) + "/" + std::string(row.name);
 }
 
 MDNod* ModuleAddress::Find(const MDObTree& tree) const {
+    const KindRow& row = RowOf(kind);
+    if (!row.field) return nullptr;
     const ModuleSlots* slot = tree.slots.Find(number);
-    return slot ? slot->*RowOf(kind).field : nullptr;
+    return slot ? slot->*row.field : nullptr;
 }
 
 } // namespace kesta

@@ -91,6 +91,7 @@ ModuleKind KindOf(ModuleAddress::Kind kind) {
     case ModuleAddress::Kind::Document: return ModuleKind::Object;
     case ModuleAddress::Kind::Description: return ModuleKind::Description;
     case ModuleAddress::Kind::GroupForm: return ModuleKind::GroupForm;
+    case ModuleAddress::Kind::Report: return ModuleKind::Report;
     case ModuleAddress::Kind::Global: break;
     }
     return ModuleKind::Global;
