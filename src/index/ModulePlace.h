@@ -43,6 +43,8 @@ struct ModulePlace {
 
     // "35/form:120:7" (line and 1-based column), as the command line prints places.
     std::string ToString() const;
+
+    bool operator==(const ModulePlace&) const = default;
 };
 
 } // namespace kesta

@@ -47,6 +47,7 @@ std::string_view LineText(std::string_view text, const std::vector<uint32_t>& st
 struct LineColumn {
     uint32_t line = 1;   // 1-based
     uint32_t column = 0; // bytes from the line's start
+    bool operator==(const LineColumn&) const = default;
 };
 
 // The line and column of `offset` (clamped to the text); an offset inside a

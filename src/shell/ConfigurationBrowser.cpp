@@ -10,6 +10,7 @@
 #include "shell/ErrorTexts.h"
 #include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
+#include "shell/ShownModule.h"
 #include "shell/TForm1.h"
 #include "platform/qt/UserMessages.h"
 
@@ -42,8 +43,12 @@ std::optional<Damage> DamageOf(const MDObTree& configuration, const MDNod* node)
     return configuration.ModuleDamage(node);
 }
 
-std::string MarkedModuleText(std::string_view text, const std::optional<Damage>& damage) {
-    return kesta::MarkedModuleText(text, damage ? &*damage : nullptr);
+// The module at `address` as its page shows it: headed by a marker line when
+// it was not read whole.
+ModuleText Shown(const std::optional<ModuleAddress>& address, std::string_view text, const Damage* damage) {
+    ModuleText shown{address, kesta::MarkedModuleText(text, damage), 0};
+    shown.markerBytes = static_cast<uint32_t>(shown.text.size() - text.size());
+    return shown;
 }
 
 QString Checking(const QString& status) { return status + QStringLiteral("; идет проверка модулей"); }
@@ -120,8 +125,9 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     const MDObTree& opened = *form.configuration;
     const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
-    form.SetModuleText(
-        true, MarkedModuleText(opened.globalText, DamageOf(opened, global ? global->moduleText : nullptr)));
+    const std::optional<Damage> globalDamage = DamageOf(opened, global ? global->moduleText : nullptr);
+    form.SetModuleText(true, Shown(ModuleAddress{ModuleAddress::Kind::Global, MDObTree::kGlobalModuleNumber},
+                                   opened.globalText, globalDamage ? &*globalDamage : nullptr));
 
     form.SetStatusText(2, QStringLiteral("Глобальный модуль открыт - локальные модули "
                                          "открываются в дереве метаданных"));
@@ -194,7 +200,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
     const Damage* own = nullptr;
     for (const Damage& d : damage)
         if (d.place == "MD Programm text") own = &d;
-    form.SetModuleText(false, MarkedModuleText(module.value_or(std::string()), own));
+    form.SetModuleText(false, Shown(ModuleAddress::Report(), module.value_or(std::string()), own));
     form.AnalyseSelectedModule();
     TellDamage(path, damage);
 }
@@ -209,6 +215,7 @@ bool ConfigurationBrowser::SelectModule(const ModuleAddress& address) {
     });
     if (!leaf.isValid()) return false;
     form.TreeView2->setCurrentIndex(leaf);
+    form.TreeView2->scrollTo(leaf);
     ShowSelectedModule();
     return true;
 }
@@ -224,9 +231,11 @@ void ConfigurationBrowser::ShowSelectedModule() {
     }
     const std::optional<Damage> damage =
         form.configuration ? DamageOf(*form.configuration, record->stream) : std::nullopt;
-    std::string shown = MarkedModuleText(text, damage);
+    ModuleText shown =
+        Shown(form.configuration ? ModuleAddress::OfLeaf(*form.configuration, *record) : std::nullopt, text,
+              damage ? &*damage : nullptr);
     form.Memo3->ClearText();
-    form.Memo3->SetText(shown);
+    form.Memo3->SetText(shown.text);
     form.SetModuleText(false, std::move(shown));
     form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
     if (damage)

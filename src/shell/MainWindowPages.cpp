@@ -290,18 +290,10 @@ void TForm1::ModulePaneBuilt(ModulePane& pane) {
 
 void TForm1::BuildModulePage(bool global) { (global ? globalModule : selectedModule)->Build(); }
 
-void TForm1::MakeModuleView(bool global) {
-    ModulePane& pane = global ? *globalModule : *selectedModule;
-    std::optional<std::string>& text = global ? globalModuleText : selectedModuleText;
-    pane.Build();
-    if (!text) return;
-    pane.View()->ClearText();
-    pane.View()->SetText(*text);
-    text.reset();
-}
+void TForm1::MakeModuleView(bool global) { (global ? globalModule : selectedModule)->FillView(); }
 
-void TForm1::SetModuleText(bool global, std::string text) {
-    (global ? globalModuleText : selectedModuleText) = std::move(text);
+void TForm1::SetModuleText(bool global, ModuleText module) {
+    (global ? globalModule : selectedModule)->SetModule(std::move(module));
     OnDemand<TextView>& view = global ? RichEdit2 : RichEdit4;
     if (PageControl1->currentWidget() == (global ? TabSheet1 : TabSheet4))
         view.get();
@@ -327,8 +319,7 @@ void TForm1::PaneBuilt(SchemaPane& pane) {
             global ? &TForm1::ComboBox1Select : &TForm1::ComboBox2Select);
     connect(pane.SortBox(), &QCheckBox::toggled, this,
             global ? &TForm1::CheckBox3Click : &TForm1::CheckBox4Click);
-    connect(pane.View(), &SchemaView::MousePressed, this,
-            global ? &TForm1::RichEdit1MouseDown : &TForm1::RichEdit5MouseDown);
+    if (global) connect(pane.View(), &SchemaView::MousePressed, this, &TForm1::RichEdit1MouseDown);
     connect(pane.View(), &SchemaView::MouseReleased, this,
             global ? &TForm1::RichEdit1MouseUp : &TForm1::RichEdit5MouseUp);
     connect(pane.Bookmarks(), &QComboBox::activated, this,

@@ -27,7 +27,7 @@ QVariant MetricsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && index.column() <= Procedure)
         return QStringLiteral("%1 — %2, строка %3 (двойной щелчок открывает схему)")
             .arg(row->object.isEmpty() ? row->module : row->object + u'/' + row->module, row->procedure)
-            .arg(row->line);
+            .arg(row->place.lineColumn.line);
     if (role != Qt::DisplayRole) return {};
     const BlockFigures& f = row->figures;
     switch (index.column()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/ModuleMetrics.h"
+#include "index/ModulePlace.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -18,8 +19,7 @@ struct MetricsRow {
     QString object; // the owning object's tree path; empty for the global module
     QString module; // the module's caption ("Модуль формы", "Глобальный модуль")
     QString procedure;
-    std::string address; // ModuleAddress text
-    int line = 0;        // the header's line, from 1
+    ModulePlace place; // the procedure's name in its header (line from 1)
     BlockFigures figures;
 };
 

@@ -5,6 +5,8 @@
 #include "analysis/ConfigurationContents.h"
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
+#include "platform/Cp1251.h"
+#include "markup/LineRule.h"
 #include "shell/AnalysisHost.h"
 #include "platform/qt/Cp1251Text.h"
 
@@ -16,7 +18,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 
 namespace kesta {
 
@@ -157,10 +161,34 @@ void MetricsPage::Finished(const std::shared_ptr<Job>& done) {
 
 void MetricsPage::OpenRow(const QModelIndex& index) {
     const MetricsRow* row = model->RowAt(proxy->mapToSource(index).row());
-    if (row) host.OpenModuleSchemaAt(row->address, row->line - 1, 0, 0);
+    if (row) host.OpenModuleAt(row->place);
 }
 
 namespace {
+
+bool NameByte(char c) { return cp1251::IsWordChar(static_cast<unsigned char>(c)); }
+
+// Where `name` stands in its header on line `line` of `text` (the whole
+// name selected); the line's start when it is not found there.
+ModulePlace PlaceOfName(const ModuleAddress& address, std::string_view text,
+                        const std::vector<uint32_t>& starts, int line, std::string_view name) {
+    ModulePlace place;
+    place.address = address;
+    place.lineColumn.line = static_cast<uint32_t>(std::clamp<size_t>(static_cast<size_t>(std::max(line, 1)), 1,
+                                                                     starts.size()));
+    const std::string_view header = LineText(text, starts, place.lineColumn.line);
+    for (size_t at = name.empty() ? std::string_view::npos : header.find(name); at != std::string_view::npos;
+         at = header.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !NameByte(header[at - 1])) && (end == header.size() || !NameByte(header[end]))) {
+            place.lineColumn.column = static_cast<uint32_t>(at);
+            place.length = static_cast<uint32_t>(name.size());
+            break;
+        }
+    }
+    place.offset = starts[place.lineColumn.line - 1] + place.lineColumn.column;
+    return place;
+}
 
 void Count(MetricsPage::Job& job) {
     MDObTree tree;
@@ -181,13 +209,17 @@ void Count(MetricsPage::Job& job) {
             return;
         }
         const ModuleMetrics metrics = MeasureModule(entry.text);
+        const ModuleAddress address =
+            ModuleAddress::Parse(source.address).value_or(ModuleAddress{source.kind, 0});
+        const std::vector<uint32_t> starts = LineStarts(entry.text);
         const QString path = FromCp1251(source.path);
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString object = slash < 0 ? QString() : path.left(slash);
         const QString module = slash < 0 ? path : path.mid(slash + 1);
         rows[i].reserve(metrics.procedures.size());
         for (const ProcedureMetrics& p : metrics.procedures)
-            rows[i].push_back({object, module, FromCp1251(p.name), source.address, p.line, p.figures});
+            rows[i].push_back({object, module, FromCp1251(p.name),
+                               PlaceOfName(address, entry.text, starts, p.line, p.name), p.figures});
     });
     job.modules = sources.size();
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "shell/FormControls.h"
 
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,6 +46,42 @@ void ModulePane::Build() {
     layout->addWidget(view, 1);
     PlaceContents(page, contents);
     if (built) built();
+}
+
+void ModulePane::SetModule(ModuleText module) {
+    shown = ShownModule(module);
+    waiting = std::move(module.text);
+    revision = -1;
+}
+
+void ModulePane::FillView() {
+    Build();
+    if (!waiting) return;
+    view->ClearText();
+    view->SetText(*waiting);
+    waiting.reset();
+    revision = view->document()->revision();
+}
+
+const std::string& ModulePane::Text() const {
+    static const std::string none;
+    if (waiting) return *waiting;
+    return view ? view->Text() : none;
+}
+
+ShownModule ModulePane::Shown() const {
+    ShownModule module = shown;
+    if (!waiting && (!view || view->document()->revision() != revision)) module.Forget();
+    return module;
+}
+
+std::optional<ModulePlace> ModulePane::Here() const {
+    if (!view || waiting) return std::nullopt;
+    const int line = view->LineFromChar(view->SelStart());
+    const int column = view->SelStart() - view->LineIndex(line);
+    if (line < 0 || column < 0) return std::nullopt;
+    return Shown().AtView({static_cast<uint32_t>(line) + 1, static_cast<uint32_t>(column)},
+                          static_cast<uint32_t>(std::max(0, view->SelLength())));
 }
 
 } // namespace kesta

@@ -3,7 +3,7 @@
 // remembers where it came from, so that forward returns there.
 #pragma once
 
-#include "shell/ModuleNavigator.h"
+#include "index/ModulePlace.h"
 
 #include <deque>
 #include <optional>
@@ -15,15 +15,15 @@ public:
     static constexpr size_t kMaxPlaces = 200;
 
     // A jump from `from`: it becomes the place to go back to; forward is forgotten.
-    void Left(const SchemaPlace& from) {
+    void Left(const ModulePlace& from) {
         if (back.empty() || !(back.back() == from)) Push(back, from);
         forward.clear();
     }
     // The place to go back to from `here`, which forward will then return to.
-    std::optional<SchemaPlace> Back(const std::optional<SchemaPlace>& here) {
+    std::optional<ModulePlace> Back(const std::optional<ModulePlace>& here) {
         return Step(back, forward, here);
     }
-    std::optional<SchemaPlace> Forward(const std::optional<SchemaPlace>& here) {
+    std::optional<ModulePlace> Forward(const std::optional<ModulePlace>& here) {
         return Step(forward, back, here);
     }
     void Clear() {
@@ -34,20 +34,20 @@ public:
     bool CanGoForward() const { return !forward.empty(); }
 
 private:
-    static void Push(std::deque<SchemaPlace>& to, const SchemaPlace& place) {
+    static void Push(std::deque<ModulePlace>& to, const ModulePlace& place) {
         to.push_back(place);
         if (to.size() > kMaxPlaces) to.pop_front();
     }
-    static std::optional<SchemaPlace> Step(std::deque<SchemaPlace>& from, std::deque<SchemaPlace>& to,
-                                           const std::optional<SchemaPlace>& here) {
+    static std::optional<ModulePlace> Step(std::deque<ModulePlace>& from, std::deque<ModulePlace>& to,
+                                           const std::optional<ModulePlace>& here) {
         if (from.empty()) return std::nullopt;
-        SchemaPlace target = from.back();
+        ModulePlace target = from.back();
         from.pop_back();
         if (here) Push(to, *here);
         return target;
     }
 
-    std::deque<SchemaPlace> back, forward;
+    std::deque<ModulePlace> back, forward;
 };
 
 } // namespace kesta

@@ -108,7 +108,12 @@ void SchemaPane::Build() {
 
 QString SchemaPane::Tag() const { return IsGlobal() ? QStringLiteral("gl") : QStringLiteral("lc"); }
 
-void SchemaPane::Analyse(std::string_view moduleText, const Options& options) {
+const Schema& SchemaPane::CurrentSchema() const {
+    static const Schema none;
+    return schema ? schema->Get() : none;
+}
+
+void SchemaPane::Analyse(std::string_view moduleText, const Options& options, const ShownModule& module) {
     Build();
     QProgressBar* bar = host.MarkupProgress();
     const bool global = IsGlobal();
@@ -122,7 +127,13 @@ void SchemaPane::Analyse(std::string_view moduleText, const Options& options) {
     if (!global) view->ClearText();
     MoveBar(bar, bar->minimum() + 1);
     view->ClearText();
-    schema = MarkUpModule(moduleText, options.gap);
+    // The view writes every break as CR LF; the schema is made of that text,
+    // so that its positions are the view's.
+    schema.reset();
+    marked.text = ToViewText(moduleText);
+    marked.lineStarts = LineStarts(marked.text);
+    schema = std::make_unique<ModuleSchema>(marked, options.gap);
+    shown = module;
     Render(global ? options.highlightGlobal : options.highlightSelected);
     ListProcedures();
     if (global) {
@@ -142,7 +153,7 @@ void SchemaPane::Analyse(std::string_view moduleText, const Options& options) {
 void SchemaPane::TellIfCut() {
     // A schema cut at its limit is said in the status bar and in a box, in
     // the command line's words; nothing for a whole one.
-    const std::string cut = IncompleteSchemaMessage(schema);
+    const std::string cut = IncompleteSchemaMessage(CurrentSchema());
     if (cut.empty()) return;
     QString message = QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size()));
     message[0] = message[0].toUpper();
@@ -158,13 +169,13 @@ void SchemaPane::Render(bool highlight) {
         MoveBar(bar, low + 3);
         // The view lays the runs on in one pass and reports the notch (1 to 10)
         // it has reached.
-        view->SetSchema(schema.text, schema.runs, SchemaPalette{}, [&](int notch) {
+        view->SetSchema(CurrentSchema().text, CurrentSchema().runs, SchemaPalette{}, [&](int notch) {
             const int value = std::min(high, low + notch);
             if (value != bar->value()) MoveBar(bar, value);
         });
         MoveBar(bar, high);
     } else {
-        view->SetText(schema.text);
+        view->SetText(CurrentSchema().text);
     }
     MoveBar(bar, low);
 }
@@ -172,7 +183,7 @@ void SchemaPane::Render(bool highlight) {
 void SchemaPane::ListProcedures() {
     procedures->ClearBookmarks();
     const QSignalBlocker quiet(procedures);
-    for (const BkMk& entry : schema.procedures) procedures->AddBookmark(std::make_unique<BookM>(entry, view));
+    for (const BkMk& entry : Procedures()) procedures->AddBookmark(std::make_unique<BookM>(entry, view));
     procedures->setCurrentIndex(-1);
 }
 
@@ -180,11 +191,11 @@ void SchemaPane::ShowStatus(int position) {
     Build();
     // The line map is read one past the view's line index, as it was kept.
     const int line = view->LineFromChar(position) + 1;
-    const std::vector<int>& lineMap = schema.lineMap;
+    const std::vector<int>& lineMap = LineMap();
     int source = 0;
     if (line >= 0 && static_cast<size_t>(line) < lineMap.size()) source = lineMap[static_cast<size_t>(line)];
     QString name;
-    for (const BkMk& entry : schema.procedures) {
+    for (const BkMk& entry : Procedures()) {
         if (entry.position > position) break;
         name = FromCp1251(entry.name);
     }
@@ -245,10 +256,36 @@ void SchemaPane::SortProcedures() {
     Build();
     procedures->SetSorted(sort->isChecked());
     if (sort->isChecked()) return;
-    procedures->ClearBookmarks();
-    const QSignalBlocker quiet(procedures);
-    for (const BkMk& entry : schema.procedures) procedures->AddBookmark(std::make_unique<BookM>(entry, view));
-    procedures->setCurrentIndex(-1);
+    ListProcedures();
+}
+
+bool SchemaPane::ShowPlace(const ModulePlace& place) {
+    const std::optional<LineColumn> at = shown.InView(place);
+    if (!at || !schema) return false;
+    const size_t offset = OffsetOf(marked.text, marked.lineStarts, *at);
+    const ModuleSchema::Place begin = schema->PlaceOf(marked, static_cast<uint32_t>(offset));
+    if (begin.line < 0) return false;
+    int length = 0;
+    if (place.length > 0) {
+        // Within the line, up to and with the place's last byte: an end at
+        // the start of the line's next piece would take that piece's labels.
+        const size_t end = std::min(offset + place.length, LineEnd(marked.text, offset));
+        if (end > offset) {
+            const ModuleSchema::Place last = schema->PlaceOf(marked, static_cast<uint32_t>(end - 1));
+            if (last.line >= 0 && last.position >= begin.position)
+                length = last.position + 1 - begin.position;
+        }
+    }
+    GoTo(begin.position, length);
+    return true;
+}
+
+std::optional<ModulePlace> SchemaPane::Here() const {
+    if (!view || !schema) return std::nullopt;
+    const std::optional<uint32_t> offset = schema->OffsetOf(marked, view->SelStart());
+    if (!offset) return std::nullopt;
+    const LineColumn at = LineColumnOf(marked.lineStarts, *offset);
+    return shown.AtView(at, static_cast<uint32_t>(std::max(0, view->SelLength())));
 }
 
 } // namespace kesta

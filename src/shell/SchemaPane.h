@@ -12,18 +12,26 @@
 //   find, print, RTF,  BitBtn20, 14, BitBtn19, 12,
 //   back               15, 24        11, 23
 //
-// The pane keeps the Schema of its last markup (MarkUpModule): the procedure
-// list, the status bar's line and procedure all read it. It reaches the window
-// only through SchemaPaneHost.
+// The pane keeps the schema of its last markup with the module it was made
+// of (ModuleSchema): the procedure list, the status bar's line and procedure
+// and the way between the schema and places of the module all read it. It
+// knows the address of the module it shows and whether a marker line heads
+// it (ShownModule). It reaches the window only through SchemaPaneHost.
 //
 // Positions count characters of the view's text, a line break (CR LF)
 // counting as two; lines and columns count from 0.
 #pragma once
 
+#include "index/IndexedModule.h"
+#include "index/ModulePlace.h"
+#include "index/ModuleSchema.h"
 #include "markup/Schema.h"
+#include "shell/ShownModule.h"
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -75,9 +83,12 @@ public:
     QString Tag() const;
 
     // The schema of the last markup (empty before the first).
-    const Schema& CurrentSchema() const { return schema; }
-    const std::vector<BkMk>& Procedures() const { return schema.procedures; }
-    const std::vector<int>& LineMap() const { return schema.lineMap; }
+    const Schema& CurrentSchema() const;
+    const std::vector<BkMk>& Procedures() const { return CurrentSchema().procedures; }
+    const std::vector<int>& LineMap() const { return CurrentSchema().lineMap; }
+    // The address of the module the schema shows; none before the first
+    // markup or for a text that is no module of the open file.
+    const std::optional<ModuleAddress>& Address() const { return shown.Address(); }
     // Whether the schema is that of the module the window now holds (the
     // global pane is made stale by opening another configuration).
     bool Current() const { return current; }
@@ -85,8 +96,17 @@ public:
 
     // Marks up `moduleText` with the options' gap, shows the schema (coloured
     // when the options say so for this pane), fills the procedure list and
-    // brings the page to the front.
-    void Analyse(std::string_view moduleText, const Options& options);
+    // brings the page to the front. `module` says which module the text is
+    // and where its lines stand in it (its line breaks may differ).
+    void Analyse(std::string_view moduleText, const Options& options, const ShownModule& module = {});
+    // Selects `place` of the module the pane shows (its length in bytes of
+    // the module, a caret for 0) through the schema's own map, and shows it
+    // as GoTo does. False when the pane shows another module or the schema
+    // does not reach the place.
+    bool ShowPlace(const ModulePlace& place);
+    // Where the caret stands, as a place of the module shown; nullopt on the
+    // marker line, before the first markup or for a text that is no module.
+    std::optional<ModulePlace> Here() const;
     // The status bar for `position`: the module's line (panel 1) and the
     // procedure it lies in (panel 2).
     void ShowStatus(int position);
@@ -130,7 +150,10 @@ private:
 
     const Kind kind;
     SchemaPaneHost& host;
-    Schema schema;
+    // The text marked up last (every break CR LF) and its schema.
+    IndexedModule marked;
+    std::unique_ptr<ModuleSchema> schema;
+    ShownModule shown;
     bool current = false;
 
     QWidget* page = nullptr;

@@ -537,38 +537,18 @@ void SearchPage::ShowCounts() {
 
 // --- places --------------------------------------------------------------------
 
-std::optional<SchemaPlace> SearchPage::PlaceOf(size_t module, uint32_t offset, uint32_t length) const {
+std::optional<ModulePlace> SearchPage::PlaceOf(size_t module, uint32_t offset, uint32_t length) const {
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
     if (!index || module >= index->Modules().size()) return std::nullopt;
     const IndexedModule& indexed = index->Modules()[module];
-    const auto schema = index->SchemaOf(module, navigator.SchemaGap());
-    const ModuleSchema::Place place = schema->PlaceOf(indexed, offset);
-    if (place.line < 0) return std::nullopt;
-    const std::string& schemaText = schema->Get().text;
-    const size_t at = static_cast<size_t>(place.position);
-    const size_t lineStart = at == 0 ? 0 : schemaText.rfind('\n', at - 1);
-    const int column = static_cast<int>(at - (lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1));
-    return SchemaPlace{indexed.address, place.line, column, static_cast<int>(length)};
+    const std::optional<ModuleAddress> address = ModuleAddress::Parse(indexed.address);
+    if (!address) return std::nullopt;
+    return ModulePlace::AtOffset(*address, indexed, offset, length);
 }
 
-std::optional<SchemaPlace> SearchPage::CurrentSchemaPlace() const {
-    const ViewPlace here = navigator.CurrentPlace();
-    if (here.address.empty()) return std::nullopt;
-    if (here.schema) return SchemaPlace{here.address, here.line0, here.column0, here.length};
-    const std::shared_ptr<const ConfigIndex> index = builder->Index();
-    const int module = index ? index->FindModule(here.address) : -1;
-    if (module < 0) return std::nullopt;
-    const IndexedModule& indexed = index->Modules()[static_cast<size_t>(module)];
-    if (here.line0 < 0 || static_cast<size_t>(here.line0) >= indexed.lineStarts.size()) return std::nullopt;
-    return PlaceOf(static_cast<size_t>(module),
-                   indexed.lineStarts[static_cast<size_t>(here.line0)] +
-                       static_cast<uint32_t>(std::max(here.column0, 0)),
-                   static_cast<uint32_t>(here.length));
-}
-
-void SearchPage::Jump(const SchemaPlace& target) {
-    const auto from = CurrentSchemaPlace();
-    if (!navigator.OpenModuleSchemaAt(target)) {
+void SearchPage::Jump(const ModulePlace& target) {
+    const auto from = Here();
+    if (!navigator.OpenModuleAt(target)) {
         counts->setText(QStringLiteral("Модуль не показан: в открытом файле его нет"));
         return;
     }
@@ -576,11 +556,11 @@ void SearchPage::Jump(const SchemaPlace& target) {
 }
 
 void SearchPage::GoBack() {
-    if (const auto target = history.Back(CurrentSchemaPlace())) navigator.OpenModuleSchemaAt(*target);
+    if (const auto target = history.Back(Here())) navigator.OpenModuleAt(*target);
 }
 
 void SearchPage::GoForward() {
-    if (const auto target = history.Forward(CurrentSchemaPlace())) navigator.OpenModuleSchemaAt(*target);
+    if (const auto target = history.Forward(Here())) navigator.OpenModuleAt(*target);
 }
 
 // --- hits ------------------------------------------------------------------------
@@ -610,7 +590,7 @@ void SearchPage::StepHit(int step) {
 bool SearchPage::WordAtCaret(std::string& word, size_t& module) const {
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
     const ViewPlace here = navigator.CurrentPlace();
-    const int found = index ? index->FindModule(here.address) : -1;
+    const int found = index && here.place ? index->FindModule(here.place->address.ToString()) : -1;
     if (found < 0) {
         counts->setText(index ? QStringLiteral("Курсор не стоит в тексте модуля")
                               : QStringLiteral("Модули еще не прочитаны"));

@@ -94,12 +94,12 @@ private:
     void ShowCounts();
     void Tell(const QString& message, bool error = false);
 
-    // Places of the index in schema coordinates.
-    std::optional<SchemaPlace> PlaceOf(size_t module, uint32_t offset, uint32_t length) const;
-    std::optional<SchemaPlace> CurrentSchemaPlace() const;
+    // The place of `offset` in the index's module `module`.
+    std::optional<ModulePlace> PlaceOf(size_t module, uint32_t offset, uint32_t length) const;
+    std::optional<ModulePlace> Here() const { return navigator.CurrentPlace().place; }
     // The word at the caret and the module it is in; false with a message when none.
     bool WordAtCaret(std::string& word, size_t& module) const;
-    void Jump(const SchemaPlace& target);
+    void Jump(const ModulePlace& target);
     void JumpToDefinition(const Definition& definition);
 
     ModuleNavigator& navigator;

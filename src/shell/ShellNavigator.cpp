@@ -4,6 +4,7 @@
 #include "config/ModuleAddress.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ConfigurationBrowser.h"
+#include "shell/ModulePane.h"
 #include "shell/SchemaView.h"
 #include "shell/SearchPage.h"
 #include "shell/TForm1.h"
@@ -38,12 +39,6 @@ private:
     std::function<void()> handler;
 };
 
-// A module that was not read whole is shown headed by a marker line (see
-// MarkedModuleText), which its index entry does not have.
-int MarkerLines(const TextView* view) {
-    return view->Line(0).find("//!!! KESTA: ") != std::string::npos ? 1 : 0;
-}
-
 } // namespace
 
 void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
@@ -71,62 +66,27 @@ void WindowSearch::FileOpened(const QString& path, bool report) {
 
 void ShellNavigator::FileOpened(bool report) {
     reportOpen = report;
-    selectedAddress = report ? "report" : std::string();
-    // A schema view not made yet has nothing a place could point into.
-    const SchemaView* schema = form.RichEdit5.IfMade();
-    selectedRevision = schema ? schema->document()->revision() : -1;
+    if (!report) form.SelectedPane().SetCurrent(false);
 }
 
-int ShellNavigator::SchemaGap() const { return form.CurrentOptions().gap; }
-
-QModelIndex ShellNavigator::FindTreeRow(const std::string& address, const QModelIndex& parent,
-                                        int depth) const {
-    const QAbstractItemModel* model = form.TreeView2->model();
-    if (depth > CaptionTreeModel::kMaxLevels) return {};
-    for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        if (const MDObj* record = CaptionTreeModel::RecordOf(index)) {
-            const auto leaf = ModuleAddress::OfLeaf(*form.configuration, *record);
-            if (leaf && leaf->ToString() == address) return index;
-        }
-        const QModelIndex found = FindTreeRow(address, index, depth + 1);
-        if (found.isValid()) return found;
-    }
-    return {};
-}
-
-bool ShellNavigator::OpenModuleSchemaAt(const SchemaPlace& place) {
-    TextView* view = nullptr;
-    if (place.address == "global") {
-        if (!form.configuration) return false;
-        if (!form.GlobalPane().Current()) form.AnalyseGlobalModule();
-        view = form.RichEdit1;
-    } else if (place.address == "report") {
-        // The report's schema is made when it opens; another module shown
-        // there since leaves nowhere to go.
-        if (!reportOpen || selectedAddress != "report" ||
-            selectedRevision != form.RichEdit5->document()->revision())
-            return false;
-        view = form.RichEdit5;
-    } else {
+bool ShellNavigator::OpenModuleAt(const ModulePlace& place) {
+    SchemaPane& global = form.GlobalPane();
+    SchemaPane& selected = form.SelectedPane();
+    SchemaPane* pane = &selected;
+    if (place.address.kind == ModuleAddress::Kind::Global) {
         if (!form.configuration || reportOpen) return false;
-        const int revision = form.RichEdit5->document()->revision();
-        if (selectedAddress != place.address || selectedRevision != revision) {
-            const QModelIndex row = FindTreeRow(place.address, {}, 0);
-            if (!row.isValid()) return false;
-            form.TreeView2->setCurrentIndex(row);
-            form.TreeView2->scrollTo(row);
-            form.TreeView2Click();
-            form.AnalyseSelectedModule();
-            selectedAddress = place.address;
-            selectedRevision = form.RichEdit5->document()->revision();
-        }
-        view = form.RichEdit5;
+        if (!global.Current() || global.Address() != place.address) form.AnalyseGlobalModule();
+        pane = &global;
+    } else if (!selected.Current() || selected.Address() != place.address) {
+        // Only a module of the open configuration can be brought in, from
+        // its tree; an external report's module is shown by its opening.
+        if (!form.configuration || reportOpen || place.address == ModuleAddress::Report() ||
+            !form.browser->SelectModule(place.address))
+            return false;
+        form.AnalyseSelectedModule();
     }
-    const int lineStart = view->LineIndex(place.line0 + MarkerLines(view));
-    if (lineStart < 0) return false;
-    form.GoToPosition(view, lineStart + place.column0, place.length);
-    view->setFocus();
+    if (!pane->ShowPlace(place)) return false;
+    pane->View()->setFocus();
     return true;
 }
 
@@ -145,34 +105,33 @@ TextView* ShellNavigator::CurrentView() const {
     return nullptr;
 }
 
-std::string ShellNavigator::AddressOf(const TextView* view) const {
-    if (view == form.RichEdit1 || view == form.RichEdit2) return reportOpen ? std::string() : "global";
-    if (reportOpen) {
-        if (view == form.RichEdit5)
-            return selectedRevision == form.RichEdit5->document()->revision() ? "report" : std::string();
-        return view == form.RichEdit4 ? "report" : std::string();
+std::optional<ModulePlace> ShellNavigator::PlaceIn(const TextView* view) const {
+    const SchemaPane& global = form.GlobalPane();
+    const SchemaPane& selected = form.SelectedPane();
+    if (view == global.View()) return global.Current() && !reportOpen ? global.Here() : std::nullopt;
+    if (view == selected.View()) return selected.Current() ? selected.Here() : std::nullopt;
+    if (view == form.globalModule->View()) return reportOpen ? std::nullopt : form.globalModule->Here();
+    if (view == form.selectedModule->View()) return form.selectedModule->Here();
+    if (view == form.Memo3) {
+        // The preview shows the text given to the selected module's page.
+        const int line = view->LineFromChar(view->SelStart());
+        const int column = view->SelStart() - view->LineIndex(line);
+        if (line < 0 || column < 0) return std::nullopt;
+        return form.selectedModule->Shown().AtView(
+            {static_cast<uint32_t>(line) + 1, static_cast<uint32_t>(column)},
+            static_cast<uint32_t>(std::max(0, view->SelLength())));
     }
-    if (!form.configuration) return {};
-    if (view == form.RichEdit5 && !selectedAddress.empty() &&
-        selectedRevision == form.RichEdit5->document()->revision())
-        return selectedAddress;
-    const MDObj* record = CaptionTreeModel::RecordOf(form.TreeView2->currentIndex());
-    if (!record) return {};
-    const auto address = ModuleAddress::OfLeaf(*form.configuration, *record);
-    return address ? address->ToString() : std::string();
+    return std::nullopt;
 }
 
 ViewPlace ShellNavigator::CurrentPlace() const {
     ViewPlace place;
     TextView* view = CurrentView();
     if (!view) return place;
-    place.address = AddressOf(view);
-    place.schema = view == form.RichEdit1 || view == form.RichEdit5;
+    place.place = PlaceIn(view);
+    place.schema = view == form.RichEdit1.IfMade() || view == form.RichEdit5.IfMade();
     const int line = view->LineFromChar(view->SelStart());
-    place.line0 = line - MarkerLines(view);
-    if (place.line0 < 0) place.address.clear();
     place.column0 = view->SelStart() - view->LineIndex(line);
-    place.length = view->SelLength();
     place.lineText = view->Line(line);
     place.selected = view->SelectedText();
     return place;

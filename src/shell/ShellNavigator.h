@@ -5,10 +5,11 @@
 
 #include "shell/ModuleNavigator.h"
 
-#include <QModelIndex>
+#include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace kesta {
 
@@ -20,27 +21,20 @@ class ShellNavigator : public ModuleNavigator {
 public:
     explicit ShellNavigator(TForm1& form) : form(form) {}
 
-    bool OpenModuleSchemaAt(const SchemaPlace& place) override;
+    bool OpenModuleAt(const ModulePlace& place) override;
     ViewPlace CurrentPlace() const override;
-    int SchemaGap() const override;
     void OnCtrlClick(std::function<void()> handler) override;
 
-    // A file was opened; an external report's one module is "report", shown
-    // in the selected module's schema by the opening.
+    // A file was opened: the schemas shown are of the file before, but for
+    // the external report's module, which its opening has shown.
     void FileOpened(bool report);
 
 private:
     TextView* CurrentView() const;
-    std::string AddressOf(const TextView* view) const;
-    QModelIndex FindTreeRow(const std::string& address, const QModelIndex& parent, int depth) const;
+    std::optional<ModulePlace> PlaceIn(const TextView* view) const;
 
     TForm1& form;
     bool reportOpen = false;
-    // The module this navigator last put into the selected module's schema,
-    // and the document revision it left there (a later change means the user
-    // has shown another module since).
-    std::string selectedAddress;
-    int selectedRevision = -1;
     std::unique_ptr<QObject> clickWatcher;
 };
 
@@ -55,6 +49,7 @@ public:
     void BuildPage();
     void FileOpened(const QString& path, bool report);
     SearchPage& Search() const { return *page; }
+    PlaceOpener& Opener() { return navigator; }
 
 private:
     ShellNavigator navigator;

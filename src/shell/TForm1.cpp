@@ -19,7 +19,6 @@
 #include "shell/MouseUpCheckBox.h"
 #include "shell/ModulePane.h"
 #include "shell/SchemaPane.h"
-#include "shell/SchemaJump.h"
 #include "shell/SchemaView.h"
 #include "shell/Settings.h"
 #include "shell/ShellNavigator.h"
@@ -132,7 +131,6 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    FormClose();
     QMainWindow::closeEvent(event);
 }
 
@@ -158,8 +156,6 @@ void TForm1::FormActivate() {
         QFileInfo::exists(commandLineFile) || !QFileInfo::exists(lowered) ? commandLineFile : lowered;
     OpenByExtension(path, path);
 }
-
-void TForm1::FormClose() {}
 
 void TForm1::LoadStoredOptions() { settings->LoadSettings(); }
 
@@ -294,18 +290,10 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 // --- analysis ---------------------------------------------------------------
 
 void TForm1::AnalyseGlobalModule() {
-    // A text not yet put in RichEdit2 is marked up as it is.
-    if (globalModuleText)
-        globalPane->Analyse(*globalModuleText, CurrentOptions());
-    else
-        globalPane->Analyse(RichEdit2->Text(), CurrentOptions());
+    globalPane->Analyse(globalModule->Text(), CurrentOptions(), globalModule->Shown());
 }
 void TForm1::AnalyseSelectedModule() {
-    // A module clicked but not yet put in RichEdit4 is marked up as it is.
-    if (selectedModuleText)
-        selectedPane->Analyse(*selectedModuleText, CurrentOptions());
-    else
-        selectedPane->Analyse(RichEdit4->Text(), CurrentOptions());
+    selectedPane->Analyse(selectedModule->Text(), CurrentOptions(), selectedModule->Shown());
 }
 SchemaPane* TForm1::PaneOf(const TextView* view) const {
     if (view == RichEdit1) return globalPane.get();
@@ -335,18 +323,7 @@ void TForm1::RepaintStatusBar() { StatusBar1->repaint(); }
 QProgressBar* TForm1::MarkupProgress() { return ProgressBar1; }
 void TForm1::ShowPage(QWidget* page) { PageControl1->setCurrentWidget(page); }
 
-void TForm1::OpenModuleSchema(const ModuleAddress& address, int line, int column, int length) {
-    SchemaPane* pane = nullptr;
-    if (address.kind == ModuleAddress::Kind::Global) {
-        if (!GlobalSchemaCurrent()) AnalyseGlobalModule();
-        pane = globalPane.get();
-    } else {
-        if (!configuration || !browser->SelectModule(address)) return;
-        AnalyseSelectedModule();
-        pane = selectedPane.get();
-    }
-    pane->GoTo(pane->PositionOf(line, column), length);
-}
+bool TForm1::OpenModuleAt(const ModulePlace& place) { return search->Opener().OpenModuleAt(place); }
 
 void TForm1::BitBtn1Click() { AnalyseGlobalModule(); }
 void TForm1::BitBtn3Click() { AnalyseSelectedModule(); }
@@ -412,8 +389,6 @@ void TForm1::Memo2DblClick() { chainOverview->Show(RichEdit5); }
 
 void TForm1::RichEdit1MouseDown() { ShowStatus(RichEdit1, RichEdit1->SelStart()); }
 void TForm1::RichEdit1MouseUp() { globalPane->ShowBlockHeader(); }
-// Keyboard switching by language is the platform's own business here.
-void TForm1::RichEdit5MouseDown() {}
 void TForm1::RichEdit5MouseUp() { selectedPane->ShowBlockHeader(); }
 
 } // namespace kesta
@@ -466,9 +441,6 @@ void TForm1::N17Click() { RichEdit2->selectAll(); }
 
 std::string TForm1::OpenConfigurationFile() const {
     return configuration && !configuration->objects.empty() ? configuration->fileName : std::string();
-}
-void TForm1::OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) {
-    kesta::OpenModuleSchemaAt(*this, address, line0, column0, length);
 }
 
 } // namespace kesta

@@ -76,6 +76,8 @@ class TOKBottomDlg;
 
 class ModulePane;
 struct ModuleAddress;
+struct ModulePlace;
+struct ModuleText;
 
 class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost, public AnalysisHost {
     Q_OBJECT
@@ -107,8 +109,6 @@ public:
     void Label4Click();
     void Label5Click();
     void CheckBox7Click();
-    void CheckBox1Click() {}
-    void CheckBox6Click() {}
     void CheckBox1MouseUp();
     void CheckBox6MouseUp();
     void BitBtn19Click();
@@ -134,7 +134,6 @@ public:
     // Window and page handlers.
     void FormCreate();
     void FormActivate();
-    void FormClose();
     void BitBtn9Click();
     void BitBtn27Click();
     void BitBtn18Click();
@@ -160,17 +159,11 @@ public:
     // Module analysis and the schema views.
     void AnalyseGlobalModule() override;
     void AnalyseSelectedModule();
-    // Opens the schema of the module at `address` of the open configuration
-    // ("global", or object N's form, document, description or group form
-    // module) in its pane and selects `length` characters from `column` of
-    // `line` of the schema (both from 0, clamped to the schema), as a click on
-    // the module in the tree and "Разметка" would, then the pane's page comes
-    // to the front with the status bar for the place. The global module's
-    // schema is marked up only when it is not current; another module goes
-    // to the selected module's pane, marked up anew. Nothing happens for an
-    // address the open configuration lacks, or without a configuration for
-    // any module but the global one.
-    void OpenModuleSchema(const ModuleAddress& address, int line, int column, int length);
+    // The one way to open a place of a module (PlaceOpener): its schema is
+    // shown, marked up first when its pane does not show it, and the place
+    // selected there, as search, definitions, usages, the visited places
+    // and the metrics do.
+    bool OpenModuleAt(const ModulePlace& place) override;
 
     // The two schema panes.
     SchemaPane& GlobalPane() const { return *globalPane; }
@@ -192,7 +185,6 @@ public:
     // Block headers.
     void RichEdit1MouseDown();
     void RichEdit1MouseUp();
-    void RichEdit5MouseDown();
     void RichEdit5MouseUp();
 
     // Navigation: overviews, the overview panel, static bookmarks and the
@@ -232,7 +224,6 @@ public:
 
     // The metrics and comparison pages (MetricsPage, ComparisonView).
     std::string OpenConfigurationFile() const override;
-    void OpenModuleSchemaAt(const std::string& address, int line0, int column0, int length) override;
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const;
@@ -270,8 +261,6 @@ private:
     // The helpers that work on the window's controls and state.
     friend class ConfigurationBrowser;
     friend class ShellNavigator;
-    friend void OpenModuleSchemaAt(TForm1& form, const std::string& address, int line0, int column0,
-                                   int length);
     friend class WindowSearch;
     friend class FileAssociations;
     friend class Settings;
@@ -376,10 +365,6 @@ private:
     TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
-    // The global module's text and the module text clicked last, while
-    // RichEdit2 and RichEdit4 have not been given them.
-    std::optional<std::string> globalModuleText;
-    std::optional<std::string> selectedModuleText;
     // The association boxes' state, for an options page not yet made.
     bool ertAssociated = false;
     bool mdAssociated = false;
@@ -401,10 +386,10 @@ private:
     void MakePrintDialog();
     void MakeFindDialog();
     void MakeColourDialog();
-    // The text of the global module (RichEdit2) or of the module clicked in
-    // the tree (RichEdit4), put in its view when the view's page is shown or
-    // the view is used.
-    void SetModuleText(bool global, std::string text);
+    // The global module (RichEdit2) or the module clicked in the tree
+    // (RichEdit4), put in its view when the view's page is shown or the view
+    // is used.
+    void SetModuleText(bool global, ModuleText module);
     // The association boxes, ticked when the page is there.
     void ShowAssociations(bool ert, bool md);
     // `watcher` filters the events of every text view's viewport (RichEdit1,

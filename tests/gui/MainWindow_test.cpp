@@ -391,45 +391,6 @@ TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
 }
 
-// Opening a module's schema at a place is one call: the global module (marked
-// up only when stale), a module of an object (as a click in the tree and
-// "Разметка"), and an address the configuration lacks (nothing happens).
-TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
-    TForm1& f = Form();
-    f.OpenConfiguration(kSampleConfiguration);
-    f.OpenModuleSchema(*ModuleAddress::Parse("global"), 3, 2, 4);
-    EXPECT_TRUE(f.GlobalSchemaCurrent());
-    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelStart(),
-              ControlOf<SchemaView>(f, "RichEdit1")->LineIndex(3) + 2);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit1")->SelLength(), 4);
-    EXPECT_EQ(
-        ControlOf<SchemaView>(f, "RichEdit1")->Text(),
-        MarkUpModule(ControlOf<TextView>(f, "RichEdit2")->Text(), ControlOf<QSpinBox>(f, "UpDown1")->value())
-            .text);
-
-    const QModelIndex leaf = Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа"));
-    ASSERT_TRUE(leaf.isValid());
-    const auto address = ModuleAddress::OfLeaf(*f.Configuration(), *CaptionTreeModel::RecordOf(leaf));
-    ASSERT_TRUE(address);
-    f.OpenModuleSchema(*address, 1000000, 0, 0); // past the end: the last line
-    EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
-    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
-    const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
-    EXPECT_EQ(schema, MarkUpModule(ControlOf<TextView>(f, "RichEdit4")->Text(),
-                                   ControlOf<QSpinBox>(f, "UpDown1")->value())
-                          .text);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")
-                  ->LineFromChar(ControlOf<SchemaView>(f, "RichEdit5")->SelStart()),
-              ControlOf<SchemaView>(f, "RichEdit5")->LineCount() - 1);
-
-    ModuleAddress missing = *address;
-    missing.number = 999999;
-    f.OpenModuleSchema(missing, 0, 0, 1);
-    EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(), schema);
-    EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
-}
-
 // The worked example of the markup engine with a gap of 3: a click on line 5
 // (1i_2с_ and a comment) between 1 and i, and after the с.
 TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
