@@ -174,8 +174,8 @@ ModulePlace PlaceOfName(const ModuleAddress& address, std::string_view text,
                         const std::vector<uint32_t>& starts, int line, std::string_view name) {
     ModulePlace place;
     place.address = address;
-    place.lineColumn.line = static_cast<uint32_t>(std::clamp<size_t>(static_cast<size_t>(std::max(line, 1)), 1,
-                                                                     starts.size()));
+    place.lineColumn.line =
+        static_cast<uint32_t>(std::clamp<size_t>(static_cast<size_t>(std::max(line, 1)), 1, starts.size()));
     const std::string_view header = LineText(text, starts, place.lineColumn.line);
     for (size_t at = name.empty() ? std::string_view::npos : header.find(name); at != std::string_view::npos;
          at = header.find(name, at + 1)) {

@@ -16,10 +16,11 @@ ShownModule::ShownModule(const ModuleText& module) : address(module.address) {
 }
 
 std::optional<LineColumn> ShownModule::InView(const ModulePlace& place) const {
-    if (!address || *address != place.address || place.lineColumn.line < 1 ||
-        place.lineColumn.line > lineStarts.size())
-        return std::nullopt;
-    return LineColumn{place.lineColumn.line + markerLines, place.lineColumn.column};
+    // The offset decides: it is the place's byte whoever counted its line.
+    if (!address || *address != place.address || place.offset > size) return std::nullopt;
+    LineColumn at = LineColumnOf(lineStarts, place.offset);
+    at.line += markerLines;
+    return at;
 }
 
 std::optional<ModulePlace> ShownModule::AtView(LineColumn view, uint32_t length) const {

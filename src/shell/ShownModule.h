@@ -6,7 +6,8 @@
 // MarkedModuleText); the module's own text has neither. A place of the module
 // (ModulePlace) names a line and column of its own text, which stand in the
 // view at the same column of the line below the marker: the breaks differ,
-// the bytes of a line do not.
+// the bytes of a line do not. A place is found by its offset; its line and
+// column are counted here under the one line rule (markup/LineRule.h).
 #pragma once
 
 #include "config/ModuleAddress.h"
@@ -40,8 +41,9 @@ public:
     // Lines of the view taken by the marker line (0 or 1).
     uint32_t MarkerLines() const { return markerLines; }
 
-    // The view's line (1-based) and column that show `place`; nullopt when
-    // the place is of another module or none is shown.
+    // The view's line (1-based) and column that show `place`'s offset;
+    // nullopt when the place is of another module, past its text, or none
+    // is shown.
     std::optional<LineColumn> InView(const ModulePlace& place) const;
     // The module place shown at `line` (1-based) and `column` of the view,
     // selecting `length` bytes; nullopt on the marker line, past the text,

@@ -130,9 +130,7 @@ void TForm1::showEvent(QShowEvent* event) {
         });
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
-}
+void TForm1::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
 
 // --- window and pages ---------------------------------------------------
 

@@ -154,15 +154,13 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     EXPECT_EQ(shown.rowCount(), 0);
     filter->setText(QStringLiteral("ПересчитатьЦену"));
 
-    // A double click opens the module's schema at the procedure's header.
+    // A double click opens the module's schema at the procedure's name in its header.
     const QModelIndex first = shown.index(0, MetricsModel::Procedure);
     Q_EMIT table->doubleClicked(first);
     QApplication::processEvents();
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
-    EXPECT_NE(FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText())
-                  .indexOf(QStringLiteral("ПересчитатьЦену")),
-              -1)
-        << FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText()).toStdString();
+    EXPECT_EQ(FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->SelectedText()),
+              QStringLiteral("ПересчитатьЦену"));
 
     // The global module's procedures open in its own schema.
     filter->setText(QStringLiteral("Глобальный модуль"));
@@ -170,7 +168,7 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     const QString name = shown.index(0, MetricsModel::Procedure).data().toString();
     Q_EMIT table->doubleClicked(shown.index(0, 0));
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
-    EXPECT_NE(FromCp1251(ControlOf<SchemaView>(f, "RichEdit1")->SelectedText()).indexOf(name), -1);
+    EXPECT_EQ(FromCp1251(ControlOf<SchemaView>(f, "RichEdit1")->SelectedText()), name);
 
     // Opening a file while the page is shown empties the table and counts again.
     ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(page);
