@@ -97,7 +97,6 @@ QString FileAssociations::IconText(bool allowLibrary) {
 QString FileAssociations::CommandText() { return QuotedArgument(ProgramPath()) + QStringLiteral(" \"%1\""); }
 
 void FileAssociations::RegisterFileTypeOnFirstRun() {
-    Registry& registry = *form.registry;
     const QString icon = IconText(false);
     const QString command = CommandText();
     registry.SetRoot(Registry::Root::ClassesRoot);
@@ -113,7 +112,7 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
         } asks[] = {{u"Назначить эту программу для просмотра MD файлов?", u".md"},
                     {u"Назначить эту программу для просмотра ERT файлов?", u".ert"}};
         for (const auto& ask : asks) {
-            if (AskQuestion(&form, QString::fromUtf16(ask.question)) != Answer::Yes) continue;
+            if (AskQuestion(&window, QString::fromUtf16(ask.question)) != Answer::Yes) continue;
             const QString extension = QString::fromUtf16(ask.extension);
             WriteDefault(registry, QLatin1Char('\\') + extension, kFileType, false);
             XdgAssociations::Apply(extension, true, ProgramPath());
@@ -121,7 +120,7 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
     } catch (const std::exception& error) {
         // Without write access the program still starts; the boxes show what
         // the store holds.
-        ShowMessage(&form, MessageKind::Error,
+        ShowMessage(&window, MessageKind::Error,
                     QStringLiteral("Не удалось связать программу с файлами MD и ERT: %1")
                         .arg(QString::fromUtf8(error.what())));
     }
@@ -129,15 +128,12 @@ void FileAssociations::RegisterFileTypeOnFirstRun() {
 }
 
 void FileAssociations::ReadAssociationState() {
-    Registry& registry = *form.registry;
     registry.SetRoot(Registry::Root::ClassesRoot);
-    form.ShowAssociations(Associated(registry, QStringLiteral("\\.ert")),
-                          Associated(registry, QStringLiteral("\\.md")));
+    show(Associated(registry, QStringLiteral("\\.ert")), Associated(registry, QStringLiteral("\\.md")));
     registry.SetRoot(Registry::Root::CurrentUser);
 }
 
 void FileAssociations::ApplyAssociation(const QString& extension, const QCheckBox* box) {
-    Registry& registry = *form.registry;
     const bool ticked = box->isChecked();
     const QString program = ProgramPath();
     try {
@@ -170,7 +166,7 @@ void FileAssociations::ApplyAssociation(const QString& extension, const QCheckBo
 
         XdgAssociations::Apply(extension, ticked, program);
     } catch (const std::exception& error) {
-        ShowMessage(&form, MessageKind::Error, QString::fromUtf8(error.what()));
+        ShowMessage(&window, MessageKind::Error, QString::fromUtf8(error.what()));
     }
     registry.SetRoot(Registry::Root::CurrentUser);
 }

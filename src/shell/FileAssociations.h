@@ -13,17 +13,23 @@
 // file name with blanks or quotes can change the command.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QCheckBox;
+class QWidget;
 
 namespace kesta {
 
-class TForm1;
+class Registry;
 
 class FileAssociations {
 public:
-    explicit FileAssociations(TForm1& form) : form(form) {}
+    // Questions and messages go to `window`; the association state read from
+    // `registry` is handed to `show` (the ".ert" box, the ".md" box).
+    FileAssociations(QWidget& window, Registry& registry, std::function<void(bool ert, bool md)> show)
+        : window(window), registry(registry), show(std::move(show)) {}
 
     // First start (no KesTaFile yet): writes the file type and asks about MD,
     // then ERT. Skipped for a program installed with its file types
@@ -49,7 +55,9 @@ public:
     static QString QuotedArgument(const QString& text);
 
 private:
-    TForm1& form;
+    QWidget& window;
+    Registry& registry;
+    std::function<void(bool ert, bool md)> show;
 };
 
 } // namespace kesta

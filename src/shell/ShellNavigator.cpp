@@ -46,11 +46,11 @@ void ShellNavigator::OnCtrlClick(std::function<void()> handler) {
     form.WatchTextViews(clickWatcher.get());
 }
 
-WindowSearch::WindowSearch(TForm1& form)
-    : navigator(form), page(new SearchPage(navigator, &form, form.StatusBar1)) {
+WindowSearch::WindowSearch(ModuleWindow& form)
+    : navigator(form), page(new SearchPage(navigator, form.HostWindow(), form.WindowStatusBar())) {
     QObject::connect(page, &SearchPage::ModulesChecked, page,
                      [&form](const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
-                         form.browser->ModulesChecked(path, std::move(damage));
+                         form.ModulesChecked(path, std::move(damage));
                      });
 }
 
@@ -74,14 +74,14 @@ bool ShellNavigator::OpenModuleAt(const ModulePlace& place) {
     SchemaPane& selected = form.SelectedPane();
     SchemaPane* pane = &selected;
     if (place.address.kind == ModuleAddress::Kind::Global) {
-        if (!form.configuration || reportOpen) return false;
+        if (!form.ConfigurationOpen() || reportOpen) return false;
         if (!global.Current() || global.Address() != place.address) form.AnalyseGlobalModule();
         pane = &global;
     } else if (!selected.Current() || selected.Address() != place.address) {
         // Only a module of the open configuration can be brought in, from
         // its tree; an external report's module is shown by its opening.
-        if (!form.configuration || reportOpen || place.address == ModuleAddress::Report() ||
-            !form.browser->SelectModule(place.address))
+        if (!form.ConfigurationOpen() || reportOpen || place.address == ModuleAddress::Report() ||
+            !form.SelectModule(place.address))
             return false;
         form.AnalyseSelectedModule();
     }
@@ -91,17 +91,20 @@ bool ShellNavigator::OpenModuleAt(const ModulePlace& place) {
 }
 
 TextView* ShellNavigator::CurrentView() const {
-    TextView* const views[] = {form.RichEdit1.IfMade(), form.RichEdit2.IfMade(), form.RichEdit4.IfMade(),
-                               form.RichEdit5.IfMade(), form.Memo3};
+    const struct {
+        QWidget* page;
+        TextView* view;
+    } pages[] = {{form.GlobalPane().Page(), form.GlobalPane().View()},
+                 {form.GlobalModulePane().Page(), form.GlobalModulePane().View()},
+                 {form.SelectedModulePane().Page(), form.SelectedModulePane().View()},
+                 {form.SelectedPane().Page(), form.SelectedPane().View()},
+                 {form.ChoicePage(), form.ModulePreview()}};
     const QWidget* focus = QApplication::focusWidget();
-    for (TextView* view : views)
-        if (view && focus == view) return view;
-    const QWidget* page = form.PageControl1->currentWidget();
-    if (page == form.TabSheet2) return form.RichEdit1;
-    if (page == form.TabSheet1) return form.RichEdit2;
-    if (page == form.TabSheet4) return form.RichEdit4;
-    if (page == form.TabSheet5) return form.RichEdit5;
-    if (page == form.TabSheet3) return form.Memo3;
+    for (const auto& p : pages)
+        if (p.view && focus == p.view) return p.view;
+    const QWidget* current = form.CurrentPage();
+    for (const auto& p : pages)
+        if (current == p.page) return p.view;
     return nullptr;
 }
 
@@ -110,16 +113,17 @@ std::optional<ModulePlace> ShellNavigator::PlaceIn(const TextView* view) const {
     const SchemaPane& selected = form.SelectedPane();
     if (view == global.View()) return global.Current() && !reportOpen ? global.Here() : std::nullopt;
     if (view == selected.View()) return selected.Current() ? selected.Here() : std::nullopt;
-    if (view == form.globalModule->View()) return reportOpen ? std::nullopt : form.globalModule->Here();
-    if (view == form.selectedModule->View()) return form.selectedModule->Here();
-    if (view == form.Memo3) {
+    const ModulePane& globalModule = form.GlobalModulePane();
+    const ModulePane& selectedModule = form.SelectedModulePane();
+    if (view == globalModule.View()) return reportOpen ? std::nullopt : globalModule.Here();
+    if (view == selectedModule.View()) return selectedModule.Here();
+    if (view == form.ModulePreview()) {
         // The preview shows the text given to the selected module's page.
         const int line = view->LineFromChar(view->SelStart());
         const int column = view->SelStart() - view->LineIndex(line);
         if (line < 0 || column < 0) return std::nullopt;
-        return form.selectedModule->Shown().AtView(
-            {static_cast<uint32_t>(line) + 1, static_cast<uint32_t>(column)},
-            static_cast<uint32_t>(std::max(0, view->SelLength())));
+        return selectedModule.Shown().AtView({static_cast<uint32_t>(line) + 1, static_cast<uint32_t>(column)},
+                                             static_cast<uint32_t>(std::max(0, view->SelLength())));
     }
     return std::nullopt;
 }
@@ -129,7 +133,7 @@ ViewPlace ShellNavigator::CurrentPlace() const {
     TextView* view = CurrentView();
     if (!view) return place;
     place.place = PlaceIn(view);
-    place.schema = view == form.RichEdit1.IfMade() || view == form.RichEdit5.IfMade();
+    place.schema = view == form.GlobalPane().View() || view == form.SelectedPane().View();
     const int line = view->LineFromChar(view->SelStart());
     place.column0 = view->SelStart() - view->LineIndex(line);
     place.lineText = view->Line(line);

@@ -63,8 +63,12 @@ TForm1::TForm1(QWidget* parent)
     registry = std::make_unique<Registry>(Registry::Root::CurrentUser);
     browser->FillKnownConfigurations();
     settings = std::make_unique<Settings>(*this);
-    associations = std::make_unique<FileAssociations>(*this);
-    utilities = std::make_unique<TextUtilities>(*this);
+    associations = std::make_unique<FileAssociations>(
+        *this, *registry, [this](bool ert, bool md) { ShowAssociations(ert, md); });
+    utilities = std::make_unique<TextUtilities>(
+        *this,
+        TextUtilities::Dialogs{[this] { return FindDialog1.get(); }, [this] { return PrintDialog1.get(); },
+                               [this] { return SaveDialog1.get(); }, [this] { FindDialog1Find(); }});
     ConnectShellUtilities();
     FormCreate();
 }
@@ -322,6 +326,11 @@ QProgressBar* TForm1::MarkupProgress() { return ProgressBar1; }
 void TForm1::ShowPage(QWidget* page) { PageControl1->setCurrentWidget(page); }
 
 bool TForm1::OpenModuleAt(const ModulePlace& place) { return search->Opener().OpenModuleAt(place); }
+QWidget* TForm1::CurrentPage() const { return PageControl1->currentWidget(); }
+bool TForm1::SelectModule(const ModuleAddress& address) { return browser->SelectModule(address); }
+void TForm1::ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
+    browser->ModulesChecked(path, std::move(damage));
+}
 
 void TForm1::BitBtn1Click() { AnalyseGlobalModule(); }
 void TForm1::BitBtn3Click() { AnalyseSelectedModule(); }
@@ -418,6 +427,7 @@ void TForm1::BitBtn20Click() { utilities->OpenFind(RichEdit1); }
 void TForm1::BitBtn21Click() { utilities->OpenFind(RichEdit4); }
 void TForm1::BitBtn22Click() { utilities->OpenFind(RichEdit2); }
 void TForm1::FindDialog1Find() { utilities->FindNext(); }
+TextView* TForm1::FindTarget() const { return utilities->FindTarget(); }
 void TForm1::BitBtn12Click() { utilities->Print(RichEdit5); }
 void TForm1::BitBtn14Click() { utilities->Print(RichEdit1); }
 void TForm1::BitBtn11Click() { utilities->SaveAsRichText(RichEdit5); }

@@ -24,6 +24,7 @@
 #include "shell/AnalysisHost.h"
 #include "shell/OnDemand.h"
 #include "shell/SchemaView.h"
+#include "shell/ShellNavigator.h"
 
 #include <QIcon>
 #include <QList>
@@ -79,7 +80,11 @@ struct ModuleAddress;
 struct ModulePlace;
 struct ModuleText;
 
-class TForm1 : public QMainWindow, public NavigationHost, public SchemaPaneHost, public AnalysisHost {
+class TForm1 : public QMainWindow,
+               public NavigationHost,
+               public SchemaPaneHost,
+               public AnalysisHost,
+               public ModuleWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -158,7 +163,7 @@ public:
 
     // Module analysis and the schema views.
     void AnalyseGlobalModule() override;
-    void AnalyseSelectedModule();
+    void AnalyseSelectedModule() override;
     // The one way to open a place of a module (PlaceOpener): its schema is
     // shown, marked up first when its pane does not show it, and the place
     // selected there, as search, definitions, usages, the visited places
@@ -166,8 +171,20 @@ public:
     bool OpenModuleAt(const ModulePlace& place) override;
 
     // The two schema panes.
-    SchemaPane& GlobalPane() const { return *globalPane; }
-    SchemaPane& SelectedPane() const { return *selectedPane; }
+    SchemaPane& GlobalPane() const override { return *globalPane; }
+    SchemaPane& SelectedPane() const override { return *selectedPane; }
+
+    // ModuleWindow: the module pages and the choice page for the navigator.
+    ModulePane& GlobalModulePane() const override { return *globalModule; }
+    ModulePane& SelectedModulePane() const override { return *selectedModule; }
+    QWidget* ChoicePage() const override { return TabSheet3; }
+    TextView* ModulePreview() const override { return Memo3; }
+    QWidget* CurrentPage() const override;
+    QStatusBar* WindowStatusBar() const override { return StatusBar1; }
+    bool ConfigurationOpen() const override { return configuration != nullptr; }
+    bool SelectModule(const ModuleAddress& address) override;
+    void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) override;
+    void WatchTextViews(QObject* watcher) override;
     // The pane whose view `view` is; null for any other view.
     SchemaPane* PaneOf(const TextView* view) const;
     // Whether the global schema is that of the open configuration's global module.
@@ -241,7 +258,7 @@ public:
     // Whether the modules of the configuration opened last are still being
     // checked (off the window's thread, after the tree is shown).
     bool CheckingModules() const;
-    TextView* FindTarget() const { return findTarget; }
+    TextView* FindTarget() const;
     // The metadata tree's pictures, by the tree builder's image numbers.
     const QList<QIcon>& TreeImages() const { return ImageList2; }
     // The next activation counts as the first (the splash, the command-line file).
@@ -260,11 +277,7 @@ protected:
 private:
     // The helpers that work on the window's controls and state.
     friend class ConfigurationBrowser;
-    friend class ShellNavigator;
-    friend class WindowSearch;
-    friend class FileAssociations;
     friend class Settings;
-    friend class TextUtilities;
 
     // Controls, by page; each carries its member's name as its object name.
     QTabWidget* PageControl1 = nullptr;
@@ -362,7 +375,6 @@ private:
     bool firstActivation = true;
     // The options, kept as the options page and the colour labels change them.
     Options userOptions;
-    TextView* findTarget = nullptr;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<MDObTree> configuration; // the open configuration, if any
     // The association boxes' state, for an options page not yet made.
@@ -392,9 +404,6 @@ private:
     void SetModuleText(bool global, ModuleText module);
     // The association boxes, ticked when the page is there.
     void ShowAssociations(bool ert, bool md);
-    // `watcher` filters the events of every text view's viewport (RichEdit1,
-    // 2, 4, 5 and Memo3), those made later included.
-    void WatchTextViews(QObject* watcher);
     void WatchTextView(const TextView* view);
     void BuildStatusBar();
     void BuildMenus();

@@ -58,17 +58,18 @@ private:
 
 } // namespace
 
-TextUtilities::TextUtilities(TForm1& form) : form(form) {}
+TextUtilities::TextUtilities(QWidget& window, Dialogs dialogs)
+    : window(window), dialogs(std::move(dialogs)) {}
 
 FindDialog* TextUtilities::MakeFindDialog() {
-    auto* dialog = new FindDialog(&form);
-    QObject::connect(dialog, &FindDialog::Find, &form, &TForm1::FindDialog1Find);
+    auto* dialog = new FindDialog(&window);
+    QObject::connect(dialog, &FindDialog::Find, &window, [this] { dialogs.findNext(); });
     return dialog;
 }
 
 QPrintDialog* TextUtilities::MakePrintDialog() {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    auto* dialog = new QPrintDialog(printer.get(), &form);
+    auto* dialog = new QPrintDialog(printer.get(), &window);
     dialog->setObjectName(QStringLiteral("PrintDialog1"));
     return dialog;
 }
@@ -85,8 +86,8 @@ int TextUtilities::FindIgnoringCase(std::string_view text, std::string_view need
 }
 
 void TextUtilities::OpenFind(TextView* view) {
-    form.findTarget = view;
-    FindDialog* dialog = form.FindDialog1;
+    findTarget = view;
+    FindDialog* dialog = dialogs.find();
     if (!dialog->isVisible()) {
         std::string selected = view->SelectedText();
         if (selected.size() > kMostFindText) selected.resize(kMostFindText);
@@ -99,9 +100,9 @@ void TextUtilities::OpenFind(TextView* view) {
 }
 
 void TextUtilities::FindNext() {
-    TextView* view = form.findTarget;
+    TextView* view = findTarget;
     if (!view) return;
-    const std::string needle = NeedleOf(form.FindDialog1->FindText());
+    const std::string needle = NeedleOf(dialogs.find()->FindText());
     // With no selection the search starts at the top wherever the caret is.
     const int from = view->SelLength() > 0 ? view->SelStart() + view->SelLength() : 0;
     const int hit = FindIgnoringCase(view->Text(), needle, from);
@@ -171,17 +172,18 @@ std::string TextUtilities::RichText(const TextView& view) {
 }
 
 void TextUtilities::Print(const TextView* view) {
-    if (RunDialog(*form.PrintDialog1) != QDialog::Accepted) return;
+    if (RunDialog(*dialogs.print()) != QDialog::Accepted) return;
     printer->setDocName(QStringLiteral("1C"));
     SchemaDocument(*view)->print(printer.get());
     if (printer->printerState() == QPrinter::Error)
-        ShowMessage(&form, MessageKind::Error, QStringLiteral("Не удалось напечатать схему"));
+        ShowMessage(&window, MessageKind::Error, QStringLiteral("Не удалось напечатать схему"));
 }
 
 void TextUtilities::SaveAsRichText(const TextView* view) {
     // The dialog asks before it lets an existing file be overwritten.
-    if (RunDialog(*form.SaveDialog1) != QDialog::Accepted) return;
-    QString path = form.SaveDialog1->selectedFiles().value(0);
+    QFileDialog* save = dialogs.save();
+    if (RunDialog(*save) != QDialog::Accepted) return;
+    QString path = save->selectedFiles().value(0);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".rtf");
     QSaveFile file(path);
@@ -193,7 +195,7 @@ void TextUtilities::SaveAsRichText(const TextView* view) {
         written = out.good() && file.commit();
     }
     if (!written)
-        ShowMessage(&form, MessageKind::Error,
+        ShowMessage(&window, MessageKind::Error,
                     QStringLiteral("Не удалось записать файл %1: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

@@ -8,30 +8,42 @@
 // from the schema text and the view's colour runs, not from the document,
 // which does not carry the runs.
 //
-// Owned by the main window; works on its views and `findTarget`. Failures
+// Owned by the main window; works on the views it is given and the window's
+// three dialogs, which it makes (Make*) and the window keeps. Failures
 // (a file that cannot be written, a printer that fails) are shown in a
 // message box; nothing here throws.
 #pragma once
 
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 
+class QFileDialog;
 class QPrintDialog;
+class QWidget;
 class QPrinter;
 class QTextDocument;
 
 namespace kesta {
 
 class FindDialog;
-class TForm1;
 class TextView;
 
 class TextUtilities {
 public:
-    explicit TextUtilities(TForm1& form);
+    // The window's dialogs, made when first asked for, and its find-next
+    // handler, which the Find dialog calls.
+    struct Dialogs {
+        std::function<FindDialog*()> find;
+        std::function<QPrintDialog*()> print;
+        std::function<QFileDialog*()> save;
+        std::function<void()> findNext;
+    };
+    // Dialogs and messages belong to `window`.
+    TextUtilities(QWidget& window, Dialogs dialogs);
     ~TextUtilities();
 
     // FindDialog1, connected to the window's find-next; the window calls it
@@ -42,9 +54,11 @@ public:
 
     // A find button: the dialog searches `view` from now on.
     void OpenFind(TextView* view);
-    // The dialog's find-next: selects the next hit in findTarget, or does
+    // The dialog's find-next: selects the next hit in FindTarget(), or does
     // nothing when there is none or the search text is empty.
     void FindNext();
+    // The view the Find dialog searches; null before the first find button.
+    TextView* FindTarget() const { return findTarget; }
 
     void Print(const TextView* view);
     void SaveAsRichText(const TextView* view);
@@ -60,7 +74,9 @@ public:
     static int FindIgnoringCase(std::string_view text, std::string_view needle, int from);
 
 private:
-    TForm1& form;
+    QWidget& window;
+    Dialogs dialogs;
+    TextView* findTarget = nullptr;
     std::unique_ptr<QPrinter> printer;
 };
 
