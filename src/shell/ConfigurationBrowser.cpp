@@ -11,7 +11,7 @@
 #include "shell/DamageNotice.h"
 #include "shell/KnownConfigurations.h"
 #include "shell/ShownModule.h"
-#include "shell/TForm1.h"
+#include "platform/qt/TextView.h"
 #include "platform/qt/UserMessages.h"
 
 #include <QFile>
@@ -57,17 +57,17 @@ QString Checking(const QString& status) { return status + QStringLiteral("; ид
 
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-ConfigurationBrowser::ConfigurationBrowser(TForm1& form) : form(form) {}
+ConfigurationBrowser::ConfigurationBrowser(BrowserWindow& window) : form(window) {}
 
 ConfigurationBrowser::~ConfigurationBrowser() = default;
 
-void ConfigurationBrowser::FillKnownConfigurations() {
-    form.ListBox1->clear();
-    form.ListBox1->addItems(KnownConfigurations(*form.registry));
+void ConfigurationBrowser::FillKnownConfigurations(Registry& registry) {
+    choice.list->clear();
+    choice.list->addItems(KnownConfigurations(registry));
 
-    auto* placeholder = form.ListBox1->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"));
+    auto* placeholder = choice.list->findChild<QLabel*>(QStringLiteral("ListBox1Placeholder"));
     if (!placeholder) {
-        QWidget* viewport = form.ListBox1->viewport();
+        QWidget* viewport = choice.list->viewport();
         placeholder = new QLabel(QStringLiteral("Конфигурации 1С:Предприятия 7.7 на этом компьютере не "
                                                 "найдены — откройте файл кнопкой «Открыть»"),
                                  viewport);
@@ -81,27 +81,27 @@ void ConfigurationBrowser::FillKnownConfigurations() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(placeholder);
     }
-    placeholder->setVisible(form.ListBox1->count() == 0);
+    placeholder->setVisible(choice.list->count() == 0);
 }
 
 CaptionTreeModel& ConfigurationBrowser::TreeModel() {
-    return *static_cast<CaptionTreeModel*>(form.TreeView2->model());
+    return *static_cast<CaptionTreeModel*>(choice.tree->model());
 }
 
 void ConfigurationBrowser::ClearTree() {
-    if (form.TreeView2) TreeModel().Show(nullptr);
+    if (choice.tree) TreeModel().Show(nullptr);
 }
 
 void ConfigurationBrowser::SetBusy(bool busy) {
     const Qt::CursorShape shape = busy ? Qt::WaitCursor : Qt::ArrowCursor;
-    form.ListBox1->setCursor(shape);
-    form.ListBox1->viewport()->setCursor(shape);
-    form.TabSheet3->setCursor(shape);
+    choice.list->setCursor(shape);
+    choice.list->viewport()->setCursor(shape);
+    choice.page->setCursor(shape);
 }
 
 void ConfigurationBrowser::Tell(const QString& message) {
     form.SetStatusText(2, message);
-    ShowMessage(&form, MessageKind::Error, message);
+    ShowMessage(form.HostWindow(), MessageKind::Error, message);
 }
 
 void ConfigurationBrowser::OpenConfiguration(const QString& path) {
@@ -111,19 +111,19 @@ void ConfigurationBrowser::OpenConfiguration(const QString& path) {
 
     // No tree row may outlive the records it points to.
     ClearTree();
-    form.configuration.reset();
+    configuration.reset();
 
     auto captions = std::make_unique<CaptionTree>();
-    auto configuration = std::make_unique<MDObTree>();
+    auto opening = std::make_unique<MDObTree>();
     // The module texts are checked by the index build, off this thread
     // (ModulesChecked); the walk's own damage is told at once.
-    configuration->Open(FileSystemPath(path), captions.get());
-    form.configuration = std::move(configuration);
+    opening->Open(FileSystemPath(path), captions.get());
+    configuration = std::move(opening);
     CaptionTreeModel& model = TreeModel();
     model.Show(std::move(captions));
-    if (model.rowCount() > 0) form.TreeView2->expand(model.index(0, 0));
+    if (model.rowCount() > 0) choice.tree->expand(model.index(0, 0));
 
-    const MDObTree& opened = *form.configuration;
+    const MDObTree& opened = *configuration;
     const ModuleSlots* global = opened.slots.Find(MDObTree::kGlobalModuleNumber);
     const std::optional<Damage> globalDamage = DamageOf(opened, global ? global->moduleText : nullptr);
     form.SetModuleText(true, Shown(ModuleAddress{ModuleAddress::Kind::Global, MDObTree::kGlobalModuleNumber},
@@ -152,9 +152,9 @@ bool ConfigurationBrowser::CheckingModules() const { return !checkingPath.isEmpt
 
 void ConfigurationBrowser::ModulesChecked(const QString& path,
                                           std::shared_ptr<const std::vector<Damage>> moduleDamage) {
-    if (checkingPath.isEmpty() || path != checkingPath || !form.configuration) return;
+    if (checkingPath.isEmpty() || path != checkingPath || !configuration) return;
     checkingPath.clear();
-    MDObTree& opened = *form.configuration;
+    MDObTree& opened = *configuration;
     const size_t told = opened.damage.size();
     // Either way the list becomes the one the configuration's own check
     // gives; that check is never run on it a second time.
@@ -176,7 +176,7 @@ bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Dam
         return false;
     }
     if (status) form.SetStatusText(2, DamageStatus(damage.size()));
-    if (!notice) notice = new DamageNotice(&form);
+    if (!notice) notice = new DamageNotice(form.HostWindow());
     notice->Tell(path, damage);
     return true;
 }
@@ -206,22 +206,22 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
 }
 
 bool ConfigurationBrowser::SelectModule(const ModuleAddress& address) {
-    if (!form.configuration) return false;
+    if (!configuration) return false;
     const QModelIndex leaf = FindRow(TreeModel(), [&](const QModelIndex& row) {
         const MDObj* record = CaptionTreeModel::RecordOf(row);
         if (!record || !record->stream) return false;
-        const auto found = ModuleAddress::OfLeaf(*form.configuration, *record);
+        const auto found = ModuleAddress::OfLeaf(*configuration, *record);
         return found && found->kind == address.kind && found->number == address.number;
     });
     if (!leaf.isValid()) return false;
-    form.TreeView2->setCurrentIndex(leaf);
-    form.TreeView2->scrollTo(leaf);
+    choice.tree->setCurrentIndex(leaf);
+    choice.tree->scrollTo(leaf);
     ShowSelectedModule();
     return true;
 }
 
 void ConfigurationBrowser::ShowSelectedModule() {
-    const MDObj* record = CaptionTreeModel::RecordOf(form.TreeView2->currentIndex());
+    const MDObj* record = CaptionTreeModel::RecordOf(choice.tree->currentIndex());
     if (!record || !record->stream) return;
     std::string_view text;
     if (record->stream->LoadText() > 0 && record->stream->extractor) {
@@ -230,14 +230,13 @@ void ConfigurationBrowser::ShowSelectedModule() {
         text = std::string_view(bytes, length);
     }
     const std::optional<Damage> damage =
-        form.configuration ? DamageOf(*form.configuration, record->stream) : std::nullopt;
-    ModuleText shown =
-        Shown(form.configuration ? ModuleAddress::OfLeaf(*form.configuration, *record) : std::nullopt, text,
-              damage ? &*damage : nullptr);
-    form.Memo3->ClearText();
-    form.Memo3->SetText(shown.text);
+        configuration ? DamageOf(*configuration, record->stream) : std::nullopt;
+    ModuleText shown = Shown(configuration ? ModuleAddress::OfLeaf(*configuration, *record) : std::nullopt,
+                             text, damage ? &*damage : nullptr);
+    choice.preview->ClearText();
+    choice.preview->SetText(shown.text);
     form.SetModuleText(false, std::move(shown));
-    form.Memo3->setToolTip(QStringLiteral("Щелкните мышью два раза"));
+    choice.preview->setToolTip(QStringLiteral("Щелкните мышью два раза"));
     if (damage)
         form.SetStatusText(2, QStringLiteral("Модуль %1: %2")
                                   .arg(damage->TextCut() ? QStringLiteral("прочитан не полностью")

@@ -1,6 +1,8 @@
 // Browsing on the choice page: the known-configurations list, opening a
 // configuration or an external report, the metadata tree and the module
-// preview. Works on the main window's controls and state; owned by it.
+// preview. Works on the choice page's controls and owns the open
+// configuration; reaches the rest of the main window through BrowserWindow.
+// Owned by the window.
 //
 // A file that fails to open (missing, not a compound file, no metadata, an
 // external report without a module) is told to the user in Russian, naming
@@ -18,8 +20,13 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "shell/ShownModule.h"
 
 #include <QString>
+
+class QListWidget;
+class QTreeView;
+class QWidget;
 
 #include <memory>
 #include <vector>
@@ -28,15 +35,48 @@ namespace kesta {
 
 class CaptionTreeModel;
 class DamageNotice;
-class TForm1;
+class MDObTree;
+class Registry;
+class TextView;
 struct ModuleAddress;
+
+// What browsing needs of the main window beyond the choice page.
+class BrowserWindow {
+public:
+    virtual ~BrowserWindow() = default;
+    // The window messages and the damage notice belong to.
+    virtual QWidget* HostWindow() = 0;
+    virtual QString StatusText(int panel) const = 0;
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    // The global module's page (global) or the selected module's shows `module`.
+    virtual void SetModuleText(bool global, ModuleText module) = 0;
+    virtual void SetGlobalSchemaCurrent(bool current) = 0;
+    virtual void AnalyseSelectedModule() = 0;
+
+protected:
+    BrowserWindow() = default;
+    BrowserWindow(const BrowserWindow&) = default;
+    BrowserWindow& operator=(const BrowserWindow&) = default;
+};
 
 class ConfigurationBrowser {
 public:
-    explicit ConfigurationBrowser(TForm1& form);
+    // The choice page's controls the browser works on.
+    struct ChoiceControls {
+        QWidget* page = nullptr;
+        QListWidget* list = nullptr; // ListBox1
+        QTreeView* tree = nullptr;   // TreeView2, over a CaptionTreeModel
+        TextView* preview = nullptr; // Memo3
+    };
+    explicit ConfigurationBrowser(BrowserWindow& window);
     ~ConfigurationBrowser();
+    // The choice page is made after the browser.
+    void Attach(const ChoiceControls& controls) { choice = controls; }
 
-    void FillKnownConfigurations();
+    // The configuration opened last; null before the first.
+    const MDObTree* Configuration() const { return configuration.get(); }
+
+    void FillKnownConfigurations(Registry& registry);
     void OpenConfiguration(const QString& path);
     void OpenExternalReport(const QString& path);
     // The module of the selected tree node into the preview, and into RichEdit4
@@ -71,10 +111,12 @@ private:
     bool TellDamage(const QString& path, const std::vector<Damage>& damage, bool status = true);
     CaptionTreeModel& TreeModel();
 
-    TForm1& form;
-    DamageNotice* notice = nullptr; // owned by the main window, made when first needed
-    QString checkingPath;           // the configuration whose modules are being checked; empty: none
-    QString checkingStatus;         // the status bar's text while they are
+    BrowserWindow& form;
+    ChoiceControls choice;
+    std::unique_ptr<MDObTree> configuration; // the open configuration, if any
+    DamageNotice* notice = nullptr;          // owned by the main window, made when first needed
+    QString checkingPath;                    // the configuration whose modules are being checked; empty: none
+    QString checkingStatus;                  // the status bar's text while they are
 };
 
 // The path as the storage layer takes it (the file system's encoding).

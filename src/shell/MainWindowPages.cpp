@@ -260,6 +260,7 @@ QWidget* TForm1::BuildChoicePage() {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(TreeView2);
     layout->addLayout(right, 1);
+    browser->Attach({page, ListBox1, TreeView2, Memo3});
     return page;
 }
 

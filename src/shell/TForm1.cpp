@@ -61,7 +61,7 @@ TForm1::TForm1(QWidget* parent)
 
     BuildControls();
     registry = std::make_unique<Registry>(Registry::Root::CurrentUser);
-    browser->FillKnownConfigurations();
+    browser->FillKnownConfigurations(*registry);
     settings = std::make_unique<Settings>(*this);
     associations = std::make_unique<FileAssociations>(
         *this, *registry, [this](bool ert, bool md) { ShowAssociations(ert, md); });
@@ -78,7 +78,7 @@ TForm1::~TForm1() {
     settings.reset(); // it watches the application's events
     // Tree rows point at the records of the configuration: empty the tree first.
     if (browser) browser->ClearTree();
-    configuration.reset();
+    browser.reset();
     registry.reset();
 }
 
@@ -329,7 +329,7 @@ bool TForm1::OpenModuleAt(const ModulePlace& place) { return search->Opener().Op
 QWidget* TForm1::CurrentPage() const { return PageControl1->currentWidget(); }
 bool TForm1::SelectModule(const ModuleAddress& address) { return browser->SelectModule(address); }
 void TForm1::ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
-    browser->ModulesChecked(path, std::move(damage));
+    if (browser) browser->ModulesChecked(path, std::move(damage));
 }
 
 void TForm1::BitBtn1Click() { AnalyseGlobalModule(); }
@@ -448,6 +448,7 @@ void TForm1::N17Click() { RichEdit2->selectAll(); }
 // --- metrics and comparison ---------------------------------------------
 
 std::string TForm1::OpenConfigurationFile() const {
+    const MDObTree* configuration = Configuration();
     return configuration && !configuration->objects.empty() ? configuration->fileName : std::string();
 }
 

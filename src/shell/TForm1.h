@@ -24,6 +24,7 @@
 #include "shell/AnalysisHost.h"
 #include "shell/OnDemand.h"
 #include "shell/SchemaView.h"
+#include "shell/ConfigurationBrowser.h"
 #include "shell/ShellNavigator.h"
 
 #include <QIcon>
@@ -84,7 +85,8 @@ class TForm1 : public QMainWindow,
                public NavigationHost,
                public SchemaPaneHost,
                public AnalysisHost,
-               public ModuleWindow {
+               public ModuleWindow,
+               public BrowserWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -164,6 +166,10 @@ public:
     // Module analysis and the schema views.
     void AnalyseGlobalModule() override;
     void AnalyseSelectedModule() override;
+    // The global module (RichEdit2) or the module clicked in the tree
+    // (RichEdit4), put in its view when the view's page is shown or the view
+    // is used.
+    void SetModuleText(bool global, ModuleText module) override;
     // The one way to open a place of a module (PlaceOpener): its schema is
     // shown, marked up first when its pane does not show it, and the place
     // selected there, as search, definitions, usages, the visited places
@@ -181,14 +187,14 @@ public:
     TextView* ModulePreview() const override { return Memo3; }
     QWidget* CurrentPage() const override;
     QStatusBar* WindowStatusBar() const override { return StatusBar1; }
-    bool ConfigurationOpen() const override { return configuration != nullptr; }
+    bool ConfigurationOpen() const override { return Configuration() != nullptr; }
     bool SelectModule(const ModuleAddress& address) override;
     void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) override;
     void WatchTextViews(QObject* watcher) override;
     // The pane whose view `view` is; null for any other view.
     SchemaPane* PaneOf(const TextView* view) const;
     // Whether the global schema is that of the open configuration's global module.
-    void SetGlobalSchemaCurrent(bool current);
+    void SetGlobalSchemaCurrent(bool current) override;
     void GoToPosition(TextView* view, int start, int length) override;
     void HideSchemaSelections() override;
     void ShowStatus(TextView* view, int position);
@@ -243,7 +249,7 @@ public:
     std::string OpenConfigurationFile() const override;
 
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
-    QString StatusText(int panel) const;
+    QString StatusText(int panel) const override;
     void SetStatusText(int panel, const QString& text) override;
     // SchemaPaneHost.
     void RepaintStatusBar() override;
@@ -254,7 +260,7 @@ public:
     int32_t PanelColour() const { return userOptions.panelColour; }
     void SetPanelColour(int32_t colour) { userOptions.panelColour = colour; }
     const Registry& Store() const { return *registry; }
-    const MDObTree* Configuration() const { return configuration.get(); }
+    const MDObTree* Configuration() const { return browser ? browser->Configuration() : nullptr; }
     // Whether the modules of the configuration opened last are still being
     // checked (off the window's thread, after the tree is shown).
     bool CheckingModules() const;
@@ -276,7 +282,6 @@ protected:
 
 private:
     // The helpers that work on the window's controls and state.
-    friend class ConfigurationBrowser;
     friend class Settings;
 
     // Controls, by page; each carries its member's name as its object name.
@@ -376,7 +381,6 @@ private:
     // The options, kept as the options page and the colour labels change them.
     Options userOptions;
     std::unique_ptr<Registry> registry;
-    std::unique_ptr<MDObTree> configuration; // the open configuration, if any
     // The association boxes' state, for an options page not yet made.
     bool ertAssociated = false;
     bool mdAssociated = false;
@@ -398,10 +402,6 @@ private:
     void MakePrintDialog();
     void MakeFindDialog();
     void MakeColourDialog();
-    // The global module (RichEdit2) or the module clicked in the tree
-    // (RichEdit4), put in its view when the view's page is shown or the view
-    // is used.
-    void SetModuleText(bool global, ModuleText module);
     // The association boxes, ticked when the page is there.
     void ShowAssociations(bool ert, bool md);
     void WatchTextView(const TextView* view);
