@@ -194,6 +194,9 @@ void SchemaPane::ShowStatus(int position) {
     const std::vector<int>& lineMap = LineMap();
     int source = 0;
     if (line >= 0 && static_cast<size_t>(line) < lineMap.size()) source = lineMap[static_cast<size_t>(line)];
+    // The module's own line: a marker line heading the text is none of them.
+    const int marker = static_cast<int>(shown.MarkerLines());
+    source = source > marker ? source - marker : 0;
     QString name;
     for (const BkMk& entry : Procedures()) {
         if (entry.position > position) break;

@@ -99,8 +99,8 @@ TEST_F(OpenPlaceTest, EveryKindOfLineEndOpensExactlyAndReadsBack) {
 }
 
 // A module read only in part is shown headed by a marker line: its places
-// open one line below where the text alone has them, and the marker line
-// itself is no place of the module.
+// open one line below where the text alone has them, the status bar gives
+// the module's own line, and the marker line itself is no place of the module.
 TEST_F(OpenPlaceTest, AModuleHeadedByTheMarkerLineOpensBelowIt) {
     const std::string dir = testing::MakeTempDir();
     const std::string path = testing::WriteDamagedConfiguration(dir, testing::Harm::BrokenCompressedData);
@@ -115,6 +115,7 @@ TEST_F(OpenPlaceTest, AModuleHeadedByTheMarkerLineOpensBelowIt) {
         EXPECT_EQ(f.SelectedPane().Here(), place);
         auto* view = ControlOf<SchemaView>(f, "RichEdit5");
         EXPECT_EQ(view->LineFromChar(view->SelStart()), static_cast<int>(place.lineColumn.line));
+        EXPECT_EQ(f.StatusText(1), QStringLiteral("стр.%1").arg(place.lineColumn.line));
     }
     auto* view = ControlOf<SchemaView>(f, "RichEdit5");
     ASSERT_NE(view->Line(0).find("//!!! KESTA: "), std::string::npos);
