@@ -146,8 +146,7 @@ TEST_F(ConfigurationPair, LibraryMatchesObjectsByIdentityAndModulesByAddress) {
         records.push_back({r.change, r.identity, cp1251::ToUtf8(r.pathA), cp1251::ToUtf8(r.pathB), r.renamed,
                            r.propertiesChanged});
     const std::vector<Row> expected = {
-        {Change::Changed, "SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения",
-         true, false},
+        {Change::Changed, "SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения", true, false},
         {Change::Changed, "Params/101", "Справочники/Склады/Реквизиты/Адрес",
          "Справочники/МестаХранения/Реквизиты/Адрес", false, true},
         {Change::Added, "SbCnts/30", "", "Справочники/Кассы", false, false},
