@@ -30,6 +30,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace kesta {
@@ -64,7 +66,7 @@ QString OpenForComparison(const std::string& path, MDObTree& tree, CaptionTree& 
     return {};
 }
 
-void Compare(ComparisonView::Job& job) {
+void CompareFiles(ComparisonView::Job& job) {
     MDObTree a, b;
     CaptionTree captionsA, captionsB;
     job.error = OpenForComparison(job.other, a, captionsA);
@@ -72,6 +74,19 @@ void Compare(ComparisonView::Job& job) {
     if (!job.error.isEmpty()) return;
     const ContentsPair contents = ReadContentsForComparison(a, captionsA, b, captionsB);
     job.diff = std::make_unique<ConfigurationDiff>(CompareConfigurations(contents.a, contents.b));
+}
+
+// Runs on the worker thread: nothing may escape it.
+void Compare(ComparisonView::Job& job) {
+    try {
+        CompareFiles(job);
+    } catch (const std::bad_alloc&) {
+        job.diff.reset();
+        job.error = QStringLiteral("Сравнение прервано: не хватило памяти");
+    } catch (const std::exception&) {
+        job.diff.reset();
+        job.error = QStringLiteral("Сравнение прервано из-за внутренней ошибки");
+    }
 }
 
 // Lines of a diff view with the background of each (invalid: none).
@@ -348,6 +363,7 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
                 .arg(gone)
                 .arg(diff->sameModules);
     if (unreadable > 0) text += QStringLiteral("; не прочитано модулей: %1").arg(unreadable);
+    if (!diff->stopped.empty()) text += QStringLiteral("; ") + QString::fromUtf8(diff->stopped);
     summary->setText(text);
     if (model->rowCount() > 0) tree->expand(model->index(0, 0));
     ApplyFilter();
@@ -419,6 +435,9 @@ void ComparisonView::ShowRecord(const RecordChange& r) {
         if (r.propertiesChanged)
             text += QStringLiteral("Свойства изменены:\n  было:  %1\n  стало: %2")
                         .arg(FromCp1251(r.propertiesA), FromCp1251(r.propertiesB));
+        if (r.referencesChanged)
+            text += QStringLiteral("\nСсылки изменены:\n  было:  %1\n  стало: %2")
+                        .arg(FromCp1251(r.referencesA), FromCp1251(r.referencesB));
         break;
     }
     ShowNote(QStringLiteral("%1 — %2").arg(path, QString::fromUtf8(ChangeName(r.change))), text);

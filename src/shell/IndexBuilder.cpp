@@ -61,7 +61,15 @@ void IndexBuilder::Start(const QString& path) {
             QMetaObject::invokeMethod(
                 this, [this, started, done, total] { Progress(started, done, total); }, Qt::QueuedConnection);
         };
-        auto opening = std::make_shared<IndexOpening>(ConfigIndex::OpenAndBuild(file, options));
+        auto opening = std::make_shared<IndexOpening>();
+        // Nothing may escape the thread: a build that fails reads as a file not opened.
+        try {
+            *opening = ConfigIndex::OpenAndBuild(file, options);
+        } catch (const std::exception&) {
+            *opening = IndexOpening();
+            opening->failure = IndexOpening::Failure::NotOpened;
+            opening->detail = "недостаточно памяти";
+        }
         QMetaObject::invokeMethod(
             this, [this, started, opening] { Finish(started, opening); }, Qt::QueuedConnection);
         ended->store(true);

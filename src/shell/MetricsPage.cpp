@@ -130,7 +130,15 @@ void MetricsPage::Start() {
     job = std::make_shared<Job>();
     job->path = std::move(path);
     std::shared_ptr<Job> running = job;
-    worker = QThread::create([running] { Count(*running); });
+    worker = QThread::create([running] {
+        // Nothing may escape the worker: a failure reads as a file not read.
+        try {
+            Count(*running);
+        } catch (...) {
+            running->opened = false;
+            running->rows.clear();
+        }
+    });
     connect(worker, &QThread::finished, this, [this, running] { Finished(running); });
     worker->start(QThread::LowPriority);
 }

@@ -17,6 +17,7 @@ struct ProcessResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    long peakMemoryKb = 0; // the most memory the program held at once (resident, KiB)
 };
 
 // Runs a program with arguments (no shell) and captures its output; in
