@@ -465,9 +465,11 @@ void ComparisonView::ShowNote(const QString& heading, const QString& text) {
     title->setText(heading);
     Lines note;
     if (!text.isEmpty()) note.Add(text);
-    Show(left, note);
-    Show(right, note);
-    Show(single, note);
+    // A note is read whole in a narrow pane; a text keeps its lines.
+    for (QPlainTextEdit* view : {left, right, single}) {
+        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        Show(view, note);
+    }
 }
 
 void ComparisonView::ShowRecord(const RecordChange& r) {
@@ -503,6 +505,7 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
                        .arg(path, QString::fromUtf8(ChangeName(m.change)))
                        .arg(m.diff.added)
                        .arg(m.diff.removed));
+    for (QPlainTextEdit* view : {left, right, single}) view->setLineWrapMode(QPlainTextEdit::NoWrap);
     Lines a, b, u;
     for (const DiffHunk& hunk : m.diff.hunks) {
         const QString header = HunkTitle(hunk);
