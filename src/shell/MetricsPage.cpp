@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kesta {
@@ -31,6 +32,9 @@ struct MetricsPage::Job {
 };
 
 namespace {
+
+// The widest a name column opens at; the user may widen it.
+constexpr int kMostNameWidth = 320;
 
 void Count(MetricsPage::Job& job);
 
@@ -156,6 +160,9 @@ void MetricsPage::Finished(const std::shared_ptr<Job>& done) {
     const size_t procedures = done->rows.size();
     model->SetRows(std::move(done->rows));
     table->resizeColumnsToContents();
+    // A long name takes no more than its share: the figures stay in sight.
+    for (const int column : {MetricsModel::Object, MetricsModel::Module, MetricsModel::Procedure})
+        table->setColumnWidth(column, std::min(table->columnWidth(column), kMostNameWidth));
     QString text = QStringLiteral("Процедур и функций: %1 в %2 модулях").arg(procedures).arg(done->modules);
     if (done->unreadable > 0)
         text += QStringLiteral("; не прочитано модулей: %1 (их процедуры не показаны)").arg(done->unreadable);

@@ -412,6 +412,7 @@ private:
     void WatchTextViews(QObject* watcher);
     void WatchTextView(const TextView* view);
     void BuildStatusBar();
+    void ShowPageStatus(QWidget* page);
     void BuildMenus();
     void ConnectHandlers();
 

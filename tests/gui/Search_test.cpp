@@ -363,6 +363,7 @@ private:
 
 TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     TForm1& f = Open();
+    f.resize(750, 507); // small enough for both searches to fill the list
     auto* tabs = ControlOf<QTabWidget>(f, "PageControl1");
     tabs->setCurrentWidget(page->Page());
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
