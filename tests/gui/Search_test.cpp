@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include "platform/Cp1251.h"
+#include "shell/IndexBuilder.h"
 #include "shell/SearchPage.h"
 #include "shell/SearchResultsModel.h"
 #include "shell/SchemaView.h"
@@ -19,11 +20,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kesta {
@@ -39,9 +43,11 @@ protected:
         f.OpenConfiguration(kSample);
         page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
         EXPECT_NE(page, nullptr);
-        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-        EXPECT_NE(page->Index(), nullptr);
+        EXPECT_TRUE(WaitForIndex());
         return f;
+    }
+    bool WaitForIndex() {
+        return QTest::qWaitFor([&] { return page->Index() != nullptr; }, 30000);
     }
     // As ControlOf, but null for a missing control.
     template <class W> W* Control(const char* name) {
@@ -55,8 +61,7 @@ protected:
         QApplication::processEvents();
     }
     void WaitForSearch() {
-        for (int i = 0; i < 3000 && page->Searching(); ++i) QTest::qWait(5);
-        ASSERT_FALSE(page->Searching());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Searching(); }, 30000));
         QApplication::processEvents();
     }
     // The selected text of a view and the whole line it stands on, UTF-8.
@@ -255,8 +260,7 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
     const auto openDamaged = [&](testing::Harm harm) {
         const std::string dir = testing::MakeTempDir();
         form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, harm)));
-        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-        ASSERT_NE(page->Index(), nullptr);
+        ASSERT_TRUE(WaitForIndex());
         Control<QLineEdit>("SearchText")->setText(QStringLiteral("П1"));
         Control<QCheckBox>("SearchWholeWords")->setChecked(true);
         Control<QPushButton>("SearchFind")->click();
@@ -291,9 +295,12 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     // build is dropped, the report's is the one kept.
     f.OpenConfiguration(kSample);
     f.OpenExternalReport(QStringLiteral(KESTA_SAMPLES "/report.ert"));
-    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-    ASSERT_NE(page->Index(), nullptr);
-    for (int i = 0; i < 20; ++i) QTest::qWait(5);
+    ASSERT_TRUE(WaitForIndex());
+    // The dropped build's result, once it has come, changes nothing.
+    const auto* builder = page->findChild<IndexBuilder*>();
+    ASSERT_NE(builder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return builder->AllEnded(); }, 30000));
+    QApplication::processEvents();
     EXPECT_EQ(page->Index()->Modules().size(), 1u);
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("группапоДоле("));
     Control<QPushButton>("SearchFind")->click();
@@ -326,8 +333,7 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     TForm1& f = Start();
     page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
     f.OpenExternalReport(QString::fromStdString(file));
-    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-    ASSERT_NE(page->Index(), nullptr);
+    ASSERT_TRUE(WaitForIndex());
     CaretOn(ControlOf<SchemaView>(f, "RichEdit5"), "Дважды();", "Дважды");
     const int call = ControlOf<SchemaView>(f, "RichEdit5")->SelStart();
     Press("ShortcutDefinition");
@@ -372,6 +378,15 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     ASSERT_TRUE(list->verticalScrollBar()->isVisible()); // more hits than the list shows
     const size_t hits = page->Results().HitCount();
 
+    // The list takes the hits in batches on a timer: on a loaded machine the
+    // first batch may come before the search has found enough to fill the
+    // list, which then rightly loses its scroll bar for a while. Held here,
+    // the new hits come in one batch, as they do whenever the search ends
+    // before the first batch is due.
+    const QList<QTimer*> timers = page->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    std::optional<QSignalBlocker> batchesHeld(timers.front());
+
     // The caption and the counts change, and the rows; the page's layout,
     // the tabs around it and the scroll bar do not.
     const EventCounter tabsLaidOut(tabs, {QEvent::LayoutRequest});
@@ -391,6 +406,7 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     EXPECT_EQ(caption->width(), list->width());
     EXPECT_EQ(tabsLaidOut.count, 0);
     EXPECT_EQ(scrollBarToggled.count, 0);
+    batchesHeld.reset();
 
     // A search that finds nothing empties the list all the same.
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("НетТакогоСлова"));
