@@ -25,10 +25,21 @@ if ! command -v stress-ng >/dev/null; then
   exit 2
 fi
 
-# One worker per CPU, for as long as the script runs.
-stress-ng --cpu 0 --quiet &
+# One worker per CPU, for as long as the script runs, in a process group of
+# its own so that stopping it stops every worker.
+setsid stress-ng --cpu 0 --quiet &
 stress=$!
-trap 'kill "$stress" 2>/dev/null || true; wait "$stress" 2>/dev/null || true' EXIT
+stop_stress() {
+  kill -TERM -- "-$stress" 2>/dev/null || return 0
+  for _ in $(seq 50); do
+    kill -0 -- "-$stress" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL -- "-$stress" 2>/dev/null || true
+}
+trap stop_stress EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 failed=0

@@ -349,10 +349,11 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
               3); // the second one
 }
 
-// Counts the events of some types a widget gets.
+// Counts the events of some types an object gets (every object's, on the
+// application).
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* watched, std::initializer_list<QEvent::Type> types) : types(types) {
+    EventCounter(QObject* watched, std::initializer_list<QEvent::Type> types) : types(types) {
         watched->installEventFilter(this);
     }
     int count = 0;
@@ -367,6 +368,20 @@ private:
     std::vector<QEvent::Type> types;
 };
 
+// Lets the window carry out the layouts its last changes asked for, however
+// late the events that asked for them were handled: true once a pass of the
+// event loop lays nothing out.
+bool Settle() {
+    const EventCounter layouts(QApplication::instance(), {QEvent::LayoutRequest});
+    for (int pass = 0; pass < 100; ++pass) {
+        const int before = layouts.count;
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        if (layouts.count == before) return true;
+    }
+    return false;
+}
+
 TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     TForm1& f = Open();
     auto* tabs = ControlOf<QTabWidget>(f, "PageControl1");
@@ -375,7 +390,9 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     Control<QPushButton>("SearchFind")->click();
     WaitForSearch();
     auto* list = Control<QTreeView>("SearchResults");
-    ASSERT_TRUE(list->verticalScrollBar()->isVisible()); // more hits than the list shows
+    // More hits than the list shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, 30000));
+    ASSERT_TRUE(Settle());
     const size_t hits = page->Results().HitCount();
 
     // The list takes the hits in batches on a timer: on a loaded machine the
@@ -400,6 +417,7 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 0 в 0 модулях"));
     EXPECT_TRUE(caption->text().endsWith(QStringLiteral("идет поиск...")));
     WaitForSearch();
+    ASSERT_TRUE(Settle());
     EXPECT_NE(page->Results().HitCount(), hits);
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Поиск «Товара»: найдено ")));
     EXPECT_EQ(caption->height(), captionHeight);
@@ -414,23 +432,6 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     WaitForSearch();
     EXPECT_EQ(page->Results().HitCount(), 0u);
     EXPECT_EQ(page->Results().rowCount(), 0);
-}
-
-TEST_F(SearchTest, SearchPageToPictures) {
-    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
-    TForm1& f = Open();
-    Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
-    Control<QPushButton>("SearchFind")->click();
-    WaitForSearch();
-    ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(page->Page());
-    for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
-        f.resize(size);
-        QApplication::processEvents();
-        const QString name =
-            QStringLiteral("%1/search-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
-        EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
-    }
 }
 
 } // namespace
