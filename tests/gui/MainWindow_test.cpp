@@ -430,15 +430,15 @@ TEST_F(MainWindowTest, OpenModuleSchemaAtAPlace) {
     EXPECT_EQ(ControlOf<QTreeView>(f, "TreeView2")->currentIndex(), leaf);
 }
 
-// The worked example of the markup engine with a gap of 3: a click on line 5
+// The nested blocks module with a gap of 3: a click on line 5
 // (1i_2с_ and a comment) between 1 and i, and after the с.
 TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     TForm1& f = Form();
     ControlOf<QSpinBox>(f, "UpDown1")->setValue(3);
-    ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
+    ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/nested-blocks.txt"));
     f.AnalyseSelectedModule();
     ASSERT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(),
-              ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+              ReadBytes(KESTA_TEST_DATA "/nested-blocks.schema"));
     const auto line = [&](int index) {
         return FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->Line(index));
     };
