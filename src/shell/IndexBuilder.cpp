@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kesta {
 
 IndexBuilder::IndexBuilder(QStatusBar* statusBar, QObject* parent) : QObject(parent) {
@@ -31,6 +33,11 @@ void IndexBuilder::Retire() {
     current.thread.request_stop();
     retired.push_back(std::move(current));
     current = Build{};
+}
+
+bool IndexBuilder::AllEnded() const {
+    const auto ended = [](const Build& build) { return !build.thread.joinable() || build.ended->load(); };
+    return ended(current) && std::all_of(retired.begin(), retired.end(), ended);
 }
 
 void IndexBuilder::Stop() {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -28,10 +30,42 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+namespace {
+
+// The folders MakeTempDir made, removed when the process that made them
+// ends: a forked child that returns through exit() leaves them alone.
+class MadeFolders {
+public:
+    ~MadeFolders() {
+        if (getpid() != owner) return;
+        for (const std::string& dir : folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+    void Add(std::string dir) {
+        const std::lock_guard lock(mutex);
+        folders.push_back(std::move(dir));
+    }
+
+private:
+    const pid_t owner = getpid();
+    std::mutex mutex;
+    std::vector<std::string> folders;
+};
+
+MadeFolders& Made() {
+    static MadeFolders made;
+    return made;
+}
+
+} // namespace
+
 std::string MakeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kesta-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    Made().Add(pattern);
     return pattern;
 }
 

@@ -10,7 +10,9 @@ namespace kesta::testing {
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under the system's temporary folder ($TMPDIR or
+// /tmp). It is removed, with whatever it holds, when the test program ends,
+// a test that failed included; a child process never removes it.
 std::string MakeTempDir();
 
 struct ProcessResult {
