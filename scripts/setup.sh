@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
   fonts-dejavu-core fonts-liberation
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps stress-ng
   unrtf
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64

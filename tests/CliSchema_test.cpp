@@ -11,9 +11,9 @@ namespace {
 using testing::ProcessResult;
 using testing::RunProgram;
 
-const std::string kExample = KESTA_TEST_DATA "/worked-example.txt";
+const std::string kExample = KESTA_TEST_DATA "/nested-blocks.txt";
 
-std::string Golden() { return testing::ReadBytes(KESTA_TEST_DATA "/worked-example.schema"); }
+std::string Golden() { return testing::ReadBytes(KESTA_TEST_DATA "/nested-blocks.schema"); }
 
 TEST(CliSchema, Cp1251OutputIsTheExactSchema) {
     ProcessResult r = RunProgram(KESTA_CLI, {"schema", "--gap", "3", "--cp1251", kExample});

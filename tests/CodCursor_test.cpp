@@ -48,11 +48,13 @@ std::vector<std::string> Lines(const Schema& schema) {
     return out;
 }
 
-TEST(CodCursor, WorkedExampleGivesEveryFigure) {
-    const std::string text = testing::ReadBytes(KESTA_TEST_DATA "/worked-example.txt");
+// A procedure with a loop inside a condition, a comment and a line after it,
+// followed by blank lines: its schema, line map and procedure list.
+TEST(CodCursor, NestedBlocksGiveTheirSchemaLineMapAndProcedure) {
+    const std::string text = testing::ReadBytes(KESTA_TEST_DATA "/nested-blocks.txt");
     const Schema schema = MarkUpModule(text, 3);
 
-    const std::string golden = testing::ReadBytes(KESTA_TEST_DATA "/worked-example.schema");
+    const std::string golden = testing::ReadBytes(KESTA_TEST_DATA "/nested-blocks.schema");
     EXPECT_EQ(testing::GoldenDiff(golden, schema.text), "");
     EXPECT_EQ(schema.lineMap, (std::vector<int>{1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9}));
     ASSERT_EQ(schema.procedures.size(), 1u);
@@ -219,7 +221,7 @@ TEST(CodCursor, GapIsClampedAndHonoured) {
 }
 
 TEST(CodCursor, LongLinesReachTheSchemaWhole) {
-    // Keywords beyond the old 1000- and 1024-byte buffers still count.
+    // A line of several kilobytes: a keyword past its first thousand bytes still counts.
     const std::string filler(5000, 'x');
     const std::string text = "y = \"" + filler + "\" + z if\r\nw = 1;";
     const Schema schema = MarkUpModule(text, 3);

@@ -146,12 +146,11 @@ TEST_F(ConfigurationPair, LibraryMatchesObjectsByIdentityAndModulesByAddress) {
         records.push_back({r.change, r.identity, cp1251::ToUtf8(r.pathA), cp1251::ToUtf8(r.pathB), r.renamed,
                            r.propertiesChanged});
     const std::vector<Row> expected = {
-        {Change::Changed, "MainDataContDef/SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения",
-         true, false},
-        {Change::Changed, "MainDataContDef/SbCnts/20/Params/101", "Справочники/Склады/Реквизиты/Адрес",
+        {Change::Changed, "SbCnts/20", "Справочники/Склады", "Справочники/МестаХранения", true, false},
+        {Change::Changed, "Params/101", "Справочники/Склады/Реквизиты/Адрес",
          "Справочники/МестаХранения/Реквизиты/Адрес", false, true},
-        {Change::Added, "MainDataContDef/SbCnts/30", "", "Справочники/Кассы", false, false},
-        {Change::Removed, "MainDataContDef/Documents/45", "Документы/Возврат", "", false, false},
+        {Change::Added, "SbCnts/30", "", "Справочники/Кассы", false, false},
+        {Change::Removed, "Documents/45", "Документы/Возврат", "", false, false},
     };
     ASSERT_EQ(records.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

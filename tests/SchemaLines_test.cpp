@@ -1,6 +1,6 @@
 // The Qt-free walkers over a schema's text and lines: the overview's fragment
 // search, the condition chain and the clicked block's header, as tables on
-// the worked example's schema.
+// the schema of a procedure with nested blocks.
 #include "markup/BlockHeader.h"
 #include "markup/ConditionChain.h"
 #include "markup/FragmentSearch.h"
@@ -20,7 +20,7 @@ namespace {
 
 std::string B(const char* utf8) { return testing::Cp(utf8); }
 
-// The worked example's schema with gap 3, line by line (from 0).
+// The nested blocks' schema with gap 3, line by line (from 0).
 const std::vector<std::string>& Lines() {
     static const std::vector<std::string> lines = [] {
         std::vector<std::string> out;
@@ -50,7 +50,7 @@ std::string LineText(int index) {
 TEST(SchemaLines, ExampleMatchesTheGolden) {
     std::string text;
     for (const std::string& line : Lines()) text += line + "\r\n";
-    EXPECT_EQ(text, testing::ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+    EXPECT_EQ(text, testing::ReadBytes(KESTA_TEST_DATA "/nested-blocks.schema"));
 }
 
 TEST(BlockHeaderTest, KeyRunAndTheLinesAboveIt) {

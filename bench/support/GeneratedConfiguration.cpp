@@ -57,7 +57,13 @@ bool WriteGeneratedConfiguration(const std::string& file, std::string& error, in
         for (int p = 0; p < 3; ++p)
             c += ",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("Реквизит") + std::to_string(p) +
                  "\",\"\",\"N\",\"10\",\"2\"}";
-        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") + "\"}}},\r\n";
+        c += "},{\"Form\",{\"" + std::to_string(field++) + "\",\"" + FromUtf8("ФормаСписка") + "\"}}";
+        // A document refers to the catalogue written just before it, whose
+        // modules the tree then shows under the document too.
+        if (kind.storage == std::string("Document") && i > 0)
+            c += ",{\"Refers\",{\"" + std::to_string(number - 1) + "\",\"" + FromUtf8(kKinds[0].noun) +
+                 std::to_string(number - 1) + "\",\"\"}}";
+        c += "},\r\n";
     }
     for (size_t k = 0; k < std::size(kKinds); ++k)
         metadata += "{\"" + std::string(kKinds[k].category) + "\",\r\n" + categories[k] + "},\r\n";

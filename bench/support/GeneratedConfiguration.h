@@ -1,7 +1,9 @@
 // The generated configuration of the benchmarks: 5,000 metadata objects of
 // five kinds (about 22,000 compound file elements, 6,000 modules: a form
 // module for every object, a document module for every document, a
-// 3,000-line global module), deterministic for a given count.
+// 3,000-line global module), deterministic for a given count. Every document
+// has a reference entry naming the catalogue before it, so the tree shows
+// that catalogue's form module twice (once under the document's entry).
 #pragma once
 
 #include <functional>

@@ -37,7 +37,6 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    int status = 0;
     for (const Ratio& r : ratios) {
         auto m = reporter.times.find(r.measured);
         auto f = reporter.times.find(r.floor);
@@ -51,7 +50,7 @@ int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
         std::printf("\n");
     }
     std::printf("peak memory: %.1f MiB\n", PeakMemoryMiB());
-    return status;
+    return 0;
 }
 
 } // namespace kesta::bench

@@ -20,7 +20,10 @@ struct Ratio {
     double scale = 1.0;          // the time ratio is divided by this (say, a ratio of line counts)
 };
 
-// Runs everything and prints "ratio <measured>/<floor>: X (goal <= G)" lines.
+// Runs everything and prints "ratio <measured>/<floor>: X (goal <= G)" lines,
+// "NOT MET" after a ratio past its goal. Returns 1 for arguments the benchmark
+// library does not know, 0 otherwise: a goal missed is a figure to read, not
+// a failure, as timings on a shared machine vary from run to run.
 int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
 // Runs `pass` once, reporting its time in the counter "cold_ms" (the first

@@ -1,12 +1,14 @@
 #include "analysis/ConfigurationContents.h"
 
 #include "config/CaptionTree.h"
+#include "config/ConfigurationModule.h"
 #include "config/LockedStream.h"
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -17,47 +19,34 @@ namespace kesta {
 
 namespace {
 
-// Tree paths of the records (by their index in tree.objects) and of the
-// module leaves (in the tree's order), each computed once from its parent's.
-struct TreePaths {
-    std::unordered_map<const MDObj*, uint32_t> index; // a record's index in tree.objects, when needed
-    std::vector<std::string> records;
-    std::vector<std::pair<const CaptionTree::Item*, std::string>> leaves;
-};
+const std::string& GlobalModulePath() {
+    static const std::string path = cp1251::FromUtf8("Глобальный модуль");
+    return path;
+}
 
-TreePaths PathsOf(const MDObTree& tree, const CaptionTree& captions) {
-    TreePaths paths;
-    paths.records.resize(tree.objects.size());
-    // The tree shows the records in the order of tree.objects (each record's
-    // module leaves right after it); the index is built only if it does not.
-    size_t next = 0;
-    std::vector<std::string> stack; // the paths of the items being walked, by level
-    captions.ForEach([&](const CaptionTree::Item& item, int level) {
-        const size_t depth = static_cast<size_t>(level);
-        stack.resize(std::min(stack.size(), depth));
-        while (stack.size() < depth) stack.emplace_back(); // a level without its parent (never from FillTree)
-        std::string path;
-        if (level > 0) path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
-        if (item.data && item.data->stream) {
-            paths.leaves.emplace_back(&item, std::move(path));
-            stack.emplace_back();
-            return;
-        }
-        if (item.data) {
-            if (next < tree.objects.size() && tree.objects[next] == item.data) {
-                paths.records[next++] = path;
-            } else {
-                if (paths.index.empty())
-                    for (size_t i = 0; i < tree.objects.size(); ++i)
-                        paths.index.emplace(tree.objects[i], static_cast<uint32_t>(i));
-                auto found = paths.index.find(item.data);
-                if (found != paths.index.end() && paths.records[found->second].empty())
-                    paths.records[found->second] = path;
-            }
-        }
-        stack.push_back(std::move(path));
-    });
-    return paths;
+const std::string& Ellipsis() {
+    static const std::string text = cp1251::FromUtf8("…");
+    return text;
+}
+
+bool IsNumber(std::string_view key) {
+    return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The key and the name of a record whole: the record's fields keep only
+// their first bytes, its header has them whole.
+std::pair<std::string_view, std::string_view> KeyAndName(const MDObj& record) {
+    std::string_view key = record.Key(), name = record.Name();
+    const std::string_view header = record.header;
+    if (header.size() > 1 && header[0] == '"') {
+        const size_t keyEnd = header.find('"', 1);
+        if (keyEnd != std::string_view::npos) key = header.substr(1, keyEnd - 1);
+        const size_t nameBegin = keyEnd == std::string_view::npos ? keyEnd : header.find('"', keyEnd + 1);
+        const size_t nameEnd =
+            nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
+        if (nameEnd != std::string_view::npos) name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
+    }
+    return {key, name};
 }
 
 // The header after the name: after the second quoted value, without the
@@ -72,92 +61,143 @@ std::string PropertiesOf(std::string_view header) {
     return std::string(rest);
 }
 
-bool IsNumber(std::string_view key) {
-    return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
-}
+// The rows of the records (by their index in tree.objects) and, for the
+// leaves of the modules' owners, their captions and their records' rows.
+struct TreeRows {
+    std::vector<TreeRow> rows;
+    std::unordered_map<const MDObj*, std::pair<std::string_view, uint32_t>> leaves; // views into `captions`
+};
 
-const std::string& GlobalModulePath() {
-    static const std::string path = cp1251::FromUtf8("Глобальный модуль");
-    return path;
-}
-
-} // namespace
-
-namespace {
-
-std::vector<ModuleSource> ListModules(const MDObTree& tree, const TreePaths& paths) {
-    std::vector<ModuleSource> sources;
-    std::unordered_set<std::string> seen;
-    const ModuleAddress global{ModuleAddress::Kind::Global, MDObTree::kGlobalModuleNumber};
-    if (MDNod* node = global.Find(tree)) {
-        sources.push_back({global.ToString(), GlobalModulePath(), global.kind, node});
-        seen.insert(sources.back().address);
+TreeRows RowsOf(const MDObTree& tree, const CaptionTree& captions) {
+    TreeRows out;
+    std::vector<TreeRow>& rows = out.rows;
+    rows.resize(tree.objects.size());
+    // The records come in the order of their "{": a record's parent is the
+    // nearest earlier record still open.
+    std::vector<uint32_t> open;
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        const MDObj* record = tree.objects[i];
+        while (!open.empty() && tree.objects[open.back()] != record->parent) open.pop_back();
+        TreeRow& row = rows[i];
+        row.parent = open.empty() ? kNoRow : open.back();
+        row.depth = static_cast<uint32_t>(open.size());
+        row.anchor = row.depth <= kPathHead ? i : rows[row.parent].anchor;
+        open.push_back(i);
     }
-    for (const auto& [item, path] : paths.leaves) {
-        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *item->data);
-        if (!address) continue;
-        std::string text = address->ToString();
-        if (!seen.insert(text).second) continue;
-        sources.push_back({std::move(text), path, address->kind, item->data->stream});
+    // The tree shows the records in the order of tree.objects (each record's
+    // module leaves right after it); the index is built only if it does not.
+    std::unordered_map<const MDObj*, uint32_t> index;
+    uint32_t next = 0;
+    std::vector<uint32_t> rowAt; // by level: the row of the item being walked
+    captions.ForEach([&](const CaptionTree::Item& item, int level) {
+        const size_t depth = static_cast<size_t>(level);
+        rowAt.resize(std::min(rowAt.size(), depth));
+        while (rowAt.size() < depth)
+            rowAt.push_back(kNoRow); // a level without its parent (never from FillTree)
+        uint32_t row = kNoRow;
+        if (item.data && item.data->stream) {
+            if (!item.data->throughReference)
+                out.leaves.emplace(item.data, std::pair{std::string_view(item.caption),
+                                                        rowAt.empty() ? kNoRow : rowAt.back()});
+        } else if (item.data) {
+            if (next < rows.size() && tree.objects[next] == item.data) {
+                row = next++;
+            } else {
+                if (index.empty())
+                    for (uint32_t i = 0; i < rows.size(); ++i) index.emplace(tree.objects[i], i);
+                if (auto found = index.find(item.data); found != index.end()) row = found->second;
+            }
+            if (row != kNoRow) rows[row].caption = item.caption;
+        }
+        rowAt.push_back(row);
+    });
+    return out;
+}
+
+std::vector<ModuleSource> ListModules(const MDObTree& tree, const TreeRows& rows) {
+    std::vector<ModuleSource> sources;
+    for (const ConfigurationModule& m : ConfigurationModules(tree)) {
+        if (!m.leaf) {
+            sources.push_back({m.address.ToString(), GlobalModulePath(), kNoRow, m.address.kind, m.node});
+            continue;
+        }
+        const auto found = rows.leaves.find(m.leaf);
+        if (found == rows.leaves.end()) continue; // not shown by the caption tree
+        const auto [caption, owner] = found->second;
+        std::string path = PathOf(rows.rows, owner);
+        if (!path.empty()) path += '/';
+        path += caption;
+        sources.push_back({m.address.ToString(), std::move(path), owner, m.address.kind, m.node});
     }
     return sources;
 }
 
-std::vector<MetadataRecord> ListRecords(const MDObTree& tree, TreePaths& paths) {
+// The objects of the metadata text, with their identities and the numbers
+// their reference entries name.
+std::vector<MetadataRecord> RecordsOf(const MDObTree& tree) {
     std::vector<MetadataRecord> records;
-    records.reserve(tree.objects.size()); // never reallocated: `taken` views their identities
-    std::unordered_set<std::string_view> taken;
-    taken.reserve(tree.objects.size());
-    std::unordered_map<std::string, int> repeats;
-    std::vector<size_t> open; // indices of the records enclosing the current one
-    for (size_t i = 0; i < tree.objects.size(); ++i) {
+    std::unordered_map<std::string, uint32_t> taken; // identities given, with their repeats
+    struct Open {
+        const MDObj* record;
+        std::string_view key;
+        std::string_view category; // the kind of a numbered record below it
+        bool inReference;          // it, or a record around it, lies inside "Refers"
+        uint32_t object;           // the object holding it, outside references; kNoRow when none
+    };
+    std::vector<Open> open;
+    for (uint32_t i = 0; i < tree.objects.size(); ++i) {
         const MDObj* record = tree.objects[i];
-        MetadataRecord r;
-        // The record's fields keep only their first bytes: the header has the
-        // key and the name whole.
-        std::string_view key = record->Key();
-        r.name = record->Name();
-        const std::string_view header = record->header;
-        if (header.size() > 1 && header[0] == '"') {
-            const size_t keyEnd = header.find('"', 1);
-            if (keyEnd != std::string_view::npos) key = header.substr(1, keyEnd - 1);
-            const size_t nameBegin = keyEnd == std::string_view::npos ? keyEnd : header.find('"', keyEnd + 1);
-            const size_t nameEnd =
-                nameBegin == std::string_view::npos ? nameBegin : header.find('"', nameBegin + 1);
-            if (nameEnd != std::string_view::npos)
-                r.name = header.substr(nameBegin + 1, nameEnd - nameBegin - 1);
+        while (!open.empty() && open.back().record != record->parent) open.pop_back();
+        const Open* up = open.empty() ? nullptr : &open.back();
+        const auto [key, name] = KeyAndName(*record);
+        const bool numbered = IsNumber(key);
+        Open here{record, key, up ? up->category : std::string_view(),
+                  up && (up->inReference || up->key == "Refers"), up ? up->object : kNoRow};
+        if (!numbered) here.category = key;
+        if (numbered && up && here.inReference) {
+            if (here.object != kNoRow) {
+                std::string& references = records[here.object].references;
+                if (!references.empty()) references += ',';
+                references += key;
+            }
+        } else if (numbered && up) {
+            MetadataRecord r;
+            r.identity = std::string(here.category) + "/" + std::string(key);
+            const uint32_t repeat = ++taken[r.identity];
+            if (repeat > 1) r.identity += "#" + std::to_string(repeat);
+            r.name = name;
+            r.properties = PropertiesOf(record->header);
+            r.row = i;
+            records.push_back(std::move(r));
+            here.object = static_cast<uint32_t>(records.size() - 1);
         }
-        // The records come in the order of their "{": a record's parent is
-        // the nearest earlier record still open.
-        while (!open.empty() && tree.objects[open.back()] != record->parent) open.pop_back();
-        std::string part;
-        if (record->parent && !open.empty()) part = records[open.back()].identity + "/";
-        open.push_back(i);
-        part += key.empty() ? std::string_view("?") : key;
-        r.identity = part;
-        if (taken.count(r.identity)) {
-            int& n = repeats[part]; // repeated keys number on from where they stopped
-            do r.identity = part + "#" + std::to_string(++n + 1);
-            while (taken.count(r.identity));
-        }
-        r.isObject = record->parent && IsNumber(key);
-        r.properties = PropertiesOf(header);
-        r.path = std::move(paths.records[i]);
-        records.push_back(std::move(r));
-        taken.insert(records.back().identity);
+        open.push_back(here);
     }
     return records;
 }
 
 } // namespace
 
-std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& captions) {
-    return ListModules(tree, PathsOf(tree, captions));
+std::string PathOf(const std::vector<TreeRow>& rows, uint32_t row) {
+    if (row >= rows.size() || rows[row].depth == 0) return {};
+    auto join = [&](uint32_t from, uint32_t levels) {
+        std::vector<const std::string*> parts;
+        for (uint32_t r = from; r != kNoRow && parts.size() < levels && rows[r].depth > 0; r = rows[r].parent)
+            parts.push_back(&rows[r].caption);
+        std::string path;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            if (!path.empty()) path += '/';
+            path += **it;
+        }
+        return path;
+    };
+    const TreeRow& shown = rows[row];
+    if (shown.depth <= kPathLevels) return join(row, kPathLevels);
+    return join(shown.anchor, kPathHead) + "/" + Ellipsis() + "/" + join(row, kPathLevels - kPathHead - 1);
 }
 
-std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree& captions) {
-    TreePaths paths = PathsOf(tree, captions);
-    return ListRecords(tree, paths);
+std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& captions) {
+    return ListModules(tree, RowsOf(tree, captions));
 }
 
 namespace {
@@ -191,6 +231,7 @@ ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, Te
     ModuleEntry m;
     m.address = source.address;
     m.path = source.path;
+    m.ownerRow = source.ownerRow;
     m.kind = source.kind;
     MDNod* node = source.node;
     if (!node || !node->IsStream()) {
@@ -240,9 +281,10 @@ void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads, con
 ConfigurationContents ReadConfigurationContents(const MDObTree& tree, const CaptionTree& captions,
                                                 unsigned threads) {
     ConfigurationContents contents;
-    TreePaths paths = PathsOf(tree, captions);
-    const std::vector<ModuleSource> sources = ListModules(tree, paths);
-    contents.records = ListRecords(tree, paths);
+    TreeRows rows = RowsOf(tree, captions);
+    const std::vector<ModuleSource> sources = ListModules(tree, rows);
+    contents.rows = std::move(rows.rows);
+    contents.records = RecordsOf(tree);
     contents.modules.resize(sources.size());
     std::mutex readMutex;
     TextArena arena;
@@ -279,16 +321,29 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
     ContentsPair pair;
     std::vector<ModuleSource> sourcesA, sourcesB;
     {
-        TreePaths pathsB;
+        // Any exception of the other thread is taken over by this one.
+        std::exception_ptr failed;
         std::thread other([&] {
-            pathsB = PathsOf(treeB, captionsB);
-            sourcesB = ListModules(treeB, pathsB);
-            pair.b.records = ListRecords(treeB, pathsB);
+            try {
+                TreeRows rowsB = RowsOf(treeB, captionsB);
+                sourcesB = ListModules(treeB, rowsB);
+                pair.b.rows = std::move(rowsB.rows);
+                pair.b.records = RecordsOf(treeB);
+            } catch (...) {
+                failed = std::current_exception();
+            }
         });
-        TreePaths pathsA = PathsOf(treeA, captionsA);
-        sourcesA = ListModules(treeA, pathsA);
-        pair.a.records = ListRecords(treeA, pathsA);
+        try {
+            TreeRows rowsA = RowsOf(treeA, captionsA);
+            sourcesA = ListModules(treeA, rowsA);
+            pair.a.rows = std::move(rowsA.rows);
+            pair.a.records = RecordsOf(treeA);
+        } catch (...) {
+            other.join();
+            throw;
+        }
         other.join();
+        if (failed) std::rethrow_exception(failed);
     }
     pair.a.modules.resize(sourcesA.size());
     pair.b.modules.resize(sourcesB.size());
@@ -348,6 +403,7 @@ ContentsPair ReadContentsForComparison(const MDObTree& treeA, const CaptionTree&
              {std::pair{&pair.a.modules[i], &sourcesA[i]}, {&pair.b.modules[j], &sourcesB[j]}}) {
             m->address = source->address;
             m->path = source->path;
+            m->ownerRow = source->ownerRow;
             m->kind = source->kind;
             m->sameStoredBytes = true;
         }

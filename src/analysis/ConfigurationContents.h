@@ -1,23 +1,32 @@
 // What the comparison of two configurations and the metrics work over: the
-// metadata records with their identity, and the modules with their addresses,
-// tree paths and texts. Read here from an open configuration; anything else
-// that holds the same (an index of all module texts) can fill it too.
+// objects of the metadata with their identity, the rows of the metadata tree
+// that name them, and the modules with their addresses, tree paths and texts.
+// Read here from an open configuration; anything else that holds the same (an
+// index of all module texts) can fill it too.
 //
-// A record's identity is the chain of keys from the outermost record down,
-// joined by "/": numbers for objects, attributes and forms ("20" a catalogue,
-// "101" its attribute), category keys between them ("SbCnts", "Params"). The
-// metadata gives every object a number that stays when the object is renamed,
-// so identities match an object across versions whatever its name or place in
-// the list; a key repeated among siblings (a damaged text) gets "#2", "#3"...
+// An object is a numbered record (an attribute, a form, a catalogue ...). Its
+// identity is its kind and its number, "SbCnts/20", "Params/101": the kind is
+// the key of the nearest unnumbered record around it (its category). The
+// metadata gives every object a number that stays when the object is renamed
+// or moved in its list, so identities match an object across versions; a
+// number repeated within one kind (a damaged text) gets "#2", "#3"...
 //
-// Paths are the captions of the metadata tree below its top node joined by
-// "/" ("Справочники/Склады/Модуль формы"); the global module's is "Глобальный
-// модуль". Texts, names and paths are code page 1251.
+// A reference entry (a numbered record inside a "Refers" category) names
+// another object by that object's number: it is no object of its own, and
+// its number is listed in `references` of the object that holds it.
+//
+// Everything costs memory in proportion to the metadata text: a record keeps
+// its parent's row, never a path of its own. Paths are the captions of the
+// metadata tree below its top node joined by "/" ("Справочники/Склады/Модуль
+// формы"), made only for what is shown; past kPathLevels levels a path keeps
+// its first and last levels around "…". The global module's path is
+// "Глобальный модуль". Texts, names and paths are code page 1251.
 #pragma once
 
 #include "platform/Threads.h"
 #include "config/ModuleAddress.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,17 +40,35 @@ class CaptionTree;
 class MDNod;
 class MDObTree;
 
+inline constexpr uint32_t kNoRow = UINT32_MAX;
+
 struct MetadataRecord {
-    std::string identity;
-    std::string path;
+    std::string identity; // kind "/" number
     std::string name;
     std::string properties; // the header after the name, trailing commas and blanks left out
-    bool isObject = false;  // a numbered record (not a category or the top record)
+    std::string references; // the numbers of its reference entries, in text order, joined by ","
+    uint32_t row = kNoRow;  // its row in ConfigurationContents::rows
 };
+
+// A record of the metadata as a row of the tree: what paths are made of.
+struct TreeRow {
+    std::string caption;
+    uint32_t parent = kNoRow; // the enclosing record's row; kNoRow at the top
+    uint32_t depth = 0;       // 0 for the top record
+    uint32_t anchor = kNoRow; // the row around it at depth kPathHead (itself when not deeper)
+};
+
+// Paths show at most this many levels: the first kPathHead, "…", the rest last.
+inline constexpr uint32_t kPathLevels = 12;
+inline constexpr uint32_t kPathHead = 6;
+
+// The path of `row` among `rows`; empty for the top row.
+std::string PathOf(const std::vector<TreeRow>& rows, uint32_t row);
 
 struct ModuleEntry {
     std::string address; // ModuleAddress text; empty for an external report's module
     std::string path;
+    uint32_t ownerRow = kNoRow; // the row of the record that owns it; kNoRow for the global module
     ModuleAddress::Kind kind = ModuleAddress::Kind::Global;
     std::string_view text;               // into `owner`'s bytes
     std::shared_ptr<const char[]> owner; // keeps the text alive (shared by whoever holds it)
@@ -53,24 +80,23 @@ struct ModuleEntry {
 };
 
 struct ConfigurationContents {
-    std::vector<MetadataRecord> records; // in the order of the metadata text
-    std::vector<ModuleEntry> modules;    // the global module, then in the tree's order
+    std::vector<MetadataRecord> records; // the objects, in the order of the metadata text
+    std::vector<TreeRow> rows;           // every record, in the order of the metadata text
+    std::vector<ModuleEntry> modules;    // the global module, then in the tree's order, each once
 };
 
 // A module of an open configuration whose text is not read yet.
 struct ModuleSource {
     std::string address;
     std::string path;
+    uint32_t ownerRow = kNoRow;
     ModuleAddress::Kind kind = ModuleAddress::Kind::Global;
     MDNod* node = nullptr;
 };
 
-// The global module and every module leaf of the tree, each address once.
-// `captions` must have been filled from `tree`.
+// The configuration's modules (ConfigurationModules), each once, with the
+// path of its owner's leaf. `captions` must have been filled from `tree`.
 std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& captions);
-
-// Every record of the metadata text, with its identity and tree path.
-std::vector<MetadataRecord> ListRecords(const MDObTree& tree, const CaptionTree& captions);
 
 // Reads the text of every source on up to `threads` threads (0: as many as
 // the machine has, at most 8) and calls visit(index, text, error) once for

@@ -58,37 +58,49 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a, const Co
     auto recordKey = [](const MetadataRecord& r) { return std::string_view(r.identity); };
     Matcher recordsA(a.records, recordKey);
     std::vector<bool> matchedA(a.records.size());
+    auto full = [&] {
+        if (result.records.size() < ConfigurationDiff::kMaxRecordChanges) return false;
+        result.stopped = "изменений в объектах больше " +
+                         std::to_string(ConfigurationDiff::kMaxRecordChanges) + ": остальные не показаны";
+        return true;
+    };
     for (const MetadataRecord& rb : b.records) {
         const MetadataRecord* ra = recordsA.Find(rb.identity);
-        if (ra && rb.isObject) matchedA[static_cast<size_t>(ra - a.records.data())] = true;
-        if (!rb.isObject) continue;
+        if (ra) matchedA[static_cast<size_t>(ra - a.records.data())] = true;
+        if (!result.stopped.empty()) continue;
         RecordChange c;
         c.identity = rb.identity;
-        c.pathB = rb.path;
         c.nameB = rb.name;
         c.propertiesB = rb.properties;
-        if (!ra || !ra->isObject) {
+        c.referencesB = rb.references;
+        c.rowB = rb.row;
+        if (!ra) {
             c.change = Change::Added;
         } else {
             c.renamed = ra->name != rb.name;
             c.propertiesChanged = ra->properties != rb.properties;
-            if (!c.renamed && !c.propertiesChanged) continue;
+            c.referencesChanged = ra->references != rb.references;
+            if (!c.renamed && !c.propertiesChanged && !c.referencesChanged) continue;
             c.change = Change::Changed;
-            c.pathA = ra->path;
+            c.pathA = PathOf(a.rows, ra->row);
             c.nameA = ra->name;
             c.propertiesA = ra->properties;
+            c.referencesA = ra->references;
         }
+        if (full()) continue;
+        c.pathB = PathOf(b.rows, rb.row);
         result.records.push_back(std::move(c));
     }
-    for (size_t i = 0; i < a.records.size(); ++i) {
+    for (size_t i = 0; i < a.records.size() && result.stopped.empty(); ++i) {
         const MetadataRecord& ra = a.records[i];
-        if (!ra.isObject || matchedA[i]) continue;
+        if (matchedA[i] || full()) continue;
         RecordChange c;
         c.change = Change::Removed;
         c.identity = ra.identity;
-        c.pathA = ra.path;
+        c.pathA = PathOf(a.rows, ra.row);
         c.nameA = ra.name;
         c.propertiesA = ra.properties;
+        c.referencesA = ra.references;
         result.records.push_back(std::move(c));
     }
 
@@ -106,6 +118,7 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a, const Co
         if (mb) {
             c.address = mb->address;
             c.pathB = mb->path;
+            c.ownerRowB = mb->ownerRow;
             if (!mb->readable) c.errorB = mb->error;
         }
         return c;
@@ -127,6 +140,7 @@ ConfigurationDiff CompareConfigurations(const ConfigurationContents& a, const Co
         c.change = ma ? Change::Changed : Change::Added;
         c.address = mb.address;
         c.pathB = mb.path;
+        c.ownerRowB = mb.ownerRow;
         if (ma) c.pathA = ma->path;
         c.diff = DiffModules(ma ? ma->text : std::string_view(), mb.text, context);
         result.modules.push_back(std::move(c));

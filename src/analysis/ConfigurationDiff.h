@@ -1,10 +1,13 @@
 // What changed from one configuration to another.
 //
-// Records are matched by identity (ConfigurationContents.h), never by their
-// position or name: a record of one identity on both sides whose name differs
-// is renamed, one whose properties differ is changed; numbered records found
-// on one side only are added or removed. Categories and the top record are
-// not reported themselves (their numbered children are).
+// Objects are matched by identity, their kind and number
+// (ConfigurationContents.h), never by their position, path or name: an object
+// of one identity on both sides whose name differs is renamed, one whose
+// properties or reference entries differ is changed; objects found on one
+// side only are added or removed. Categories, the top record and reference
+// entries are not reported themselves. Paths are made only for the changes;
+// past kMaxRecordChanges changed objects the comparison stops listing them
+// and says so in `stopped`.
 //
 // Modules are matched by address (the owning object's number and the kind of
 // module). Equal texts are recognised by comparing their bytes, and only the
@@ -33,22 +36,29 @@ struct RecordChange {
     std::string pathA, pathB; // empty on the side without the record
     std::string nameA, nameB;
     std::string propertiesA, propertiesB;
+    std::string referencesA, referencesB; // the numbers named by its reference entries
     bool renamed = false;
     bool propertiesChanged = false;
+    bool referencesChanged = false;
+    uint32_t rowB = kNoRow; // its row in the second configuration's contents
 };
 
 struct ModuleChange {
     Change change = Change::Changed;
     std::string address;
-    std::string pathA, pathB;   // empty on the side without the module
-    std::string errorA, errorB; // why a side was unreadable (UTF-8)
-    ModuleDiff diff;            // for a changed module; for an added or removed one, its whole text
+    std::string pathA, pathB;    // empty on the side without the module
+    std::string errorA, errorB;  // why a side was unreadable (UTF-8)
+    ModuleDiff diff;             // for a changed module; for an added or removed one, its whole text
+    uint32_t ownerRowB = kNoRow; // the row of its owner in the second configuration's contents
 };
 
 struct ConfigurationDiff {
     std::vector<RecordChange> records;
     std::vector<ModuleChange> modules;
     size_t sameModules = 0;
+    // Why the list of objects is not whole (UTF-8, Russian); empty when it is.
+    std::string stopped;
+    static constexpr size_t kMaxRecordChanges = 100000;
 
     bool Same() const { return records.empty() && modules.empty(); }
     bool HasUnreadable() const;

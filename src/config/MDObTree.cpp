@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace kesta {
@@ -533,6 +534,38 @@ void MDObTree::FillTree(TreeSink* treeView) {
         {&ModuleSlots::groupFormModule, &captions.groupForm, kImageForm},
     };
 
+    // The owner of each number that has module leaves. The records come in
+    // the order of their "{": the open ones form a stack, whose height is a
+    // record's depth.
+    struct Candidate {
+        const MDObj* record = nullptr;
+        bool inReference = false;
+        size_t depth = 0;
+    };
+    std::unordered_map<int32_t, Candidate> owners;
+    {
+        struct Open {
+            const MDObj* record;
+            bool inReference; // the record or one around it lies inside "Refers"
+        };
+        std::vector<Open> open;
+        for (const MDObj* record : objects) {
+            while (!open.empty() && open.back().record != record->parent) open.pop_back();
+            const bool inReference =
+                !open.empty() && (open.back().inReference || open.back().record->Key() == "Refers");
+            open.push_back({record, inReference});
+            bool fits = true;
+            const int32_t number = ReadDecimal(record->Key(), fits);
+            if (!fits || number <= 0 || number > maxNumber || !slots.Find(number)) continue;
+            const Candidate candidate{record, inReference, open.size()};
+            auto [at, first] = owners.emplace(number, candidate);
+            const Candidate& held = at->second;
+            if (!first && (candidate.inReference != held.inReference ? !candidate.inReference
+                                                                     : candidate.depth < held.depth))
+                at->second = candidate;
+        }
+    }
+
     for (MDObj* record : objects) {
         TreeSink::Node parentNode = record->parent ? record->parent->treeNode : nullptr;
         std::string_view caption = record->Name();
@@ -555,6 +588,7 @@ void MDObTree::FillTree(TreeSink* treeView) {
             MDObj* leaf = leafPool.Emplace();
             leaf->parent = record;
             leaf->stream = stream;
+            leaf->throughReference = owners[number].record != record;
             leaf->treeNode = treeView->Add(node, *kind.caption, leaf, kind.image, kind.image);
             leaves.push_back(leaf);
         }

@@ -64,6 +64,14 @@ public:
     void ParseMetadata(char* text);
 
     // Empties `treeView` and fills it from objects, slots and fileName.
+    //
+    // Every record whose key is the number of a slot gets that slot's module
+    // leaves, so a reference entry (a record inside a "Refers" category,
+    // keyed by another object's number) shows that object's modules too. One
+    // record owns a number: the shallowest record with that key outside
+    // every "Refers" subtree, the first in text order among equals; when
+    // every such record lies inside one, the shallowest, first in text order,
+    // of those. The leaves of every other record are marked throughReference.
     void FillTree(TreeSink* treeView);
 
     // Reads every module stream of the slots that was not read yet (and drops

@@ -30,6 +30,10 @@ public:
     MDObj* parent = nullptr;           // the enclosing record; null at the outermost level
     TreeSink::Node treeNode = nullptr; // the node that shows it; null until the tree is filled
     MDNod* stream = nullptr;           // a leaf's module stream; null for records
+    // A leaf under a record that does not own its number (a reference entry
+    // naming another object): the owner's module shown once more. Whatever
+    // reads modules skips such leaves; the owner's leaf stands for the module.
+    bool throughReference = false;
     // The record's whole header (the text from its "{" to the next brace) in
     // the parsed metadata text, which must outlive it; empty for a leaf.
     std::string_view header;

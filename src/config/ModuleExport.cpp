@@ -1,5 +1,6 @@
 #include "config/ModuleExport.h"
 
+#include "config/ConfigurationModule.h"
 #include "config/MDObTree.h"
 #include "config/mdextract.h"
 #include "platform/Cp1251.h"
@@ -160,8 +161,7 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
     std::string error;
     if (!MakeFolder(dir, error)) {
         report.errors.push_back(platform::PathToUtf8(dir) + ": " + error);
-        const ModuleSlots* global = tree.slots.Find(MDObTree::kGlobalModuleNumber);
-        report.failedModules = tree.leaves.size() + (global && global->moduleText);
+        report.failedModules = ConfigurationModules(tree).size();
         return report;
     }
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -198,7 +198,8 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions, co
         return folderOf[item] = static_cast<int>(folders.size() - 1);
     };
     captions.ForEach([&](const Item& item, int level) {
-        if (level == 0 || !item.data || !item.data->stream) return;
+        // A module shown under a reference entry is written once, under its owner.
+        if (level == 0 || !item.data || !item.data->stream || item.data->throughReference) return;
         if (level - 1 > kMaxFolderDepth) {
             ++report.failedModules;
             report.errors.push_back(SafeFileName(cp1251::ToUtf8(item.caption), true) +

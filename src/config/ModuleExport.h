@@ -1,6 +1,8 @@
 // Writing every module of an open configuration as UTF-8 text files, in a
 // folder tree named after the metadata tree: category/object/module caption
-// ".txt", and the global module as "Глобальный модуль.txt" at the top.
+// ".txt", and the global module as "Глобальный модуль.txt" at the top. Each
+// module is written once, under the object that owns it (ConfigurationModule.h),
+// never again under another object's reference entry.
 //
 // Names come from the configuration file and are made safe before they touch
 // the file system (SafeFileName); every file and folder lies inside `dir`,

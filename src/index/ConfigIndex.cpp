@@ -1,6 +1,7 @@
 #include "index/ConfigIndex.h"
 
 #include "config/CaptionTree.h"
+#include "config/ConfigurationModule.h"
 #include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
@@ -199,29 +200,22 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     auto index = std::make_unique<ConfigIndex>();
     std::vector<const MDNod*> nodes;
     std::vector<IndexedModule>& modules = index->modules_;
-    modules.reserve(tree.leaves.size() + 1);
-    nodes.reserve(tree.leaves.size() + 1);
-
-    const ModuleSlots* globalSlot = tree.slots.Find(MDObTree::kGlobalModuleNumber);
-    if (globalSlot && globalSlot->moduleText) {
-        IndexedModule global;
-        global.kind = ModuleKind::Global;
-        global.address = "global";
-        global.object = GetWords().global;
-        modules.push_back(std::move(global));
-        nodes.push_back(globalSlot->moduleText);
-        index->global_ = 0;
-    }
-    for (const MDObj* leaf : tree.leaves) {
-        const std::optional<ModuleAddress> address = ModuleAddress::OfLeaf(tree, *leaf);
-        if (!address) continue;
+    const std::vector<ConfigurationModule> listed = ConfigurationModules(tree);
+    modules.reserve(listed.size());
+    nodes.reserve(listed.size());
+    for (const ConfigurationModule& m : listed) {
         IndexedModule module;
-        module.kind = KindOf(address->kind);
-        module.address = address->ToString();
-        module.object = ObjectName(*leaf);
-        module.caption = CaptionOf(module.kind);
+        module.kind = KindOf(m.address.kind);
+        module.address = m.address.ToString();
+        if (m.address.kind == ModuleAddress::Kind::Global) {
+            module.object = GetWords().global;
+            index->global_ = static_cast<int>(modules.size());
+        } else {
+            module.object = ObjectName(*m.leaf);
+            module.caption = CaptionOf(module.kind);
+        }
         modules.push_back(std::move(module));
-        nodes.push_back(leaf->stream);
+        nodes.push_back(m.node);
     }
 
     // The check reads what the index reads, and after it the streams that

@@ -13,7 +13,9 @@ namespace kesta {
 unsigned ThreadsFor(size_t count, unsigned threads, size_t perThread = 8);
 
 // Runs work(i) for every i in [0, count) on ThreadsFor(count, threads,
-// perThread) threads. Returns when every item is done.
+// perThread) threads. Returns when every item is done. An exception thrown
+// by work stops the handing out of items and is thrown again here, on the
+// calling thread, after every thread has stopped.
 void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work,
                   size_t perThread = 8);
 

@@ -1,6 +1,8 @@
 #include "shell/CaptionTreeModel.h"
 
+#include "config/MDObj.h"
 #include "platform/qt/Cp1251Text.h"
+#include "shell/UnnamedCaption.h"
 
 #include <QFont>
 
@@ -116,6 +118,8 @@ QVariant CaptionTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: // the whole caption, however narrow the view
+        if (item->caption.empty() && item->data && item->parent)
+            return UnnamedCaption(FromCp1251(item->parent->caption), FromCp1251(item->data->Key()));
         return FromCp1251(item->caption);
     case Qt::DecorationRole:
         if (item->image >= 0 && item->image < images.size()) return images.at(item->image);

@@ -6,7 +6,9 @@
 #include <QBrush>
 #include <QColor>
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta {
@@ -22,32 +24,45 @@ QColor MarkColour(ComparisonMarks::Kind kind) {
 }
 
 ComparisonMarks::ComparisonMarks(const ConfigurationDiff& diff, const CaptionTree& tree) : diff(diff) {
-    std::unordered_map<std::string, int> records, modules;
+    // Records are matched by their row (the tree shows them in the order of
+    // the metadata text, as the comparison counted them), modules by their
+    // owner's row and the leaf's caption; a module shown again under a
+    // reference entry is marked under its owner only.
+    std::unordered_map<uint32_t, int> records;
+    std::map<std::pair<uint32_t, std::string_view>, int> modules;
     for (size_t i = 0; i < diff.records.size(); ++i)
-        if (!diff.records[i].pathB.empty()) records.emplace(diff.records[i].pathB, static_cast<int>(i));
-    for (size_t i = 0; i < diff.modules.size(); ++i)
-        if (!diff.modules[i].pathB.empty()) modules.emplace(diff.modules[i].pathB, static_cast<int>(i));
+        if (diff.records[i].rowB != kNoRow) records.emplace(diff.records[i].rowB, static_cast<int>(i));
+    for (size_t i = 0; i < diff.modules.size(); ++i) {
+        const ModuleChange& m = diff.modules[i];
+        if (m.ownerRowB == kNoRow) continue;
+        const std::string_view path = m.pathB;
+        const size_t slash = path.rfind('/');
+        modules.emplace(std::pair{m.ownerRowB, slash == path.npos ? path : path.substr(slash + 1)},
+                        static_cast<int>(i));
+    }
 
-    std::vector<std::string> stack; // paths of the items being walked, by level
+    uint32_t next = 0;
+    std::vector<uint32_t> rowAt; // by level: the row of the item being walked
     std::vector<const CaptionTree::Item*> marked;
     tree.ForEach([&](const CaptionTree::Item& item, int level) {
         const size_t depth = static_cast<size_t>(level);
-        stack.resize(std::min(stack.size(), depth));
-        while (stack.size() < depth) stack.emplace_back();
-        std::string path;
-        if (level > 0) path = stack.back().empty() ? item.caption : stack.back() + "/" + item.caption;
+        rowAt.resize(std::min(rowAt.size(), depth));
+        while (rowAt.size() < depth) rowAt.push_back(kNoRow);
         Mark mark;
-        const bool leaf = item.data && item.data->stream;
-        if (leaf) {
-            if (auto found = modules.find(path); found != modules.end()) {
+        uint32_t row = kNoRow;
+        if (item.data && item.data->stream) {
+            const uint32_t owner = rowAt.empty() ? kNoRow : rowAt.back();
+            if (auto found = modules.find({owner, item.caption});
+                !item.data->throughReference && found != modules.end()) {
                 const ModuleChange& change = diff.modules[static_cast<size_t>(found->second)];
                 mark.module = found->second;
                 mark.kind = change.change == Change::Added        ? Kind::Added
                             : change.change == Change::Unreadable ? Kind::Unreadable
                                                                   : Kind::Changed;
             }
-        } else if (level > 0) {
-            if (auto found = records.find(path); found != records.end()) {
+        } else if (item.data) {
+            row = next++;
+            if (auto found = records.find(row); found != records.end()) {
                 mark.record = found->second;
                 mark.kind = diff.records[static_cast<size_t>(found->second)].change == Change::Added
                                 ? Kind::Added
@@ -58,7 +73,7 @@ ComparisonMarks::ComparisonMarks(const ConfigurationDiff& diff, const CaptionTre
             marks.emplace(&item, mark);
             marked.push_back(&item);
         }
-        stack.push_back(std::move(path));
+        rowAt.push_back(row);
     });
     for (const CaptionTree::Item* item : marked)
         for (const CaptionTree::Item* up = item->parent; up; up = up->parent)
@@ -101,6 +116,7 @@ QVariant ComparisonMarks::Data(const CaptionTree::Item& item, int role) const {
             QString note = caption + u':';
             if (r.renamed) note += QStringLiteral(" переименован (было «%1»)").arg(FromCp1251(r.nameA));
             if (r.propertiesChanged) note += QStringLiteral(" свойства изменены");
+            if (r.referencesChanged) note += QStringLiteral(" ссылки изменены");
             return note;
         }
         return QStringLiteral("%1: внутри есть изменения").arg(caption);

@@ -1,9 +1,9 @@
 // What a comparison says about each row of the open configuration's
 // metadata tree: added, changed (renamed, properties, module text),
 // unreadable, or holding such rows below it. Rows are matched to the
-// changes by their tree paths (captions below the top node joined by "/",
-// as the comparison names them). Objects only in the other file have no row
-// here; they are listed beside the tree.
+// changes by the rows of the records the comparison read (the same file, in
+// the same order). Objects only in the other file have no row here; they are
+// listed beside the tree.
 //
 // Data() answers the tree model's roles for a marked row (a colour, a note);
 // the marks point at the caption tree's items, so they must be dropped

@@ -4,12 +4,14 @@
 
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
+#include "config/MDObj.h"
 #include "shell/AnalysisHost.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ComparisonMarks.h"
 #include "shell/ConfigurationBrowser.h"
 #include "platform/qt/Cp1251Text.h"
 #include "shell/ErrorTexts.h"
+#include "shell/UnnamedCaption.h"
 #include "platform/qt/UserMessages.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -30,6 +33,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace kesta {
@@ -50,6 +55,37 @@ const QColor kFillerLine(0xF0, 0xF0, 0xF0);
 
 QString Quoted(const QString& text) { return u'«' + text + u'»'; }
 
+const QString kNoComparison =
+    QStringLiteral("Сравнения еще нет: откройте конфигурацию и нажмите «Сравнить с…» "
+                   "на странице «Выбор»");
+const QString kChooseChange =
+    QStringLiteral("Выберите в дереве измененный модуль или объект (они выделены цветом) или строку "
+                   "списка удаленных: здесь будут показаны изменения");
+
+// The number of the record an identity ends with ("Documents/35"); empty when
+// it ends otherwise.
+QString RecordNumber(const std::string& identity) {
+    const size_t slash = identity.rfind('/');
+    std::string last = identity.substr(slash == std::string::npos ? 0 : slash + 1);
+    last = last.substr(0, last.find('#'));
+    return QString::fromStdString(last);
+}
+
+// The number of a module's object, from its address ("35/form").
+QString ModuleNumber(const std::string& address) {
+    const auto parsed = ModuleAddress::Parse(address);
+    return parsed && parsed->kind != ModuleAddress::Kind::Report ? QString::number(parsed->number)
+                                                                 : QString();
+}
+
+QString RecordPath(const RecordChange& r) {
+    return ReadablePath(FromCp1251(r.pathB.empty() ? r.pathA : r.pathB), RecordNumber(r.identity));
+}
+
+QString ModulePath(const ModuleChange& m) {
+    return ReadablePath(FromCp1251(m.pathB.empty() ? m.pathA : m.pathB), ModuleNumber(m.address));
+}
+
 // Opens a configuration for the comparison; the reason in Russian when it
 // does not open.
 QString OpenForComparison(const std::string& path, MDObTree& tree, CaptionTree& captions) {
@@ -64,7 +100,7 @@ QString OpenForComparison(const std::string& path, MDObTree& tree, CaptionTree& 
     return {};
 }
 
-void Compare(ComparisonView::Job& job) {
+void CompareFiles(ComparisonView::Job& job) {
     MDObTree a, b;
     CaptionTree captionsA, captionsB;
     job.error = OpenForComparison(job.other, a, captionsA);
@@ -72,6 +108,19 @@ void Compare(ComparisonView::Job& job) {
     if (!job.error.isEmpty()) return;
     const ContentsPair contents = ReadContentsForComparison(a, captionsA, b, captionsB);
     job.diff = std::make_unique<ConfigurationDiff>(CompareConfigurations(contents.a, contents.b));
+}
+
+// Runs on the worker thread: nothing may escape it.
+void Compare(ComparisonView::Job& job) {
+    try {
+        CompareFiles(job);
+    } catch (const std::bad_alloc&) {
+        job.diff.reset();
+        job.error = QStringLiteral("Сравнение прервано: не хватило памяти");
+    } catch (const std::exception&) {
+        job.diff.reset();
+        job.error = QStringLiteral("Сравнение прервано из-за внутренней ошибки");
+    }
 }
 
 // Lines of a diff view with the background of each (invalid: none).
@@ -167,12 +216,20 @@ void ComparisonView::Build() {
     tree->setHeaderHidden(true);
     tree->setUniformRowHeights(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // As on the start page: a caption is shown whole and the view scrolls sideways.
+    tree->setTextElideMode(Qt::ElideNone);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tree->header()->setResizeContentsPrecision(-1);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ShowRow(current); });
 
     auto* removedTitle = new QLabel(QStringLiteral("Только в другом файле (удалены):"), contents);
     removed = new QListWidget(contents);
     removed->setObjectName(QStringLiteral("RemovedList"));
+    removed->setTextElideMode(Qt::ElideNone);
+    removed->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(removed, &QListWidget::currentRowChanged, this, &ComparisonView::ShowRemoved);
 
     unified = new QCheckBox(QStringLiteral("одним текстом"), contents);
@@ -181,6 +238,7 @@ void ComparisonView::Build() {
     title = new QLabel(contents);
     title->setObjectName(QStringLiteral("DiffTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setWordWrap(true); // a long path is wrapped, not cut
 
     left = DiffText(contents, QStringLiteral("DiffLeft"));
     right = DiffText(contents, QStringLiteral("DiffRight"));
@@ -199,11 +257,22 @@ void ComparisonView::Build() {
     views->addWidget(single);
     connect(unified, &QCheckBox::toggled, views, &QStackedWidget::setCurrentIndex);
 
+    // The tree above the removed list, their heights as the user drags them.
+    auto* removedColumn = new QVBoxLayout;
+    removedColumn->setContentsMargins(0, 0, 0, 0);
+    removedColumn->addWidget(removedTitle);
+    removedColumn->addWidget(removed, 1);
+    auto* removedSide = new QWidget(contents);
+    removedSide->setLayout(removedColumn);
+    auto* treeAndRemoved = new QSplitter(Qt::Vertical, contents);
+    treeAndRemoved->setChildrenCollapsible(false);
+    treeAndRemoved->addWidget(tree);
+    treeAndRemoved->addWidget(removedSide);
+    treeAndRemoved->setStretchFactor(0, 3);
+    treeAndRemoved->setStretchFactor(1, 1);
     auto* treeColumn = new QVBoxLayout;
     treeColumn->addWidget(changedOnly);
-    treeColumn->addWidget(tree, 3);
-    treeColumn->addWidget(removedTitle);
-    treeColumn->addWidget(removed, 1);
+    treeColumn->addWidget(treeAndRemoved, 1);
     auto* treeSide = new QWidget(contents);
     treeSide->setLayout(treeColumn);
     treeColumn->setContentsMargins(0, 0, 0, 0);
@@ -221,14 +290,18 @@ void ComparisonView::Build() {
     auto* split = new QSplitter(Qt::Horizontal, contents);
     split->addWidget(treeSide);
     split->addWidget(diffSide);
-    split->setStretchFactor(1, 1);
-    split->setSizes({230, 500});
+    split->setObjectName(QStringLiteral("ComparisonSplitter"));
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setSizes({400, 600});
 
     auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(summary);
     layout->addWidget(split, 1);
     PlaceContents(this, contents);
+    ShowNote(QString(), kNoComparison);
 }
 
 ComparisonView::~ComparisonView() {
@@ -286,7 +359,7 @@ void ComparisonView::Clear() {
     marks.reset();
     diff.reset();
     removed->clear();
-    ShowNote(QString(), QString());
+    ShowNote(QString(), kNoComparison);
     ApplyFilter();
 }
 
@@ -319,7 +392,8 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
         else
             ++changed;
         if (r.change == Change::Removed) {
-            auto* row = new QListWidgetItem(FromCp1251(r.pathA), removed);
+            auto* row = new QListWidgetItem(RecordPath(r), removed);
+            row->setToolTip(row->text());
             row->setData(Qt::UserRole, -static_cast<int>(i) - 1);
             row->setForeground(QColor(0xB0, 0x10, 0x10));
         }
@@ -331,7 +405,8 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
         else if (m.change == Change::Changed)
             ++changed;
         if (m.change == Change::Removed) {
-            auto* row = new QListWidgetItem(FromCp1251(m.pathA), removed);
+            auto* row = new QListWidgetItem(ModulePath(m), removed);
+            row->setToolTip(row->text());
             row->setData(Qt::UserRole, static_cast<int>(i));
             row->setForeground(QColor(0xB0, 0x10, 0x10));
         }
@@ -348,9 +423,11 @@ void ComparisonView::Finished(const std::shared_ptr<Job>& done) {
                 .arg(gone)
                 .arg(diff->sameModules);
     if (unreadable > 0) text += QStringLiteral("; не прочитано модулей: %1").arg(unreadable);
+    if (!diff->stopped.empty()) text += QStringLiteral("; ") + QString::fromUtf8(diff->stopped);
     summary->setText(text);
     if (model->rowCount() > 0) tree->expand(model->index(0, 0));
     ApplyFilter();
+    ShowNote(QString(), diff->Same() ? QStringLiteral("Различий нет") : kChooseChange);
     Q_EMIT Compared();
 }
 
@@ -376,7 +453,10 @@ void ComparisonView::ShowRow(const QModelIndex& index) {
     const ComparisonMarks::Mark* mark = marks ? marks->Find(CaptionTreeModel::ItemOf(index)) : nullptr;
     const QString caption = index.data(Qt::DisplayRole).toString();
     if (!mark) {
-        ShowNote(caption, QStringLiteral("Без изменений"));
+        const CaptionTree::Item* item = CaptionTreeModel::ItemOf(index);
+        const bool module = item && item->data && item->data->stream;
+        ShowNote(caption, module ? QStringLiteral("Модуль не изменился")
+                                 : QStringLiteral("Без изменений: ни объект, ни его модули не изменились"));
         return;
     }
     if (mark->module >= 0)
@@ -401,13 +481,15 @@ void ComparisonView::ShowNote(const QString& heading, const QString& text) {
     title->setText(heading);
     Lines note;
     if (!text.isEmpty()) note.Add(text);
-    Show(left, note);
-    Show(right, note);
-    Show(single, note);
+    // A note is read whole in a narrow pane; a text keeps its lines.
+    for (QPlainTextEdit* view : {left, right, single}) {
+        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        Show(view, note);
+    }
 }
 
 void ComparisonView::ShowRecord(const RecordChange& r) {
-    const QString path = FromCp1251(r.pathB.empty() ? r.pathA : r.pathB);
+    const QString path = RecordPath(r);
     QString text;
     switch (r.change) {
     case Change::Added: text = QStringLiteral("Есть только в открытой конфигурации"); break;
@@ -419,13 +501,16 @@ void ComparisonView::ShowRecord(const RecordChange& r) {
         if (r.propertiesChanged)
             text += QStringLiteral("Свойства изменены:\n  было:  %1\n  стало: %2")
                         .arg(FromCp1251(r.propertiesA), FromCp1251(r.propertiesB));
+        if (r.referencesChanged)
+            text += QStringLiteral("\nСсылки изменены:\n  было:  %1\n  стало: %2")
+                        .arg(FromCp1251(r.referencesA), FromCp1251(r.referencesB));
         break;
     }
     ShowNote(QStringLiteral("%1 — %2").arg(path, QString::fromUtf8(ChangeName(r.change))), text);
 }
 
 void ComparisonView::ShowModule(const ModuleChange& m) {
-    const QString path = FromCp1251(m.pathB.empty() ? m.pathA : m.pathB);
+    const QString path = ModulePath(m);
     if (m.change == Change::Unreadable) {
         QString text = QStringLiteral("Модуль не прочитан, его текст не сравнивался.");
         if (!m.errorA.empty())
@@ -439,6 +524,7 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
                        .arg(path, QString::fromUtf8(ChangeName(m.change)))
                        .arg(m.diff.added)
                        .arg(m.diff.removed));
+    for (QPlainTextEdit* view : {left, right, single}) view->setLineWrapMode(QPlainTextEdit::NoWrap);
     Lines a, b, u;
     for (const DiffHunk& hunk : m.diff.hunks) {
         const QString header = HunkTitle(hunk);
@@ -477,6 +563,24 @@ void ComparisonView::ShowModule(const ModuleChange& m) {
                 u.Add(u'+' + Numbered(lines[k].lineB, lines[k].text), kAddedLine);
             i = addedEnd;
         }
+    }
+    // A side without the module, or a text without lines, says so rather
+    // than stay blank.
+    const auto note = [](const QString& text) {
+        Lines lines;
+        lines.Add(text);
+        return lines;
+    };
+    if (m.diff.hunks.empty()) {
+        const QString why = m.change == Change::Added ? QStringLiteral("Модуль добавлен; его текст пуст")
+                            : m.change == Change::Removed
+                                ? QStringLiteral("Модуль удален; его текст был пуст")
+                                : QStringLiteral("Строки модуля не изменились");
+        a = b = u = note(why);
+    } else if (m.change == Change::Added) {
+        a = note(QStringLiteral("Модуль добавлен: в %1 его нет").arg(Quoted(otherName)));
+    } else if (m.change == Change::Removed) {
+        b = note(QStringLiteral("Модуль удален: в открытой конфигурации его нет"));
     }
     Show(left, a);
     Show(right, b);

@@ -18,6 +18,12 @@
 // not be read on either side is marked and shown as unreadable with the
 // reason; the rest is compared all the same.
 //
+// The tree shows its captions whole and scrolls sideways, as the start
+// page's does; a record without a name shows as its kind and number
+// (UnnamedCaption.h), in the tree, the removed list and the titles. A pane
+// with no lines to show says why: no comparison yet, nothing chosen, the
+// module unchanged, or absent on that side.
+//
 // Opening another configuration ends the comparison.
 #pragma once
 

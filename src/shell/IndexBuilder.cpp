@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace kesta {
 
 IndexBuilder::IndexBuilder(QStatusBar* statusBar, QObject* parent) : QObject(parent) {
@@ -31,6 +33,11 @@ void IndexBuilder::Retire() {
     current.thread.request_stop();
     retired.push_back(std::move(current));
     current = Build{};
+}
+
+bool IndexBuilder::AllEnded() const {
+    const auto ended = [](const Build& build) { return !build.thread.joinable() || build.ended->load(); };
+    return ended(current) && std::all_of(retired.begin(), retired.end(), ended);
 }
 
 void IndexBuilder::Stop() {
@@ -61,7 +68,15 @@ void IndexBuilder::Start(const QString& path) {
             QMetaObject::invokeMethod(
                 this, [this, started, done, total] { Progress(started, done, total); }, Qt::QueuedConnection);
         };
-        auto opening = std::make_shared<IndexOpening>(ConfigIndex::OpenAndBuild(file, options));
+        auto opening = std::make_shared<IndexOpening>();
+        // Nothing may escape the thread: a build that fails reads as a file not opened.
+        try {
+            *opening = ConfigIndex::OpenAndBuild(file, options);
+        } catch (const std::exception&) {
+            *opening = IndexOpening();
+            opening->failure = IndexOpening::Failure::NotOpened;
+            opening->detail = "недостаточно памяти";
+        }
         QMetaObject::invokeMethod(
             this, [this, started, opening] { Finish(started, opening); }, Qt::QueuedConnection);
         ended->store(true);

@@ -32,6 +32,9 @@ public:
     void Stop();
 
     bool Building() const { return building; }
+    // For tests: whether every build started, the stopped ones too, has ended
+    // and posted its result to this object's thread.
+    bool AllEnded() const;
     // The last index built; null while building or after a failure.
     std::shared_ptr<const ConfigIndex> Index() const { return index; }
 

@@ -1,6 +1,7 @@
 // The construction of the main window's controls: the choice and options
 // pages, the status bar, the menus and dialogs; the panes build their own pages.
 #include "shell/TForm1.h"
+#include "shell/WindowPlacement.h"
 #include "shell/ShellNavigator.h"
 #include "shell/ComparisonView.h"
 #include "shell/MetricsPage.h"
@@ -49,8 +50,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -84,10 +85,7 @@ void TForm1::BuildControls() {
     setWindowTitle(QStringLiteral("Кеста Мирвенталей v.2.0.0.14"));
     setFont(FormFont(11));
     SetBackground(this, colour::kWindow);
-    resize(750, 507);
     setMinimumSize(750, 500);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     ImageList2 = DrawTreeImages();
     ImageList3 = DrawOverviewImages();
@@ -126,6 +124,8 @@ void TForm1::BuildControls() {
     ConnectHandlers();
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this] { PageShown(PageControl1->currentWidget()); });
+    ShowPageStatus(PageControl1->currentWidget());
+    PlaceWindow(*this, {}); // the stored placement, if any, comes with the options
 }
 
 void TForm1::PageShown(QWidget* page) {
@@ -139,6 +139,18 @@ void TForm1::PageShown(QWidget* page) {
         selectedPane->Build();
     else if (page == TabSheet6)
         BuildOptionsPage();
+    ShowPageStatus(page);
+}
+
+// The three panels tell of the module pages and the start page; the search
+// page has its counts, the metrics and comparison pages their lines above
+// their lists. The index's progress is the open file's, shown on any page.
+void TForm1::ShowPageStatus(QWidget* page) {
+    const bool searchPage = page == search->Page();
+    const bool ownStatus = searchPage || page == MetricsSheet || page == ComparisonSheet;
+    for (QLabel* panel : statusPanels) panel->setVisible(!ownStatus);
+    if (auto* counts = StatusBar1->findChild<QLabel*>(QStringLiteral("SearchCounts")))
+        counts->setVisible(searchPage);
 }
 
 QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
@@ -210,7 +222,7 @@ QWidget* TForm1::BuildChoicePage() {
     TreeView2->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     TreeView2->header()->setResizeContentsPrecision(-1);
     TreeView2->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    TreeView2->setFixedWidth(229);
+    TreeView2->setMinimumWidth(120);
     TreeView2->setIndentation(19);
     TreeView2->setFont(FormFont(11, true));
     TreeView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -256,10 +268,18 @@ QWidget* TForm1::BuildChoicePage() {
     right->addWidget(ListBox1, 2);
     right->addLayout(openRow);
     right->addLayout(buttons);
+    // The tree beside the rest, as wide as the user drags it.
+    auto* rest = new QWidget(page);
+    right->setContentsMargins(0, 0, 0, 0);
+    rest->setLayout(right);
+    auto* split = Named(new QSplitter(Qt::Horizontal, page), u"StartSplitter");
+    split->setChildrenCollapsible(false);
+    split->addWidget(TreeView2);
+    split->addWidget(rest);
+    split->setStretchFactor(1, 1);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(TreeView2);
-    layout->addLayout(right, 1);
+    layout->addWidget(split);
     browser->Attach({page, ListBox1, TreeView2, Memo3});
     return page;
 }

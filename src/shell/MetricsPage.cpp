@@ -36,6 +36,9 @@ struct MetricsPage::Job {
 
 namespace {
 
+// The widest a name column opens at; the user may widen it.
+constexpr int kMostNameWidth = 320;
+
 void Count(MetricsPage::Job& job);
 
 } // namespace
@@ -134,7 +137,15 @@ void MetricsPage::Start() {
     job = std::make_shared<Job>();
     job->path = std::move(path);
     std::shared_ptr<Job> running = job;
-    worker = QThread::create([running] { Count(*running); });
+    worker = QThread::create([running] {
+        // Nothing may escape the worker: a failure reads as a file not read.
+        try {
+            Count(*running);
+        } catch (...) {
+            running->opened = false;
+            running->rows.clear();
+        }
+    });
     connect(worker, &QThread::finished, this, [this, running] { Finished(running); });
     worker->start(QThread::LowPriority);
 }
@@ -152,6 +163,9 @@ void MetricsPage::Finished(const std::shared_ptr<Job>& done) {
     const size_t procedures = done->rows.size();
     model->SetRows(std::move(done->rows));
     table->resizeColumnsToContents();
+    // A long name takes no more than its share: the figures stay in sight.
+    for (const int column : {MetricsModel::Object, MetricsModel::Module, MetricsModel::Procedure})
+        table->setColumnWidth(column, std::min(table->columnWidth(column), kMostNameWidth));
     QString text = QStringLiteral("Процедур и функций: %1 в %2 модулях").arg(procedures).arg(done->modules);
     if (done->unreadable > 0)
         text += QStringLiteral("; не прочитано модулей: %1 (их процедуры не показаны)").arg(done->unreadable);

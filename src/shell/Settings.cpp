@@ -3,6 +3,7 @@
 #include "platform/qt/Registry.h"
 #include "platform/qt/Colours.h"
 #include "shell/TForm1.h"
+#include "shell/WindowPlacement.h"
 #include "platform/qt/UserMessages.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ namespace {
 
 const QString kKey = QStringLiteral("\\SOFTWARE\\Kesta");
 const QString kColoursKey = QStringLiteral("\\SOFTWARE\\Kesta\\Colors");
+const QString kWindowKey = QStringLiteral("\\SOFTWARE\\Kesta\\Window");
 
 std::optional<int32_t> ReadInteger(const Registry& registry, const QString& name) {
     if (!registry.ValueExists(name)) return std::nullopt;
@@ -123,9 +125,45 @@ void SaveOptions(Registry& registry, const Options& options) {
     } catch (const RegistryError&) {}
 }
 
-void Settings::LoadSettings() { form.ApplyOptions(LoadOptions(*form.registry)); }
+WindowPlacement LoadWindowPlacement(Registry& registry) {
+    WindowPlacement placement;
+    if (registry.OpenKey(kWindowKey, false)) {
+        const auto width = ReadInteger(registry, QStringLiteral("Width"));
+        const auto height = ReadInteger(registry, QStringLiteral("Height"));
+        // A size of absurd figures is no size; the screen bounds any other.
+        if (width && height && *width > 0 && *height > 0 && *width < 100000 && *height < 100000)
+            placement.size = QSize(*width, *height);
+        if (const auto maximized = ReadInteger(registry, QStringLiteral("Maximized")))
+            placement.maximized = *maximized != 0;
+        if (const auto tree = ReadInteger(registry, QStringLiteral("TreeWidth"));
+            tree && *tree > 0 && *tree < 100000)
+            placement.treeWidth = *tree;
+    }
+    registry.CloseKey();
+    return placement;
+}
 
-void Settings::SaveSettings() { SaveOptions(*form.registry, form.CurrentOptions()); }
+void SaveWindowPlacement(Registry& registry, const WindowPlacement& placement) {
+    try {
+        if (registry.OpenKey(kWindowKey, true)) {
+            registry.WriteInteger(QStringLiteral("Width"), placement.size.width());
+            registry.WriteInteger(QStringLiteral("Height"), placement.size.height());
+            registry.WriteInteger(QStringLiteral("Maximized"), placement.maximized ? 1 : 0);
+            registry.WriteInteger(QStringLiteral("TreeWidth"), placement.treeWidth);
+        }
+    } catch (const RegistryError&) {}
+    registry.CloseKey();
+}
+
+void Settings::LoadSettings() {
+    form.ApplyOptions(LoadOptions(*form.registry));
+    PlaceWindow(form, LoadWindowPlacement(*form.registry));
+}
+
+void Settings::SaveSettings() {
+    SaveOptions(*form.registry, form.CurrentOptions());
+    SaveWindowPlacement(*form.registry, PlacementOf(form));
+}
 
 bool Settings::ChooseColour(int32_t& colour) {
     // The dialog keeps the colour last chosen in it; it is not preset.

@@ -5,6 +5,11 @@
 // dest2col), through LoadOptions and SaveOptions (Options.h). Read once at
 // the start (StartProgram), written once at the end.
 //
+// The window's size, whether it was maximized and the start page's tree
+// width are kept under \SOFTWARE\Kesta\Window (DWORD values Width, Height,
+// Maximized, TreeWidth) by LoadWindowPlacement and SaveWindowPlacement, read
+// and written with the options.
+//
 // Also the handlers that change a setting at once: the three colour labels
 // (ColorDialog1) and "Подсказки", which shows or hides every hint of the
 // window but BitBtn1's.
@@ -27,7 +32,14 @@ class QWidget;
 
 namespace kesta {
 
+class Registry;
 class TForm1;
+struct WindowPlacement;
+
+// The window's placement kept in the store; what is missing, of another type
+// or absurd is not stored (WindowPlacement's defaults). Nothing here throws.
+WindowPlacement LoadWindowPlacement(Registry& registry);
+void SaveWindowPlacement(Registry& registry, const WindowPlacement& placement);
 
 class Settings : public QObject {
     Q_OBJECT

@@ -406,6 +406,7 @@ private:
     void ShowAssociations(bool ert, bool md);
     void WatchTextView(const TextView* view);
     void BuildStatusBar();
+    void ShowPageStatus(QWidget* page);
     void BuildMenus();
     void ConnectHandlers();
 

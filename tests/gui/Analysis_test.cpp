@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +101,23 @@ QString ChangedSample(const QTemporaryDir& temp) {
         "Subconto/Subconto_Number37/WorkBook/MD Programm text",
         testing::DeflateRaw(testing::Cp1251WithCrLf("Процедура ПриОткрытии()\nКонецПроцедуры\n")));
     const QString path = temp.filePath(QStringLiteral("changed.md"));
+    std::string error;
+    EXPECT_TRUE(writer.Write(QFile::encodeName(path).toStdString(), &error)) << error;
+    return path;
+}
+
+// The sample with a catalogue that has no name (number 38) and a form module.
+QString SampleWithUnnamedCatalogue(const QTemporaryDir& temp) {
+    testing::CompoundWriter writer;
+    AddTree(writer, KESTA_SAMPLES "/src/1cv7", "", [](const std::string& path, std::string& text) {
+        if (path == "Metadata/Main MetaData Stream")
+            Replace(text, "{\"25\",\"Номенклатура\"",
+                    "{\"38\",\"\",\"\",\"\",\"0\",\"0\",\"5\",\"40\",\"1\",\"1\",\"0\",\"0\",\"0\"},\n"
+                    "{\"25\",\"Номенклатура\"");
+    });
+    writer.AddStream("Subconto/Subconto_Number38/WorkBook/MD Programm text",
+                     testing::DeflateRaw(testing::Cp1251WithCrLf("Процедура Выбор()\nКонецПроцедуры\n")));
+    const QString path = temp.filePath(QStringLiteral("unnamed.md"));
     std::string error;
     EXPECT_TRUE(writer.Write(QFile::encodeName(path).toStdString(), &error)) << error;
     return path;
@@ -355,6 +373,62 @@ TEST_F(ComparisonTest, AModuleUnreadableInTheOtherFileIsMarkedAndTheRestIsCompar
     const QString summary = Find<QLabel>(view, "ComparisonSummary")->text();
     EXPECT_NE(summary.indexOf(QStringLiteral("не прочитано модулей: 1")), -1) << summary.toStdString();
     EXPECT_NE(summary.indexOf(QStringLiteral("модулей без изменений")), -1) << summary.toStdString();
+}
+
+TEST_F(ComparisonTest, UnnamedRecordsAreCaptionedByKindAndNumberAndNoPaneIsLeftBlank) {
+    TForm1& f = Start();
+    f.OpenConfiguration(kSample);
+    auto& view = *static_cast<ComparisonView*>(ControlOf<QWidget>(f, "ComparisonPage"));
+    view.Build();
+    auto* left = Find<QPlainTextEdit>(view, "DiffLeft");
+    auto* right = Find<QPlainTextEdit>(view, "DiffRight");
+    auto* title = Find<QLabel>(view, "DiffTitle");
+    EXPECT_TRUE(left->toPlainText().startsWith(QStringLiteral("Сравнения еще нет")))
+        << left->toPlainText().toStdString();
+
+    // The sample against the copy: the unnamed catalogue and its module are removed.
+    view.CompareWith(QFile::encodeName(SampleWithUnnamedCatalogue(temp)).toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
+    EXPECT_TRUE(left->toPlainText().startsWith(QStringLiteral("Выберите")))
+        << left->toPlainText().toStdString();
+    auto* removed = Find<QListWidget>(view, "RemovedList");
+    QStringList listed;
+    for (int i = 0; i < removed->count(); ++i) listed << removed->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Справочники/Справочник №38"),
+                                   QStringLiteral("Справочники/Справочник №38/Модуль формы")}));
+    removed->setCurrentRow(1);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Справочники/Справочник №38/Модуль формы — удален")))
+        << title->text().toStdString();
+    EXPECT_NE(left->toPlainText().indexOf(QStringLiteral("Процедура Выбор()")), -1);
+    EXPECT_EQ(right->toPlainText(), QStringLiteral("Модуль удален: в открытой конфигурации его нет"));
+
+    // A module row without changes says so.
+    auto* tree = Find<QTreeView>(view, "ComparisonTree");
+    const std::vector<Row> rows = Rows(*tree->model());
+    const auto plainModule = std::find_if(rows.begin(), rows.end(), [](const Row& row) {
+        return !row.colour.isValid() && row.caption == QStringLiteral("Модуль формы");
+    });
+    ASSERT_NE(plainModule, rows.end());
+    tree->setCurrentIndex(plainModule->index);
+    EXPECT_EQ(left->toPlainText(), QStringLiteral("Модуль не изменился"));
+
+    // The tree shows its captions whole, scrolling sideways, as the start page's does.
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideNone);
+    const QString top = tree->model()->index(0, 0).data().toString();
+    EXPECT_GE(tree->header()->sectionSize(0), tree->fontMetrics().horizontalAdvance(top));
+
+    // The other way round, the tree's row of the added catalogue.
+    f.OpenConfiguration(SampleWithUnnamedCatalogue(temp));
+    view.CompareWith(QFile::encodeName(kSample).toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Comparing(); }, 20000));
+    const std::vector<Row> added = Rows(*tree->model());
+    const auto unnamed = std::find_if(added.begin(), added.end(), [](const Row& row) {
+        return row.caption == QStringLiteral("Справочник №38");
+    });
+    ASSERT_NE(unnamed, added.end());
+    EXPECT_EQ(unnamed->colour, MarkColour(ComparisonMarks::Kind::Added));
+    EXPECT_TRUE(
+        std::none_of(added.begin(), added.end(), [](const Row& row) { return row.caption.isEmpty(); }));
 }
 
 TEST_F(ComparisonTest, AFileThatIsNoConfigurationIsToldAndNothingIsMarked) {

@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 
@@ -117,49 +115,6 @@ TEST_F(FirstStartTest, OverviewPanelAtTheBottomOfTheWindowThenWhereLeft) {
     f.findChild<QAction*>(QStringLiteral("N6"))->trigger();
     ASSERT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.pos(), left);
-}
-
-} // namespace
-} // namespace kesta
-
-namespace kesta {
-namespace {
-
-// With KESTA_SCREENSHOTS=DIR, saves what a new user sees first: the start
-// page, the options page, and the window with the overview panel over it.
-TEST_F(FirstStartTest, FirstStartToPictures) {
-    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
-    TForm1& f = Start();
-    f.setGeometry(20, 20, 760, 540);
-    QApplication::processEvents();
-    EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-start-page.png")));
-    f.BitBtn9Click();
-    QApplication::processEvents();
-    EXPECT_TRUE(f.grab().save(folder + QStringLiteral("/first-options-page.png")));
-
-    TOKBottomDlg& panel = *windows.Panel();
-    f.OpenConfiguration(QStringLiteral(KESTA_SAMPLES "/1cv7.md"));
-    f.AnalyseGlobalModule();
-    const std::string schema = ControlOf<SchemaView>(f, "RichEdit1")->Text();
-    const size_t word = schema.rfind(ToCp1251(QStringLiteral("Сообщить")));
-    if (word != std::string::npos) {
-        ControlOf<SchemaView>(f, "RichEdit1")->SetSelection(static_cast<int>(word), 8);
-        f.findChild<QAction*>(QStringLiteral("N2"))->trigger();
-        QApplication::processEvents();
-        for (int i = 0; i < panel.EntryCount(); ++i) {
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(panel.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->lineEdit(),
-                                    &down);
-        }
-        QApplication::processEvents();
-        QPixmap both = f.grab();
-        {
-            QPainter painter(&both);
-            painter.drawPixmap(panel.geometry().topLeft() - f.geometry().topLeft(), panel.grab());
-        }
-        EXPECT_TRUE(both.save(folder + QStringLiteral("/first-overview-panel.png")));
-    }
 }
 
 } // namespace

@@ -391,15 +391,15 @@ TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
 }
 
-// The worked example of the markup engine with a gap of 3: a click on line 5
+// The nested blocks module with a gap of 3: a click on line 5
 // (1i_2с_ and a comment) between 1 and i, and after the с.
 TEST_F(MainWindowTest, ClickOnALabelShowsTheHeaderOfItsBlock) {
     TForm1& f = Form();
     ControlOf<QSpinBox>(f, "UpDown1")->setValue(3);
-    ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/worked-example.txt"));
+    ControlOf<TextView>(f, "RichEdit4")->SetText(ReadBytes(KESTA_TEST_DATA "/nested-blocks.txt"));
     f.AnalyseSelectedModule();
     ASSERT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->Text(),
-              ReadBytes(KESTA_TEST_DATA "/worked-example.schema"));
+              ReadBytes(KESTA_TEST_DATA "/nested-blocks.schema"));
     const auto line = [&](int index) {
         return FromCp1251(ControlOf<SchemaView>(f, "RichEdit5")->Line(index));
     };
@@ -601,43 +601,6 @@ TEST_F(MainWindowTest, NoKnownConfigurationsLeavesTheListEmpty) {
     f.ListBox1DblClick();
     EXPECT_EQ(TopLevelRows(), 0);
     EXPECT_TRUE(messages.isEmpty());
-}
-
-// With KESTA_SCREENSHOTS=DIR, saves every page of the window on the sample,
-// at its design size and enlarged, for a person to look at.
-TEST_F(MainWindowTest, PagesToPictures) {
-    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
-    TForm1& f = Form();
-    f.OpenConfiguration(kSampleConfiguration);
-    f.AnalyseGlobalModule();
-    ClickLeaf(Leaf(QStringLiteral("ПриходнаяНакладная"), QStringLiteral("Модуль документа")));
-    f.AnalyseSelectedModule();
-    ControlOf<SchemaView>(f, "RichEdit5")
-        ->SetSelection(ControlOf<SchemaView>(f, "RichEdit5")->LineIndex(12) + 1, 0);
-    // An overview of a word from the document module, with the panel shown.
-    TOKBottomDlg& panel = *windows.Panel();
-    const std::string schema = ControlOf<SchemaView>(f, "RichEdit5")->Text();
-    const size_t word = schema.find("\xce\xf8\xe8\xe1\xee\xea"); // Ошибок
-    if (word != std::string::npos) {
-        ControlOf<SchemaView>(f, "RichEdit5")->SetSelection(static_cast<int>(word), 6);
-        f.N3Click();
-        QApplication::processEvents();
-        EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/overview-panel.png")));
-    }
-    for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
-        f.resize(size);
-        for (int page = 0; page < ControlOf<QTabWidget>(f, "PageControl1")->count(); ++page) {
-            ControlOf<QTabWidget>(f, "PageControl1")->setCurrentIndex(page);
-            QApplication::processEvents();
-            const QString name = QStringLiteral("%1/page%2-%3x%4.png")
-                                     .arg(folder)
-                                     .arg(page)
-                                     .arg(size.width())
-                                     .arg(size.height());
-            EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
-        }
-    }
 }
 
 TEST(SplashTest, CountsFiveTicksUnlessTheAboutModeStopsIt) {

@@ -353,7 +353,8 @@ TEST_F(NavigationTest, BookmarkPastTheEndOfAShorterSchemaSelectsTheLastLine) {
     EXPECT_EQ(ControlOf<SchemaView>(f, "RichEdit5")->SelLength(), 0);
 }
 
-// The worked example of the condition chain, gap width 4.
+// A condition with ИначеЕсли and Иначе branches and a condition nested in
+// its first branch, gap width 4.
 const Text kChain{
     "    Если А > 0 Тогда",      // 0
     "1i_    Б = 1;",             // 1

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,13 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "part\\part\\..." as a key path in a store's JSON text.
+std::string Levels(int count, const std::string& part) {
+    std::string path = part;
+    for (int i = 1; i < count; ++i) path += "\\\\" + part;
+    return path;
+}
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -207,6 +217,12 @@ TEST_F(RegistryTest, DamagedOrTooLargeStoreIsSetAsideToldOnceAndReplaced) {
          "поврежден"},
         {"binary", std::string("\xFF\xFE\x00\x01garbage", 11), "поврежден"},
         {"6 MB, 5,000 keys", large, "слишком велик"},
+        {"a key 600 levels deep", R"({"keys": [{"path": ")" + Levels(600, "k") + R"(", "values": []}]})",
+         "поврежден"},
+        // 0.2 MB that would make up 40 million characters of parents.
+        {"long paths without their parents",
+         R"({"keys": [{"path": ")" + Levels(400, std::string(500, 'p')) + R"(", "values": []}]})",
+         "поврежден"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +261,62 @@ TEST_F(RegistryTest, DamagedOrTooLargeStoreIsSetAsideToldOnceAndReplaced) {
         EXPECT_EQ(again.ReadInteger(u"WS"_s), 2);
         EXPECT_TRUE(Registry::TakeNotices().isEmpty());
     }
+}
+
+TEST_F(RegistryTest, AStoreNearTheBoundIsWrittenBackCompactAndReadAgain) {
+    // 0.9 MiB of short values in many keys: indented, it would take 2.5 MiB.
+    const int count = 7700;
+    QJsonArray keys;
+    for (int i = 0; i < count; ++i)
+        keys.append(QJsonObject{
+            {u"path"_s, u"SOFTWARE\\Other\\Key%1"_s.arg(i)},
+            {u"values"_s, QJsonArray{QJsonObject{{u"name"_s, u"Name"_s}, {u"sz"_s, u"значение %1"_s.arg(i)}},
+                                     QJsonObject{{u"name"_s, u"Count"_s}, {u"dword"_s, i}}}}});
+    const QByteArray compact = QJsonDocument(QJsonObject{{u"keys"_s, keys}}).toJson(QJsonDocument::Compact);
+    ASSERT_GT(compact.size(), Registry::kMaxStoreBytes * 85 / 100);
+    ASSERT_LE(compact.size(), Registry::kMaxStoreBytes * 95 / 100);
+    const QString file = QDir(folder).filePath(u"registry-current-user.json"_s);
+    testing::WriteBytes(file.toStdString(), compact.toStdString());
+
+    // Each run reads it, changes a value and writes it: it stays readable.
+    const QString last = u"\\SOFTWARE\\Other\\Key%1"_s.arg(count - 1);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Registry::SetStoreFolder(folder);
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey(last, false));
+        EXPECT_EQ(reg.ReadString(u"Name"_s), u"значение %1"_s.arg(count - 1));
+        EXPECT_EQ(reg.ReadInteger(u"Count"_s), count - 1);
+        ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, true));
+        if (run > 0) {
+            EXPECT_EQ(reg.ReadInteger(u"WS"_s), run - 1);
+        }
+        reg.WriteInteger(u"WS"_s, run);
+        Registry::Flush();
+        EXPECT_TRUE(Registry::TakeNotices().isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u"registry-current-user.json"_s});
+        EXPECT_LE(QFileInfo(file).size(), compact.size() + 200); // the made-up parents and one key more
+    }
+}
+
+TEST_F(RegistryTest, AStoreThatWouldPassTheBoundIsNotWrittenAndItsFileKept) {
+    const QString file = QDir(folder).filePath(u"registry-current-user.json"_s);
+    const std::string before = R"({"keys":[{"path":"SOFTWARE\\Kesta","values":[{"name":"WS","dword":7}]}]})";
+    testing::WriteBytes(file.toStdString(), before);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
+    reg.WriteString(u"Huge"_s, QString(Registry::kMaxStoreBytes, u'x'));
+    EXPECT_THROW(Registry::Flush(), RegistryError);
+    EXPECT_EQ(testing::ReadBytes(file.toStdString()), before);
+
+    // Made small again, the change is written.
+    reg.WriteString(u"Huge"_s, u"x"_s);
+    Registry::Flush();
+    Registry::SetStoreFolder(folder);
+    Registry again;
+    ASSERT_TRUE(again.OpenKey(u"\\SOFTWARE\\Kesta"_s, false));
+    EXPECT_EQ(again.ReadString(u"Huge"_s), u"x"_s);
+    EXPECT_EQ(again.ReadInteger(u"WS"_s), 7);
 }
 
 TEST_F(RegistryTest, AStoreThatCannotBeSetAsideIsNeverOverwritten) {

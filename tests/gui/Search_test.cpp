@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include "platform/Cp1251.h"
+#include "shell/IndexBuilder.h"
 #include "shell/SearchPage.h"
 #include "shell/SearchResultsModel.h"
 #include "shell/SchemaView.h"
@@ -19,11 +20,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kesta {
@@ -39,9 +43,11 @@ protected:
         f.OpenConfiguration(kSample);
         page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
         EXPECT_NE(page, nullptr);
-        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-        EXPECT_NE(page->Index(), nullptr);
+        EXPECT_TRUE(WaitForIndex());
         return f;
+    }
+    bool WaitForIndex() {
+        return QTest::qWaitFor([&] { return page->Index() != nullptr; }, 30000);
     }
     // As ControlOf, but null for a missing control.
     template <class W> W* Control(const char* name) {
@@ -55,8 +61,7 @@ protected:
         QApplication::processEvents();
     }
     void WaitForSearch() {
-        for (int i = 0; i < 3000 && page->Searching(); ++i) QTest::qWait(5);
-        ASSERT_FALSE(page->Searching());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Searching(); }, 30000));
         QApplication::processEvents();
     }
     // The selected text of a view and the whole line it stands on, UTF-8.
@@ -255,8 +260,7 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
     const auto openDamaged = [&](testing::Harm harm) {
         const std::string dir = testing::MakeTempDir();
         form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, harm)));
-        for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-        ASSERT_NE(page->Index(), nullptr);
+        ASSERT_TRUE(WaitForIndex());
         Control<QLineEdit>("SearchText")->setText(QStringLiteral("П1"));
         Control<QCheckBox>("SearchWholeWords")->setChecked(true);
         Control<QPushButton>("SearchFind")->click();
@@ -291,9 +295,12 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     // build is dropped, the report's is the one kept.
     f.OpenConfiguration(kSample);
     f.OpenExternalReport(QStringLiteral(KESTA_SAMPLES "/report.ert"));
-    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-    ASSERT_NE(page->Index(), nullptr);
-    for (int i = 0; i < 20; ++i) QTest::qWait(5);
+    ASSERT_TRUE(WaitForIndex());
+    // The dropped build's result, once it has come, changes nothing.
+    const auto* builder = page->findChild<IndexBuilder*>();
+    ASSERT_NE(builder, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return builder->AllEnded(); }, 30000));
+    QApplication::processEvents();
     EXPECT_EQ(page->Index()->Modules().size(), 1u);
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("группапоДоле("));
     Control<QPushButton>("SearchFind")->click();
@@ -326,8 +333,7 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     TForm1& f = Start();
     page = f.findChild<SearchPage*>(QStringLiteral("SearchPage"));
     f.OpenExternalReport(QString::fromStdString(file));
-    for (int i = 0; i < 3000 && !page->Index(); ++i) QTest::qWait(5);
-    ASSERT_NE(page->Index(), nullptr);
+    ASSERT_TRUE(WaitForIndex());
     CaretOn(ControlOf<SchemaView>(f, "RichEdit5"), "Дважды();", "Дважды");
     const int call = ControlOf<SchemaView>(f, "RichEdit5")->SelStart();
     Press("ShortcutDefinition");
@@ -343,10 +349,11 @@ TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
               3); // the second one
 }
 
-// Counts the events of some types a widget gets.
+// Counts the events of some types an object gets (every object's, on the
+// application).
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* watched, std::initializer_list<QEvent::Type> types) : types(types) {
+    EventCounter(QObject* watched, std::initializer_list<QEvent::Type> types) : types(types) {
         watched->installEventFilter(this);
     }
     int count = 0;
@@ -361,16 +368,42 @@ private:
     std::vector<QEvent::Type> types;
 };
 
+// Lets the window carry out the layouts its last changes asked for, however
+// late the events that asked for them were handled: true once a pass of the
+// event loop lays nothing out.
+bool Settle() {
+    const EventCounter layouts(QApplication::instance(), {QEvent::LayoutRequest});
+    for (int pass = 0; pass < 100; ++pass) {
+        const int before = layouts.count;
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        if (layouts.count == before) return true;
+    }
+    return false;
+}
+
 TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     TForm1& f = Open();
+    f.resize(750, 507); // small enough for both searches to fill the list
     auto* tabs = ControlOf<QTabWidget>(f, "PageControl1");
     tabs->setCurrentWidget(page->Page());
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
     Control<QPushButton>("SearchFind")->click();
     WaitForSearch();
     auto* list = Control<QTreeView>("SearchResults");
-    ASSERT_TRUE(list->verticalScrollBar()->isVisible()); // more hits than the list shows
+    // More hits than the list shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->verticalScrollBar()->isVisible(); }, 30000));
+    ASSERT_TRUE(Settle());
     const size_t hits = page->Results().HitCount();
+
+    // The list takes the hits in batches on a timer: on a loaded machine the
+    // first batch may come before the search has found enough to fill the
+    // list, which then rightly loses its scroll bar for a while. Held here,
+    // the new hits come in one batch, as they do whenever the search ends
+    // before the first batch is due.
+    const QList<QTimer*> timers = page->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    std::optional<QSignalBlocker> batchesHeld(timers.front());
 
     // The caption and the counts change, and the rows; the page's layout,
     // the tabs around it and the scroll bar do not.
@@ -385,12 +418,14 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     EXPECT_EQ(Control<QLabel>("SearchCounts")->text(), QStringLiteral("Найдено: 0 в 0 модулях"));
     EXPECT_TRUE(caption->text().endsWith(QStringLiteral("идет поиск...")));
     WaitForSearch();
+    ASSERT_TRUE(Settle());
     EXPECT_NE(page->Results().HitCount(), hits);
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("Поиск «Товара»: найдено ")));
     EXPECT_EQ(caption->height(), captionHeight);
     EXPECT_EQ(caption->width(), list->width());
     EXPECT_EQ(tabsLaidOut.count, 0);
     EXPECT_EQ(scrollBarToggled.count, 0);
+    batchesHeld.reset();
 
     // A search that finds nothing empties the list all the same.
     Control<QLineEdit>("SearchText")->setText(QStringLiteral("НетТакогоСлова"));
@@ -398,23 +433,6 @@ TEST_F(SearchTest, ASearchAgainRedoesNeitherTheTabsNorTheListsScrollBar) {
     WaitForSearch();
     EXPECT_EQ(page->Results().HitCount(), 0u);
     EXPECT_EQ(page->Results().rowCount(), 0);
-}
-
-TEST_F(SearchTest, SearchPageToPictures) {
-    const QString folder = qEnvironmentVariable("KESTA_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set KESTA_SCREENSHOTS to a folder to get the pictures";
-    TForm1& f = Open();
-    Control<QLineEdit>("SearchText")->setText(QStringLiteral("Товар"));
-    Control<QPushButton>("SearchFind")->click();
-    WaitForSearch();
-    ControlOf<QTabWidget>(f, "PageControl1")->setCurrentWidget(page->Page());
-    for (const QSize size : {QSize(750, 507), QSize(1100, 760)}) {
-        f.resize(size);
-        QApplication::processEvents();
-        const QString name =
-            QStringLiteral("%1/search-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
-        EXPECT_TRUE(f.grab().save(name)) << name.toStdString();
-    }
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST(TextViewSelection, SettingItScrollsNothing) {
 class TextViewSchema : public ::testing::Test {
 protected:
     void SetUp() override {
-        module = testing::ReadBytes(KESTA_TEST_DATA "/worked-example.txt");
+        module = testing::ReadBytes(KESTA_TEST_DATA "/nested-blocks.txt");
         schema = MarkUpModule(module, 3);
         ASSERT_EQ(schema.runs.size(), 22u);
         QFont font = view.font();

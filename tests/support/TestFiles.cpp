@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +30,42 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+namespace {
+
+// The folders MakeTempDir made, removed when the process that made them
+// ends: a forked child that returns through exit() leaves them alone.
+class MadeFolders {
+public:
+    ~MadeFolders() {
+        if (getpid() != owner) return;
+        for (const std::string& dir : folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+    void Add(std::string dir) {
+        const std::lock_guard lock(mutex);
+        folders.push_back(std::move(dir));
+    }
+
+private:
+    const pid_t owner = getpid();
+    std::mutex mutex;
+    std::vector<std::string> folders;
+};
+
+MadeFolders& Made() {
+    static MadeFolders made;
+    return made;
+}
+
+} // namespace
+
 std::string MakeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kesta-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    Made().Add(pattern);
     return pattern;
 }
 
@@ -57,7 +92,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    result.peakMemoryKb = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadBytes(outPath);
     result.err = ReadBytes(errPath);

@@ -10,13 +10,16 @@ namespace kesta::testing {
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder under the system's temporary folder ($TMPDIR or
+// /tmp). It is removed, with whatever it holds, when the test program ends,
+// a test that failed included; a child process never removes it.
 std::string MakeTempDir();
 
 struct ProcessResult {
     int exitCode = -1;
     std::string out;
     std::string err;
+    long peakMemoryKb = 0; // the most memory the program held at once (resident, KiB)
 };
 
 // Runs a program with arguments (no shell) and captures its output; in

@@ -310,6 +310,11 @@ void WriteDiffText(Output& out, const ConfigurationDiff& diff, const std::string
                 s += "    - " + Utf8(r.propertiesA) + "\n";
                 s += "    + " + Utf8(r.propertiesB) + "\n";
             }
+            if (r.referencesChanged) {
+                s += "  изменены ссылки: " + path + "\n";
+                s += "    - " + Utf8(r.referencesA) + "\n";
+                s += "    + " + Utf8(r.referencesB) + "\n";
+            }
         }
     }
     if (!diff.modules.empty()) {
@@ -374,12 +379,15 @@ void WriteDiffJson(Output& out, const ConfigurationDiff& diff) {
                                   {"nameA", &r.nameA},
                                   {"nameB", &r.nameB},
                                   {"propertiesA", &r.propertiesA},
-                                  {"propertiesB", &r.propertiesB}}) {
+                                  {"propertiesB", &r.propertiesB},
+                                  {"referencesA", &r.referencesA},
+                                  {"referencesB", &r.referencesB}}) {
             s += ",\"" + std::string(key) + "\":";
             JsonCp(s, *value);
         }
         s += ",\"renamed\":" + std::string(r.renamed ? "true" : "false") +
-             ",\"propertiesChanged\":" + (r.propertiesChanged ? "true" : "false") + "}";
+             ",\"propertiesChanged\":" + (r.propertiesChanged ? "true" : "false") +
+             ",\"referencesChanged\":" + (r.referencesChanged ? "true" : "false") + "}";
     }
     s += "],\"modules\":[";
     for (size_t i = 0; i < diff.modules.size(); ++i) {
@@ -562,6 +570,7 @@ int RunDiff(const Args& args) {
     else
         WriteDiffText(out, diff, positional[0], positional[1]);
     if (!out.Ok()) return Fail(kUsage, "не удалось записать результат");
+    if (!diff.stopped.empty()) return Fail(kUsage, "сравнение остановлено: " + diff.stopped);
     if (diff.HasUnreadable()) {
         for (const ModuleChange& m : diff.modules) {
             if (m.change != Change::Unreadable) continue;

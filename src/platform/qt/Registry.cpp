@@ -107,6 +107,9 @@ StoreCache& Cache() {
     return cache;
 }
 
+// The levels of keys a registry holds at most.
+constexpr qsizetype kMaxKeyDepth = 512;
+
 // The whole text, or nothing when it is not a store as Save writes it.
 std::optional<Store> Parse(const QByteArray& bytes) {
     QJsonParseError error;
@@ -143,10 +146,24 @@ std::optional<Store> Parse(const QByteArray& bytes) {
         }
         store.Add(std::move(key));
     }
-    // A child without its parent (hand-edited file) gets the parent back.
+    // A child without its parent (hand-edited file) gets the parent back. A
+    // path deeper than a registry allows is no store of ours, and the parents
+    // made up may not cost more than a store may hold: a few long paths of
+    // many parts would otherwise ask for their length times their depth.
     QStringList paths;
     for (const Key& k : store.Keys()) paths << k.path;
-    for (const QString& path : paths) store.Create(path);
+    qint64 madeUp = 0;
+    for (const QString& path : paths) {
+        if (path.count(QLatin1Char('\\')) >= kMaxKeyDepth) return std::nullopt;
+        for (qsizetype at = path.indexOf(QLatin1Char('\\')); at >= 0;
+             at = path.indexOf(QLatin1Char('\\'), at + 1)) {
+            const QString parent = path.left(at);
+            if (store.Find(parent)) continue;
+            madeUp += parent.size();
+            if (madeUp > Registry::kMaxStoreBytes) return std::nullopt;
+            store.Add({parent, {}});
+        }
+    }
     return store;
 }
 
@@ -238,11 +255,19 @@ void Save(const QString& path, const Store& store) {
         }
         keys.append(QJsonObject{{QStringLiteral("path"), k.path}, {QStringLiteral("values"), values}});
     }
+    // Compact: what is written must be read back, within the bound Load keeps.
+    const QByteArray text =
+        QJsonDocument(QJsonObject{{QStringLiteral("keys"), keys}}).toJson(QJsonDocument::Compact);
+    if (text.size() > Registry::kMaxStoreBytes)
+        FailWrite(path,
+                  QStringLiteral("%1 bytes would pass the store's bound of %2; the file is kept as it was")
+                      .arg(text.size())
+                      .arg(Registry::kMaxStoreBytes));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         FailWrite(path, QStringLiteral("the folder cannot be created"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) FailWrite(path, file.errorString());
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("keys"), keys}}).toJson());
+    file.write(text);
     if (!file.commit()) FailWrite(path, file.errorString());
 }
 

@@ -9,11 +9,17 @@
 //
 // Each store file is read once, at its first use in the run, and kept in
 // memory, shared by every accessor; writes change that copy and reach the file
-// at Flush, each changed store written whole as a new file renamed over the
-// old. A store that is damaged, unreadable or larger than kMaxStoreBytes is
-// set aside under a dated name beside it ("registry-current-user.<date>.json")
-// and the run starts from an empty one; TakeNotices tells of it, once. A store
-// whose folder cannot be written refuses every write at once.
+// at Flush, each changed store written whole, as compact JSON, to a new file
+// renamed over the old. What is written is always readable again: a store
+// whose text would pass kMaxStoreBytes is not written at all (Flush throws)
+// and its file stays as it was.
+//
+// A store that is damaged, unreadable or larger than kMaxStoreBytes is set
+// aside under a dated name beside it ("registry-current-user.<date>.json") and
+// the run starts from an empty one; TakeNotices tells of it, once. A key
+// deeper than 512 levels, or keys whose missing parents would take more than
+// kMaxStoreBytes to make up, are damage too. A store whose folder cannot be
+// written refuses every write at once.
 #pragma once
 
 #include <QString>
