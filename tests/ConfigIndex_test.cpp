@@ -10,6 +10,7 @@
 #include "index/ModuleReader.h"
 #include "index/ModuleScan.h"
 #include "index/SearchPattern.h"
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include "CompoundWriter.h"
@@ -32,25 +33,6 @@ std::string CrLf(const std::string& utf8) { return testing::Cp1251WithCrLf(utf8)
 
 // ---------------------------------------------------------------- lines, procedures
 
-TEST(ModuleScan, LinesAreCountedAsTheMarkupCountsThem) {
-    struct {
-        const char* name;
-        std::string text;
-        std::vector<uint32_t> starts;
-    } cases[] = {
-        {"empty", "", {0}},
-        {"CR LF", "a\r\nb", {0, 3}},
-        {"trailing CR LF leaves an empty line", "a\r\n", {0, 3}},
-        {"lone LF ends nothing", "a\nb", {0}},
-        {"the byte after a CR is taken for its LF", "a\rxb\r\n", {0, 3, 6}},
-        {"a CR at the very end", "a\r", {0, 2}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ScanLineStarts(c.text), c.starts);
-    }
-}
-
 TEST(ModuleScan, ProceduresAndFunctions) {
     const std::string text = CrLf("Перем Глоб Экспорт;\n"      // 1
                                   "Процедура Первая() Далее\n" // 2 forward declaration
@@ -67,7 +49,7 @@ TEST(ModuleScan, ProceduresAndFunctions) {
                                   "EndFunction\n"                                      // 13
                                   "Процедура\n"                                        // 14 no name
                                   "ПроцедураБезПробела()\n");                          // 15
-    const auto starts = ScanLineStarts(text);
+    const auto starts = LineStarts(text);
     const auto procedures = ScanProcedures(text, starts);
     std::vector<std::string> shown;
     for (const ProcedureInfo& p : procedures)
@@ -139,7 +121,7 @@ TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
         std::vector<uint32_t> lines;
         const ModuleReader::Result r = reader.Read(forReader, declared, c.takeRaw, actual, lines);
         EXPECT_EQ(actual, expected);
-        EXPECT_EQ(lines, ScanLineStarts(expected));
+        EXPECT_EQ(lines, LineStarts(expected));
         EXPECT_EQ(r.bytesRead, extracted.bytesRead);
         EXPECT_EQ(r.readFailed, c.failRead);
         // What the extractor would tell of it, for the check of the modules.
