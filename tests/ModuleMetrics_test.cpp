@@ -2,6 +2,8 @@
 // chains, English keywords, empty procedures, a module without procedures,
 // one-line blocks, forward declarations and keywords in strings and comments.
 #include "analysis/ModuleMetrics.h"
+#include "index/ModuleScan.h"
+#include "markup/LineRule.h"
 
 #include "CompoundWriter.h"
 #include "TestFiles.h"
@@ -144,6 +146,37 @@ TEST(ModuleMetrics, EveryKindOfLineBreakCountsOnce) {
         EXPECT_EQ(m.procedures[0].endLine, 4);
         EXPECT_EQ(m.total, (BlockFigures{5, 1, 1, 0, 0, 2})); // and the empty line after the last break
     }
+}
+
+// The index and the metrics read headers by one rule: a forward declaration
+// is none, whatever line its Далее stands on; a header over several lines is
+// one procedure at its first line.
+TEST(ModuleMetrics, HeadersOverSeveralLinesAreReadAsTheIndexReadsThem) {
+    const std::string text = testing::Cp1251WithCrLf("Процедура А(Б,\n" // 1 forward, Далее on line 2
+                                                     "\tВ) Далее;\n"    // 2
+                                                     "Функция Г(Д,\n"   // 3 a function over two lines
+                                                     "\tЕ) Экспорт // Далее\n" // 4 a comment is no word
+                                                     "\tЕсли Д Тогда\n"        // 5
+                                                     "\tКонецЕсли;\n"          // 6
+                                                     "КонецФункции\n"          // 7
+                                                     "Процедура А(Б, В)\n"     // 8
+                                                     "КонецПроцедуры");        // 9
+    const std::vector<ProcedureInfo> indexed = ScanProcedures(text, LineStarts(text));
+    const ModuleMetrics metrics = MeasureModule(text);
+    ASSERT_EQ(indexed.size(), 2u);
+    ASSERT_EQ(metrics.procedures.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(metrics.procedures[i].name, indexed[i].name);
+        EXPECT_EQ(metrics.procedures[i].line, static_cast<int>(indexed[i].line));
+        EXPECT_EQ(metrics.procedures[i].endLine, static_cast<int>(indexed[i].endLine));
+        EXPECT_EQ(metrics.procedures[i].function, indexed[i].function);
+    }
+    EXPECT_EQ(indexed[0].line, 3u);
+    EXPECT_TRUE(indexed[0].exported);
+    EXPECT_EQ(indexed[0].endLine, 7u);
+    EXPECT_EQ(metrics.procedures[0].figures.conditions, 1);
+    EXPECT_EQ(indexed[1].line, 8u);
 }
 
 TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
