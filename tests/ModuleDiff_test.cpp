@@ -97,10 +97,12 @@ TEST(ModuleDiff, LineNumbersAndCountsOfEveryLine) {
     ASSERT_EQ(d.hunks.size(), 1u);
     EXPECT_EQ(d.added, 2);
     EXPECT_EQ(d.removed, 1);
-    EXPECT_EQ(d.hunks[0].lines,
-              (std::vector<DiffLine>{
-                  {' ', 1, 1, "a"}, {'-', 2, 0, "b"}, {'+', 0, 2, "x"}, {'+', 0, 3, "y"}, {' ', 3, 4, "c"},
-                  {' ', 4, 5, ""}}));
+    EXPECT_EQ(d.hunks[0].lines, (std::vector<DiffLine>{{' ', 1, 1, "a"},
+                                                       {'-', 2, 0, "b"},
+                                                       {'+', 0, 2, "x"},
+                                                       {'+', 0, 3, "y"},
+                                                       {' ', 3, 4, "c"},
+                                                       {' ', 4, 5, ""}}));
     // An empty text stands for a missing module.
     const ModuleDiff whole = DiffModules(Cp("a\r\nb"), "");
     EXPECT_EQ(Unified(whole), "@@ -1,2 +0,0 @@\n-a\n-b\n");

@@ -45,7 +45,8 @@ bool IsProcedureEnd(std::string_view code) {
 // Whether the piece at `at` is the first code of its line: only blanks
 // stand between the line's start and it.
 bool BeginsLine(std::string_view text, size_t at) {
-    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
+    while (at > 0 &&
+           (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
         --at;
     return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
 }

@@ -14,8 +14,8 @@
 //   cyclomatic  1 + conditions + branches + loops.
 // Headers are read by the index's rule (ReadProcedureHeader in
 // index/ModuleScan.h), so both see the same procedures: a header whose words
-// hold Далее / Forward, on whatever line, only declares the procedure. Code outside every procedure (variables, the module's
-// main program) is the module's body.
+// hold Далее / Forward, on whatever line, only declares the procedure. Code outside every procedure
+// (variables, the module's main program) is the module's body.
 //
 // A module's totals add up its procedures and its body: lines are the module's
 // source lines, depth the deepest of all, and the cyclomatic number the sum of
