@@ -218,6 +218,13 @@ TEST(SearchPattern, RegularExpressionsSeeCyrillicLettersAndLines) {
     EXPECT_EQ(Found("б+", regex, "№€аб ббб"), (Hits{"3:б", "5:ббб"}));
     EXPECT_EQ(Found("^Если.*$", regex, "Если А Тогда\r\n  Если Б\r\nЕсли В"),
               (Hits{"0:Если А Тогда", "24:Если В"}));
+    // A match stays within one line: \s and a negated class take no break,
+    // and every kind of break bounds "^" and "$".
+    EXPECT_EQ(Found("^\\s*Процедура\\s+\\w+", regex, "А;\r\n\r\n Процедура П()"), (Hits{"6: Процедура П"}));
+    EXPECT_EQ(Found("^\\s*КонецЕсли\\s*;\\s*$", regex, "\tКонецЕсли;\r\n\tКонецЕсли;\r\n"),
+              (Hits{"0:\tКонецЕсли;", "13:\tКонецЕсли;"}));
+    EXPECT_EQ(Found("[^;]+", regex, "а;\r\nб"), (Hits{"0:а", "4:б"}));
+    EXPECT_EQ(Found("а$", regex, "а\nа\rа\r\n"), (Hits{"0:а", "2:а", "4:а"}));
     EXPECT_EQ(Found("сумма|итог", word, "Сумма СуммаИтог итог,итоги"), (Hits{"0:Сумма", "16:итог"}));
     // A match is never empty.
     EXPECT_EQ(Found("x*", regex, "axxb"), (Hits{"1:xx"}));
@@ -246,17 +253,38 @@ TEST(SearchPattern, ABadExpressionSaysWhereItIsWrong) {
     }
 }
 
-TEST(SearchPattern, ARunawayExpressionStopsAtItsLimit) {
-    const SearchPattern pattern("(a+)+b", {false, true, true});
-    ASSERT_TRUE(pattern.Valid());
+// A hostile expression stops the whole search, which says where; so does a
+// spent budget of time (none here, so that the outcome is certain).
+TEST(SearchPattern, ARunawayExpressionStopsTheSearchAndSaysWhere) {
+    const std::string text = "ac\r\n" + std::string(1 << 20, 'a') + "\r\nac\r\n";
+    const std::unique_ptr<ConfigIndex> index = ConfigIndex::FromReport("r.ert", text);
+    struct {
+        const char* name;
+        const char* pattern;
+        std::chrono::milliseconds time;
+        size_t hits;
+        const char* limit;
+    } cases[] = {
+        {"too complex", "((((((a*)*)*)*)*)*)*c", SearchBudget::kDefaultTime, 1,
+         "поиск остановлен: регулярное выражение слишком сложно для строки 2 модуля report (Внешний отчет "
+         "r.ert — Модуль отчета)"},
+        {"out of time", "c", std::chrono::milliseconds(0), 0,
+         "поиск остановлен: регулярное выражение ищется дольше 0 с, строка 1 модуля report"},
+        {"a plain pattern has no bound", "c", std::chrono::milliseconds(0), 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchPattern pattern(c.pattern, {false, true, *c.limit != 0});
+        SearchResults results;
+        const SearchSummary summary = SearchIndex(*index, pattern, kScopeAll, results, {}, 0, c.time);
+        EXPECT_EQ(summary.hits, c.hits);
+        EXPECT_EQ(summary.limit.substr(0, std::string_view(c.limit).size()), c.limit);
+        EXPECT_EQ(summary.limit.empty(), *c.limit == 0);
+    }
     std::vector<TextMatch> matches;
     std::string error;
-    const std::string text = std::string(5000, 'a') + "c";
-    // Either the engine sees through it or it gives up; it never hangs.
-    if (!pattern.FindAll(text, matches, &error)) {
-        EXPECT_FALSE(error.empty());
-    }
-    EXPECT_TRUE(matches.empty());
+    EXPECT_FALSE(SearchPattern("((((((a*)*)*)*)*)*)*c", {false, true, true}).FindAll(text, matches, &error));
+    EXPECT_EQ(error, "регулярное выражение слишком сложно");
 }
 
 // ---------------------------------------------------------------- a configuration
