@@ -26,8 +26,9 @@ struct ModuleOutcome {
     std::optional<std::string> limit;
 };
 
-// How many modules past the last one handed over a thread may take.
-constexpr size_t kAheadPerThread = 4;
+// How many hits may wait for the modules before theirs to be handed over;
+// past that, threads start no module but the next one to hand over.
+constexpr size_t kWaitingHits = size_t{1} << 16;
 
 // Runs `match` over `modules` on up to `threads` threads and hands the
 // results to `sink` in the order of `modules`, as soon as all before are in.
@@ -38,11 +39,11 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
     const size_t total = modules.size();
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     threads = static_cast<unsigned>(std::clamp<size_t>(total / 4, 1, threads));
-    const size_t ahead = kAheadPerThread * threads;
     std::vector<std::optional<ModuleOutcome>> outcomes(total);
     std::mutex mutex;
     std::condition_variable_any turn; // `delivered` moved or the search ends
     size_t delivered = 0;             // modules[0, delivered) are handed over
+    size_t waiting = 0;               // hits in `outcomes`
     size_t end = total;               // no module from here on is searched or handed over
     std::atomic<size_t> next{0};
 
@@ -50,6 +51,7 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
         for (; delivered < end && outcomes[delivered]; ++delivered) {
             ModuleOutcome& o = *outcomes[delivered];
             const size_t module = modules[delivered];
+            waiting -= o.hits.size();
             if (o.skipped) {
                 summary.skipped.emplace_back(module, std::move(*o.skipped));
             } else {
@@ -73,13 +75,16 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
         for (size_t i; !stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
             {
                 std::unique_lock lock(mutex);
-                if (!turn.wait(lock, stop, [&] { return i < delivered + ahead || i >= end; })) return;
+                if (!turn.wait(lock, stop,
+                               [&] { return i == delivered || waiting < kWaitingHits || i >= end; }))
+                    return;
                 if (i >= end) return;
             }
             ModuleOutcome outcome = match(modules[i]);
             std::lock_guard lock(mutex);
             if (outcome.limit) end = std::min(end, i + 1);
             if (i >= end) return;
+            waiting += outcome.hits.size();
             outcomes[i] = std::move(outcome);
             deliver();
         }

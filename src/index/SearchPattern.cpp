@@ -295,19 +295,28 @@ FindResult SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch
         return mappedByte;
     };
     using Clock = std::chrono::steady_clock;
+    // The clock is read every few calls (each is held by the match limit):
+    // read at every call, it costs more than the calls on short lines.
+    constexpr unsigned kCallsPerReading = 64;
+    unsigned calls = 0;
+    Clock::time_point since = budget ? Clock::now() : Clock::time_point{};
+    auto spend = [&] {
+        const Clock::time_point now = Clock::now();
+        budget->Spend(now - since);
+        since = now;
+    };
     FindResult result;
     // Line by line: the breaks are the same bytes in UTF-8.
     for (size_t line = 0; line < utf8.size();) {
         const size_t end = LineEnd(utf8, line);
         for (size_t start = 0; line + start < end;) {
+            if (budget && ++calls % kCallsPerReading == 0) spend();
             if (budget && budget->Exhausted()) {
                 result = {SearchStop::OutOfTime, static_cast<uint32_t>(toByte(line))};
                 break;
             }
-            const Clock::time_point before = budget ? Clock::now() : Clock::time_point{};
             const int rc = pcre2_match(regex_->code, subject + line, end - line, start,
                                        PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, scratch.data, scratch.context);
-            if (budget) budget->Spend(Clock::now() - before);
             if (rc == PCRE2_ERROR_NOMATCH) break;
             if (rc < 0) {
                 result = {SearchStop::TooComplex, static_cast<uint32_t>(toByte(line))};
@@ -325,6 +334,7 @@ FindResult SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch
         line = end + LineBreakAt(utf8, end);
         if (end >= utf8.size()) break;
     }
+    if (budget) spend();
     ReleaseIfLarge(utf8);
     return result;
 }
