@@ -28,7 +28,7 @@ struct ModuleOutcome {
 
 // How many hits may wait for the modules before theirs to be handed over;
 // past that, threads start no module but the next one to hand over.
-constexpr size_t kWaitingHits = size_t{1} << 16;
+constexpr size_t kWaitingHits = size_t{1} << 12;
 
 // Runs `match` over `modules` on up to `threads` threads and hands the
 // results to `sink` in the order of `modules`, as soon as all before are in.
@@ -43,12 +43,13 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
     std::mutex mutex;
     std::condition_variable_any turn; // `delivered` moved or the search ends
     size_t delivered = 0;             // modules[0, delivered) are handed over
-    size_t waiting = 0;               // hits in `outcomes`
-    size_t end = total;               // no module from here on is searched or handed over
+    std::atomic<size_t> waiting{0};   // hits in `outcomes`
+    std::atomic<size_t> end{total};   // no module from here on is searched or handed over
+    std::atomic<int> sleepers{0};     // threads waiting on `turn`
     std::atomic<size_t> next{0};
 
     auto deliver = [&] { // under `mutex`
-        for (; delivered < end && outcomes[delivered]; ++delivered) {
+        for (; delivered < end.load() && outcomes[delivered]; ++delivered) {
             ModuleOutcome& o = *outcomes[delivered];
             const size_t module = modules[delivered];
             waiting -= o.hits.size();
@@ -69,21 +70,23 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
             outcomes[delivered].reset();
             sink.Progress(delivered + 1, total);
         }
-        turn.notify_all();
+        if (sleepers.load() > 0) turn.notify_all();
     };
     auto work = [&] {
         for (size_t i; !stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
-            {
+            if (waiting.load(std::memory_order_relaxed) >= kWaitingHits || i >= end.load()) {
                 std::unique_lock lock(mutex);
-                if (!turn.wait(lock, stop,
-                               [&] { return i == delivered || waiting < kWaitingHits || i >= end; }))
-                    return;
-                if (i >= end) return;
+                ++sleepers;
+                const bool go = turn.wait(lock, stop, [&] {
+                    return i == delivered || waiting.load() < kWaitingHits || i >= end.load();
+                });
+                --sleepers;
+                if (!go || i >= end.load()) return;
             }
             ModuleOutcome outcome = match(modules[i]);
             std::lock_guard lock(mutex);
-            if (outcome.limit) end = std::min(end, i + 1);
-            if (i >= end) return;
+            if (outcome.limit) end = std::min(end.load(), i + 1);
+            if (i >= end.load()) return;
             waiting += outcome.hits.size();
             outcomes[i] = std::move(outcome);
             deliver();
@@ -93,7 +96,7 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
-    summary.stopped = stop.stop_requested() && delivered < end;
+    summary.stopped = stop.stop_requested() && delivered < end.load();
     return summary;
 }
 

@@ -2,7 +2,7 @@
 // modules searched in parallel, hits handed over module by module, in the
 // order of the index, while the search goes on; a stop request ends it.
 // The hits that wait for the modules before theirs to be handed over are
-// bounded (some 65,000), so that memory does not grow with the hits.
+// bounded (some 4,000), so that memory does not grow with the hits.
 //
 // A hit carries everything a results list shows at once: its place, its line
 // and the procedure it is in. The labels around it come from the module's
