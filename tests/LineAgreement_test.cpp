@@ -1,6 +1,6 @@
-// The line rule and everything that numbers module lines: the index, the
-// diff, the metrics, the search, the schema's line map and the view's text
-// must agree on every line of a text that mixes every kind of line break.
+// Everything that numbers module lines - the index, the diff, the metrics,
+// the search, the schema's line map and the view's text - agrees on every
+// line of a text that mixes every kind of line break.
 #include "analysis/ModuleDiff.h"
 #include "analysis/ModuleMetrics.h"
 #include "index/ConfigIndex.h"
@@ -19,38 +19,6 @@ namespace {
 
 using testing::Cp;
 
-TEST(LineRule, EveryBreakEndsOneLine) {
-    struct {
-        const char* name;
-        std::string text;
-        std::vector<uint32_t> starts;
-    } cases[] = {
-        {"empty: one empty line", "", {0}},
-        {"CR LF", "a\r\nb", {0, 3}},
-        {"a final break leaves an empty last line", "a\r\nb\r\n", {0, 3, 6}},
-        {"lone LF", "a\nb", {0, 2}},
-        {"lone CR", "a\rb", {0, 2}},
-        {"LF CR is two breaks", "a\n\rb", {0, 2, 3}},
-        {"CR CR LF is two breaks", "a\r\r\nb", {0, 2, 4}},
-        {"a CR at the very end", "a\r", {0, 2}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(LineStarts(c.text), c.starts);
-        EXPECT_EQ(LineCount(c.text), c.starts.size());
-    }
-    const std::string text = "ab\r\ncd";
-    const std::vector<uint32_t> starts = LineStarts(text);
-    EXPECT_EQ(LineText(text, starts, 1), "ab");
-    EXPECT_EQ(LineText(text, starts, 2), "cd");
-    EXPECT_EQ(LineText(text, starts, 3), "");
-    // An offset inside the CR LF belongs to the line the break ends.
-    EXPECT_EQ(LineColumnOf(starts, 3).line, 1u);
-    EXPECT_EQ(LineColumnOf(starts, 4).line, 2u);
-    EXPECT_EQ(OffsetOf(text, starts, {1, 99}), 2u); // clamped to the line's own bytes
-    EXPECT_EQ(OffsetOf(text, starts, {9, 1}), 5u);  // and to the last line
-}
-
 // Line k holds the marker "Lk"; every kind of break is used, with and
 // without a final one.
 std::string MixedText(bool finalBreak) {
@@ -64,7 +32,7 @@ std::string MixedText(bool finalBreak) {
            (finalBreak ? "\r\n" : "");
 }
 
-TEST(LineRule, IndexDiffMetricsSearchSchemaAndViewAgreeOnEveryLine) {
+TEST(LineAgreement, IndexDiffMetricsSearchSchemaAndViewAgreeOnEveryLine) {
     for (bool finalBreak : {false, true}) {
         SCOPED_TRACE(finalBreak ? "final break" : "no final break");
         const std::string text = MixedText(finalBreak);
