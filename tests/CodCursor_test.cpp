@@ -152,10 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"TrailingBreakGivesOneMoreGapLine", Module({"А = 1", ""}), {"|А = 1", "|"}, {1, 1, 2}},
         LinesCase{
             "TextEndsAtItsFirstZeroByte", std::string("A = 1\r\n\0B = 2", 14), {"|A = 1", "|"}, {1, 1, 2}},
-        LinesCase{"LineFeedsInsideALineAreWhiteSpace",
+        // The markup takes a lone LF for white space; the line map still
+        // numbers the lines by the line rule.
+        LinesCase{"ALoneLineFeedIsWhiteSpaceButEndsAModuleLine",
                   std::string("\n\t A = 1;\r\nB"),
                   {"|A = 1;", "|B"},
-                  {1, 1, 2}}),
+                  {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase {

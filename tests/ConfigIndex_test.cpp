@@ -10,6 +10,7 @@
 #include "index/ModuleReader.h"
 #include "index/ModuleScan.h"
 #include "index/SearchPattern.h"
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include "CompoundWriter.h"
@@ -32,25 +33,6 @@ std::string CrLf(const std::string& utf8) { return testing::Cp1251WithCrLf(utf8)
 
 // ---------------------------------------------------------------- lines, procedures
 
-TEST(ModuleScan, LinesAreCountedAsTheMarkupCountsThem) {
-    struct {
-        const char* name;
-        std::string text;
-        std::vector<uint32_t> starts;
-    } cases[] = {
-        {"empty", "", {0}},
-        {"CR LF", "a\r\nb", {0, 3}},
-        {"trailing CR LF leaves an empty line", "a\r\n", {0, 3}},
-        {"lone LF ends nothing", "a\nb", {0}},
-        {"the byte after a CR is taken for its LF", "a\rxb\r\n", {0, 3, 6}},
-        {"a CR at the very end", "a\r", {0, 2}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ScanLineStarts(c.text), c.starts);
-    }
-}
-
 TEST(ModuleScan, ProceduresAndFunctions) {
     const std::string text = CrLf("Перем Глоб Экспорт;\n"      // 1
                                   "Процедура Первая() Далее\n" // 2 forward declaration
@@ -67,7 +49,7 @@ TEST(ModuleScan, ProceduresAndFunctions) {
                                   "EndFunction\n"                                      // 13
                                   "Процедура\n"                                        // 14 no name
                                   "ПроцедураБезПробела()\n");                          // 15
-    const auto starts = ScanLineStarts(text);
+    const auto starts = LineStarts(text);
     const auto procedures = ScanProcedures(text, starts);
     std::vector<std::string> shown;
     for (const ProcedureInfo& p : procedures)
@@ -139,7 +121,7 @@ TEST(ModuleReader, GivesTheExtractorsTextAndTheLineStarts) {
         std::vector<uint32_t> lines;
         const ModuleReader::Result r = reader.Read(forReader, declared, c.takeRaw, actual, lines);
         EXPECT_EQ(actual, expected);
-        EXPECT_EQ(lines, ScanLineStarts(expected));
+        EXPECT_EQ(lines, LineStarts(expected));
         EXPECT_EQ(r.bytesRead, extracted.bytesRead);
         EXPECT_EQ(r.readFailed, c.failRead);
         // What the extractor would tell of it, for the check of the modules.
@@ -236,6 +218,13 @@ TEST(SearchPattern, RegularExpressionsSeeCyrillicLettersAndLines) {
     EXPECT_EQ(Found("б+", regex, "№€аб ббб"), (Hits{"3:б", "5:ббб"}));
     EXPECT_EQ(Found("^Если.*$", regex, "Если А Тогда\r\n  Если Б\r\nЕсли В"),
               (Hits{"0:Если А Тогда", "24:Если В"}));
+    // A match stays within one line: \s and a negated class take no break,
+    // and every kind of break bounds "^" and "$".
+    EXPECT_EQ(Found("^\\s*Процедура\\s+\\w+", regex, "А;\r\n\r\n Процедура П()"), (Hits{"6: Процедура П"}));
+    EXPECT_EQ(Found("^\\s*КонецЕсли\\s*;\\s*$", regex, "\tКонецЕсли;\r\n\tКонецЕсли;\r\n"),
+              (Hits{"0:\tКонецЕсли;", "13:\tКонецЕсли;"}));
+    EXPECT_EQ(Found("[^;]+", regex, "а;\r\nб"), (Hits{"0:а", "4:б"}));
+    EXPECT_EQ(Found("а$", regex, "а\nа\rа\r\n"), (Hits{"0:а", "2:а", "4:а"}));
     EXPECT_EQ(Found("сумма|итог", word, "Сумма СуммаИтог итог,итоги"), (Hits{"0:Сумма", "16:итог"}));
     // A match is never empty.
     EXPECT_EQ(Found("x*", regex, "axxb"), (Hits{"1:xx"}));
@@ -264,17 +253,38 @@ TEST(SearchPattern, ABadExpressionSaysWhereItIsWrong) {
     }
 }
 
-TEST(SearchPattern, ARunawayExpressionStopsAtItsLimit) {
-    const SearchPattern pattern("(a+)+b", {false, true, true});
-    ASSERT_TRUE(pattern.Valid());
+// A hostile expression stops the whole search, which says where; so does a
+// spent budget of time (none here, so that the outcome is certain).
+TEST(SearchPattern, ARunawayExpressionStopsTheSearchAndSaysWhere) {
+    const std::string text = "ac\r\n" + std::string(1 << 20, 'a') + "\r\nac\r\n";
+    const std::unique_ptr<ConfigIndex> index = ConfigIndex::FromReport("r.ert", text);
+    struct {
+        const char* name;
+        const char* pattern;
+        std::chrono::milliseconds time;
+        size_t hits;
+        const char* limit;
+    } cases[] = {
+        {"too complex", "((((((a*)*)*)*)*)*)*c", SearchBudget::kDefaultTime, 1,
+         "поиск остановлен: регулярное выражение слишком сложно для строки 2 модуля report (Внешний отчет "
+         "r.ert — Модуль отчета)"},
+        {"out of time", "c", std::chrono::milliseconds(0), 0,
+         "поиск остановлен: регулярное выражение ищется дольше 0 с, строка 1 модуля report"},
+        {"a plain pattern has no bound", "c", std::chrono::milliseconds(0), 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchPattern pattern(c.pattern, {false, true, *c.limit != 0});
+        SearchResults results;
+        const SearchSummary summary = SearchIndex(*index, pattern, kScopeAll, results, {}, 0, c.time);
+        EXPECT_EQ(summary.hits, c.hits);
+        EXPECT_EQ(summary.limit.substr(0, std::string_view(c.limit).size()), c.limit);
+        EXPECT_EQ(summary.limit.empty(), *c.limit == 0);
+    }
     std::vector<TextMatch> matches;
     std::string error;
-    const std::string text = std::string(5000, 'a') + "c";
-    // Either the engine sees through it or it gives up; it never hangs.
-    if (!pattern.FindAll(text, matches, &error)) {
-        EXPECT_FALSE(error.empty());
-    }
-    EXPECT_TRUE(matches.empty());
+    EXPECT_FALSE(SearchPattern("((((((a*)*)*)*)*)*)*c", {false, true, true}).FindAll(text, matches, &error));
+    EXPECT_EQ(error, "регулярное выражение слишком сложно");
 }
 
 // ---------------------------------------------------------------- a configuration

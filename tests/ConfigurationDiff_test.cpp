@@ -222,20 +222,21 @@ TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
             "  не прочитан: Справочники/Товары/Модуль формы [25/form]; в " +
                 b +
                 ": поток модуля не читается: прочитано 512 байт из 5003\n"
-                "  добавлен: Справочники/Кассы/Модуль формы [30/form]: +1 -0, процедура (вне процедур)\n"
+                "  добавлен: Справочники/Кассы/Модуль формы [30/form]: +2 -0, процедура (вне процедур)\n"
                 "  изменен: Документы/Приход/Модуль документа [40/document]: +1 -1, процедура "
                 "ОбработкаПроведения\n"
-                "  удален: Документы/Возврат/Модуль формы [45/form]: +0 -1, процедура (вне процедур)\n"
+                "  удален: Документы/Возврат/Модуль формы [45/form]: +0 -2, процедура (вне процедур)\n"
                 "Равных модулей: 3\n"
                 "\n"
                 "--- /dev/null\n"
                 "+++ b/Справочники/Кассы/Модуль формы\n"
-                "@@ -0,0 +1 @@\n"
+                "@@ -0,0 +1,2 @@\n"
                 "+// кассы\n"
+                "+\n"
                 "\n"
                 "--- a/Документы/Приход/Модуль документа\n"
                 "+++ b/Документы/Приход/Модуль документа\n"
-                "@@ -1,6 +1,6 @@ ОбработкаПроведения\n"
+                "@@ -1,7 +1,7 @@ ОбработкаПроведения\n"
                 " Перем Итог;\n"
                 " Процедура ОбработкаПроведения()\n"
                 " \tЕсли Итог = 0 Тогда\n"
@@ -243,11 +244,13 @@ TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
                 "+\t\tПредупреждение(\"пусто\");\n"
                 " \tКонецЕсли;\n"
                 " КонецПроцедуры\n"
+                " \n"
                 "\n"
                 "--- a/Документы/Возврат/Модуль формы\n"
                 "+++ /dev/null\n"
-                "@@ -1 +0,0 @@\n"
-                "-// форма возврата\n",
+                "@@ -1,2 +0,0 @@\n"
+                "-// форма возврата\n"
+                "-\n",
             r.out, false),
         "");
     EXPECT_NE(r.err.find("25/form"), std::string::npos) << r.err;
@@ -255,7 +258,7 @@ TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     r = Cli({"diff", a, b, "40/document"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out.find("Объекты"), std::string::npos);
-    EXPECT_NE(r.out.find("@@ -1,6 +1,6 @@ ОбработкаПроведения"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("@@ -1,7 +1,7 @@ ОбработкаПроведения"), std::string::npos) << r.out;
 
     r = Cli({"diff", a, b, "20/form"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -324,11 +327,11 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
             "Документы/Приход/Модуль документа [40/document]\n"
             "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Процедура\n"
             "        2       5            1        1          0       0          2  ОбработкаПроведения\n"
-            "  Итого: процедур 1, строк 6, вложенность 1, условий 1, ветвлений 0, циклов 0, "
+            "  Итого: процедур 1, строк 7, вложенность 1, условий 1, ветвлений 0, циклов 0, "
             "цикломатическая сложность 2\n"),
         std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Всего: модулей 6, процедур 2, строк 12"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Всего: модулей 6, процедур 2, строк 18"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Самые сложные процедуры:\n"
                          "    2  ОбработкаПроведения — Документы/Приход/Модуль документа [40/document], "
                          "строка 2 (вложенность 1, строк 5)\n"
@@ -341,11 +344,11 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
     EXPECT_EQ(
         r.out,
         "{\"modules\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"complete\":true,"
-        "\"total\":{\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
-        "\"body\":{\"lines\":0,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
+        "\"total\":{\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
+        "\"body\":{\"lines\":1,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
         "\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
         "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}],"
-        "\"total\":{\"procedures\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
+        "\"total\":{\"procedures\":1,\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
         "\"cyclomatic\":1},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный "
         "модуль\",\"name\":\"Глоб\","
         "\"line\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}"

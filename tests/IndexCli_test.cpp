@@ -191,6 +191,22 @@ TEST(IndexCli, AVeryLongLineIsShownAroundTheHit) {
     EXPECT_EQ(r.out, "report:1: ..." + line.substr(hit - 150, 150 + 6 + 150) + "...\n");
 }
 
+// A regular expression too complex for a line stops the search: exit 2 and
+// the reason, after the hits found before it.
+TEST(IndexCli, ARunawayExpressionStopsTheSearchWithItsReason) {
+    const std::string dir = testing::MakeTempDir();
+    testing::CompoundWriter writer;
+    writer.AddStream("MD Programm text",
+                     testing::DeflateRaw("ac\r\n" + std::string(1 << 20, 'a') + "\r\nac"));
+    ASSERT_TRUE(writer.Write(dir + "/hostile.ert"));
+    const ProcessResult r = Cli({"search", "--regex", dir + "/hostile.ert", "((((((a*)*)*)*)*)*)*c"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "report:1: ac\n");
+    EXPECT_NE(r.err.find("поиск остановлен: регулярное выражение слишком сложно для строки 2 модуля report"),
+              std::string::npos)
+        << r.err;
+}
+
 // The window's way in: the file opened by the index itself.
 TEST(IndexCli, OpeningAFileForTheIndex) {
     const std::string dir = testing::MakeTempDir();

@@ -62,8 +62,8 @@ TEST(ModuleDiff, HunksNameTheProcedureOfTheirFirstChange) {
          Edit(Edit(base, "\tА = 1;", "\tА = 0;"), "\tБ = 1;", "\tБ = 0;"),
          "@@ -1,6 +1,6 @@ П1\n"
          " Перем А;\n Процедура П1()\n-\tА = 1;\n+\tА = 0;\n \tА = 2;\n \tА = 3;\n КонецПроцедуры\n"
-         "@@ -10,5 +10,5 @@ П3\n"
-         " КонецФункции\n \n Процедура П3()\n-\tБ = 1;\n+\tБ = 0;\n КонецПроцедуры\n",
+         "@@ -10,6 +10,6 @@ П3\n"
+         " КонецФункции\n \n Процедура П3()\n-\tБ = 1;\n+\tБ = 0;\n КонецПроцедуры\n \n",
          {"П1", "П3"}},
         {"changes six lines apart share a hunk",
          Edit(Edit(base, "\tА = 3;", "\tА = 0;"), "\tВозврат 1;", "\tВозврат 0;"),
@@ -97,21 +97,26 @@ TEST(ModuleDiff, LineNumbersAndCountsOfEveryLine) {
     ASSERT_EQ(d.hunks.size(), 1u);
     EXPECT_EQ(d.added, 2);
     EXPECT_EQ(d.removed, 1);
-    EXPECT_EQ(d.hunks[0].lines,
-              (std::vector<DiffLine>{
-                  {' ', 1, 1, "a"}, {'-', 2, 0, "b"}, {'+', 0, 2, "x"}, {'+', 0, 3, "y"}, {' ', 3, 4, "c"}}));
+    EXPECT_EQ(d.hunks[0].lines, (std::vector<DiffLine>{{' ', 1, 1, "a"},
+                                                       {'-', 2, 0, "b"},
+                                                       {'+', 0, 2, "x"},
+                                                       {'+', 0, 3, "y"},
+                                                       {' ', 3, 4, "c"},
+                                                       {' ', 4, 5, ""}}));
+    // An empty text stands for a missing module.
     const ModuleDiff whole = DiffModules(Cp("a\r\nb"), "");
     EXPECT_EQ(Unified(whole), "@@ -1,2 +0,0 @@\n-a\n-b\n");
 }
 
-TEST(ModuleDiff, LineBreaksAndTextAfterZeroDoNotCount) {
+TEST(ModuleDiff, KindsOfLineBreaksAndTextAfterZeroDoNotCount) {
     const std::string crlf = "a\r\nb\r\n";
     for (const std::string& other :
-         {std::string("a\nb\n"), std::string("a\rb"), std::string("a\r\nb\r\n\0zz", 9)}) {
+         {std::string("a\nb\n"), std::string("a\rb\r"), std::string("a\r\nb\r\n\0zz", 9)}) {
         EXPECT_TRUE(SameLines(crlf, other));
         EXPECT_TRUE(DiffModules(crlf, other).Equal());
     }
     EXPECT_FALSE(SameLines(crlf, "a\r\nb\r\n\r\n")); // one more (empty) line
+    EXPECT_FALSE(SameLines(crlf, "a\r\nb"));         // the final break makes an empty last line
     EXPECT_EQ(SplitLines("a\r\n\r\nb\n\rc"), (std::vector<std::string_view>{"a", "", "b", "", "c"}));
 }
 
@@ -135,8 +140,9 @@ TEST(ModuleDiff, AWhollyRewrittenHugeTextStillGivesACompleteDiff) {
                 EXPECT_EQ(l.lineB, nextB++);
             }
         }
-    EXPECT_EQ(nextA, 30001);
-    EXPECT_EQ(nextB, 30001);
+    // The empty line after the last break is common context.
+    EXPECT_EQ(nextA, 30002);
+    EXPECT_EQ(nextB, 30002);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // chains, English keywords, empty procedures, a module without procedures,
 // one-line blocks, forward declarations and keywords in strings and comments.
 #include "analysis/ModuleMetrics.h"
+#include "index/ModuleScan.h"
+#include "markup/LineRule.h"
 
 #include "CompoundWriter.h"
 #include "TestFiles.h"
@@ -39,7 +41,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tКонецЕсли;\n"
          "КонецПроцедуры\n",
          {{"А", 1, 9, {9, 3, 1, 0, 2, 4}}},
-         {9, 3, 1, 0, 2, 4}},
+         {10, 3, 1, 0, 2, 4}},
         {"an ИначеЕсли chain",
          "Функция Б(Х) Экспорт\n"
          "\tЕсли Х = 1 Тогда\n"
@@ -53,7 +55,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tКонецЕсли;\n"
          "КонецФункции\n",
          {{"Б", 1, 11, {11, 1, 1, 3, 0, 5}}},
-         {11, 1, 1, 3, 0, 5}},
+         {12, 1, 1, 3, 0, 5}},
         {"English keywords",
          "Procedure C()\n"
          "\tIf A Then\n"
@@ -64,7 +66,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tEndIf;\n"
          "EndProcedure\n",
          {{"C", 1, 8, {8, 2, 1, 2, 1, 5}}},
-         {8, 2, 1, 2, 1, 5}},
+         {9, 2, 1, 2, 1, 5}},
         {"empty procedures",
          "Процедура Д()\nКонецПроцедуры\n\nФункция Е()\nКонецФункции",
          {{"Д", 1, 2, {2, 0, 0, 0, 0, 1}}, {"Е", 4, 5, {2, 0, 0, 0, 0, 1}}},
@@ -76,7 +78,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tКонецЦикла;\n"
          "КонецЕсли;\n",
          {},
-         {5, 2, 1, 0, 1, 3}},
+         {6, 2, 1, 0, 1, 3}},
         {"body code beside procedures adds its decisions",
          "Перем А;\n"
          "Процедура Ж()\n"
@@ -85,7 +87,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "Если А Тогда\n"
          "КонецЕсли;\n",
          {{"Ж", 2, 4, {3, 1, 1, 0, 0, 2}}},
-         {6, 1, 2, 0, 0, 3}},
+         {7, 1, 2, 0, 0, 3}},
         {"blocks opened and closed on one line",
          "Процедура З() Если А Тогда Б(); КонецЕсли; Для В = 1 По 2 Цикл Г() КонецЦикла; КонецПроцедуры",
          {{"З", 1, 1, {1, 1, 1, 0, 1, 3}}},
@@ -99,7 +101,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "Процедура И()\n"
          "КонецПроцедуры\n",
          {{"К", 2, 5, {4, 1, 1, 0, 0, 2}}, {"И", 6, 7, {2, 0, 0, 0, 0, 1}}},
-         {7, 1, 1, 0, 0, 3}},
+         {8, 1, 1, 0, 0, 3}},
         {"keywords in strings and comments",
          "Процедура М()\n"
          "\tА = \"Если Цикл\"; // Если\n"
@@ -107,7 +109,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\t|Иначе Пока Цикл\";\n"
          "КонецПроцедуры\n",
          {{"М", 1, 5, {5, 0, 0, 0, 0, 1}}},
-         {5, 0, 0, 0, 0, 1}},
+         {6, 0, 0, 0, 0, 1}},
         {"Иначе Если is a branch and a new condition",
          "Процедура Н()\n"
          "\tЕсли А Тогда\n"
@@ -116,7 +118,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tКонецЕсли;\n"
          "КонецПроцедуры\n",
          {{"Н", 1, 6, {6, 2, 2, 1, 0, 4}}},
-         {6, 2, 2, 1, 0, 4}},
+         {7, 2, 2, 1, 0, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -134,7 +136,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
     }
 }
 
-TEST(ModuleMetrics, LineBreaksOtherThanCrLfCountAsTheViewsCountThem) {
+TEST(ModuleMetrics, EveryKindOfLineBreakCountsOnce) {
     const std::string crlf = Cp("Процедура А()\r\nЕсли Б Тогда\r\nКонецЕсли;\r\nКонецПроцедуры\r\n");
     for (const std::string& text :
          {crlf, Cp("Процедура А()\nЕсли Б Тогда\nКонецЕсли;\nКонецПроцедуры\n"),
@@ -142,8 +144,39 @@ TEST(ModuleMetrics, LineBreaksOtherThanCrLfCountAsTheViewsCountThem) {
         const ModuleMetrics m = MeasureModule(text);
         ASSERT_EQ(m.procedures.size(), 1u);
         EXPECT_EQ(m.procedures[0].endLine, 4);
-        EXPECT_EQ(m.total, (BlockFigures{4, 1, 1, 0, 0, 2}));
+        EXPECT_EQ(m.total, (BlockFigures{5, 1, 1, 0, 0, 2})); // and the empty line after the last break
     }
+}
+
+// The index and the metrics read headers by one rule: a forward declaration
+// is none, whatever line its Далее stands on; a header over several lines is
+// one procedure at its first line.
+TEST(ModuleMetrics, HeadersOverSeveralLinesAreReadAsTheIndexReadsThem) {
+    const std::string text = testing::Cp1251WithCrLf("Процедура А(Б,\n" // 1 forward, Далее on line 2
+                                                     "\tВ) Далее;\n"    // 2
+                                                     "Функция Г(Д,\n"   // 3 a function over two lines
+                                                     "\tЕ) Экспорт // Далее\n" // 4 a comment is no word
+                                                     "\tЕсли Д Тогда\n"        // 5
+                                                     "\tКонецЕсли;\n"          // 6
+                                                     "КонецФункции\n"          // 7
+                                                     "Процедура А(Б, В)\n"     // 8
+                                                     "КонецПроцедуры");        // 9
+    const std::vector<ProcedureInfo> indexed = ScanProcedures(text, LineStarts(text));
+    const ModuleMetrics metrics = MeasureModule(text);
+    ASSERT_EQ(indexed.size(), 2u);
+    ASSERT_EQ(metrics.procedures.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(metrics.procedures[i].name, indexed[i].name);
+        EXPECT_EQ(metrics.procedures[i].line, static_cast<int>(indexed[i].line));
+        EXPECT_EQ(metrics.procedures[i].endLine, static_cast<int>(indexed[i].endLine));
+        EXPECT_EQ(metrics.procedures[i].function, indexed[i].function);
+    }
+    EXPECT_EQ(indexed[0].line, 3u);
+    EXPECT_TRUE(indexed[0].exported);
+    EXPECT_EQ(indexed[0].endLine, 7u);
+    EXPECT_EQ(metrics.procedures[0].figures.conditions, 1);
+    EXPECT_EQ(indexed[1].line, 8u);
 }
 
 TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
@@ -182,15 +215,15 @@ TEST(ModuleMetrics, PathologicalInputsKeepTheirShape) {
     ASSERT_EQ(d.procedures.size(), 1u);
     EXPECT_EQ(d.procedures[0].figures.conditions, 3000);
     EXPECT_EQ(d.procedures[0].figures.depth, 3000);
-    EXPECT_EQ(d.procedures[0].figures.lines, 3001);
+    EXPECT_EQ(d.procedures[0].figures.lines, 3002); // to the empty last line
 
-    // A header without a name, an end without a procedure, a 1 MB line.
+    // A header without a name (no procedure, as for the index), an end
+    // without a procedure, a 1 MB line.
     const ModuleMetrics odd =
         MeasureModule(Cp("КонецПроцедуры\r\nПроцедура\r\n") + std::string(1 << 20, 'x'));
-    ASSERT_EQ(odd.procedures.size(), 1u);
-    EXPECT_EQ(odd.procedures[0].name, "");
-    EXPECT_EQ(odd.procedures[0].figures.lines, 2);
-    EXPECT_EQ(MeasureModule("").total, (BlockFigures{0, 0, 0, 0, 0, 1}));
+    EXPECT_TRUE(odd.procedures.empty());
+    EXPECT_EQ(odd.body.lines, 3);
+    EXPECT_EQ(MeasureModule("").total, (BlockFigures{1, 0, 0, 0, 0, 1})); // one empty line
 }
 
 } // namespace

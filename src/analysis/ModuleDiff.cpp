@@ -1,6 +1,7 @@
 #include "analysis/ModuleDiff.h"
 
 #include "analysis/ModuleMetrics.h"
+#include "markup/LineRule.h"
 
 #include <dtl.hpp>
 
@@ -93,15 +94,12 @@ std::string Range(int start, int count) {
 std::vector<std::string_view> SplitLines(std::string_view text) {
     text = CutAtZero(text);
     std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    for (size_t start = 0;;) {
+        const size_t end = LineEnd(text, start);
+        lines.push_back(text.substr(start, end - start));
+        if (end >= text.size()) break;
+        start = end + LineBreakAt(text, end);
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
 
@@ -112,8 +110,12 @@ bool SameLines(std::string_view a, std::string_view b) {
 
 ModuleDiff DiffModules(std::string_view a, std::string_view b, int context) {
     ModuleDiff result;
-    const std::vector<std::string_view> linesA = SplitLines(a);
-    const std::vector<std::string_view> linesB = SplitLines(b);
+    // An empty text stands for a module that is not there: no lines at all.
+    auto linesOf = [](std::string_view text) {
+        return CutAtZero(text).empty() ? std::vector<std::string_view>{} : SplitLines(text);
+    };
+    const std::vector<std::string_view> linesA = linesOf(a);
+    const std::vector<std::string_view> linesB = linesOf(b);
     if (linesA == linesB) return result;
     context = std::max(context, 0);
 

@@ -1,9 +1,10 @@
 // A line diff of two texts of one module, in hunks of unified-diff shape, each
 // named by the procedure its first change falls in.
 //
-// Lines are the views' lines: the text ends at its first zero byte, and CR LF,
-// a lone CR and a lone LF each end a line; so two texts that differ only in
-// their line breaks are equal. The edit script comes from dtl (Wu, Manber and
+// Lines follow the line rule (markup/LineRule.h): the text ends at its first
+// zero byte, CR LF, a lone CR and a lone LF each end a line, and N breaks
+// make N + 1 lines; so two texts that differ only in the kind of their line
+// breaks are equal. The edit script comes from dtl (Wu, Manber and
 // Myers' O(NP) algorithm) over the lines between the texts' common first and
 // last lines. dtl bounds its own work; past that bound the rest of a huge,
 // wholly rewritten text is given as removed and added whole, so the diff is
@@ -47,13 +48,14 @@ struct ModuleDiff {
     bool Equal() const { return hunks.empty(); }
 };
 
-// The view lines of a text (without their breaks).
+// The lines of a text (without their breaks): at least one.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
-// Whether two texts have the same view lines.
+// Whether two texts have the same lines.
 bool SameLines(std::string_view a, std::string_view b);
 
-// `context` lines of context around each change (3 as diff -u gives).
+// `context` lines of context around each change (3 as diff -u gives). An
+// empty text stands for a missing module and has no lines here.
 ModuleDiff DiffModules(std::string_view a, std::string_view b, int context = 3);
 
 // "@@ -1,3 +1,4 @@ Name" (a count of 1 left out, as diff -u does); without a

@@ -1,5 +1,6 @@
 #include "analysis/ModuleMetrics.h"
 
+#include "index/ModuleScan.h"
 #include "markup/BlockObserver.h"
 #include "markup/CodCursor.h"
 #include "markup/Schema.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,8 +21,6 @@ namespace {
 constexpr std::string_view kEndProcedure =
     "\xEA\xEE\xED\xE5\xF6\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xFB"; // конецпроцедуры
 constexpr std::string_view kEndFunction = "\xEA\xEE\xED\xE5\xF6\xF4\xF3\xED\xEA\xF6\xE8\xE8"; // конецфункции
-constexpr std::string_view kFunction = "\xF4\xF3\xED\xEA\xF6\xE8\xFF"; // функция
-constexpr std::string_view kForward = "\xE4\xE0\xEB\xE5\xE5";          // далее
 
 unsigned char LowerAt(std::string_view s, size_t i) {
     return cp1251::Lower(static_cast<unsigned char>(s[i]));
@@ -42,40 +42,18 @@ bool IsProcedureEnd(std::string_view code) {
     return false;
 }
 
-// Whether a header only declares: Далее / Forward as a word outside strings
-// and before a comment.
-bool IsForwardDeclaration(std::string_view code) {
-    bool inString = false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (c == '"') {
-            inString = !inString;
-            continue;
-        }
-        if (inString) continue;
-        if (c == '/' && i + 1 < code.size() && code[i + 1] == '/') return false;
-        if (i > 0 && cp1251::IsWordChar(static_cast<unsigned char>(code[i - 1]))) continue;
-        if (WordAt(code, i, kForward) || WordAt(code, i, "forward")) return true;
-    }
-    return false;
-}
-
-size_t SkipWord(std::string_view code, size_t i) {
-    while (i < code.size() && cp1251::IsWordChar(static_cast<unsigned char>(code[i]))) ++i;
-    return i;
-}
-
-// The header's first word is the keyword; the name is the word after it.
-void ReadHeader(std::string_view code, ProcedureMetrics& procedure) {
-    procedure.function = WordAt(code, 0, kFunction) || WordAt(code, 0, "function");
-    size_t i = SkipWord(code, 0);
-    while (i < code.size() && CodCursor::IsWhite(static_cast<unsigned char>(code[i]))) ++i;
-    procedure.name.assign(code.substr(i, SkipWord(code, i) - i));
+// Whether the piece at `at` is the first code of its line: only blanks
+// stand between the line's start and it.
+bool BeginsLine(std::string_view text, size_t at) {
+    while (at > 0 &&
+           (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
+        --at;
+    return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
 }
 
 struct Breaks {
     size_t length = 0;    // up to the first zero byte
-    int lines = 0;        // as the views count them (a last line without a break counts)
+    int lines = 0;        // by the line rule, when onlyCrLf: the breaks plus one
     bool onlyCrLf = true; // every line break is CR LF, so the engine counts lines as the views do
 };
 
@@ -107,22 +85,27 @@ Breaks ScanBreaks(std::string_view text) {
     }
     if (crBefore) b.onlyCrLf = false;
     b.length = i;
-    b.lines = static_cast<int>(lf) + (i != 0 && p[i - 1] != '\n');
+    b.lines = static_cast<int>(lf) + 1;
     return b;
 }
 
 class Counter final : public BlockObserver {
 public:
-    explicit Counter(ModuleMetrics& metrics) : metrics_(metrics) {}
+    Counter(ModuleMetrics& metrics, std::string_view text) : metrics_(metrics), text_(text) {}
 
     void Line(const LineBlocks& line) override {
         const int before = line.depth - (line.opened != 0) + line.closed;
-        if (line.header && !IsForwardDeclaration(line.code)) {
+        // The index's own header rule, on the piece that begins a line.
+        std::optional<ProcedureHeader> header;
+        const size_t at = static_cast<size_t>(line.code.data() - text_.data());
+        if (!line.code.empty() && BeginsLine(text_, at)) header = ReadProcedureHeader(text_, at);
+        if (header) {
             if (open_) Close(line.sourceLine - 1);
             open_ = true;
             current_ = ProcedureMetrics{};
             current_.line = line.sourceLine;
-            ReadHeader(line.code, current_);
+            current_.name.assign(text_.substr(header->name, header->nameEnd - header->name));
+            current_.function = header->function;
             base_ = before;
         }
         BlockFigures& f = open_ ? current_.figures : metrics_.body;
@@ -131,7 +114,7 @@ public:
         if (line.branch) ++f.branches;
         const int reached = std::max(before, line.depth) + (line.opened && line.closed);
         f.depth = std::max(f.depth, reached - (open_ ? base_ : 0));
-        if (open_ && !line.header && IsProcedureEnd(line.code)) Close(line.sourceLine);
+        if (open_ && !header && IsProcedureEnd(line.code)) Close(line.sourceLine);
     }
 
     void Finish(int lines) {
@@ -148,6 +131,7 @@ private:
     }
 
     ModuleMetrics& metrics_;
+    std::string_view text_;
     ProcedureMetrics current_;
     bool open_ = false;
     int base_ = 0;
@@ -184,7 +168,7 @@ ModuleMetrics MeasureModule(std::string_view text) {
     const int lines = breaks.lines;
 
     ModuleMetrics metrics;
-    Counter counter(metrics);
+    Counter counter(metrics, text);
     {
         CodCursor cursor(text, CodCursor::kMinGap);
         cursor.observer = &counter;

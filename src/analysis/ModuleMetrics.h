@@ -12,17 +12,19 @@
 //   branches    lines holding ИначеЕсли / Иначе / ElsIf / Else;
 //   loops       blocks opened by Цикл / Do;
 //   cyclomatic  1 + conditions + branches + loops.
-// A header followed by Далее / Forward only declares the procedure: it is no
-// procedure of its own. Code outside every procedure (variables, the module's
-// main program) is the module's body.
+// Headers are read by the index's rule (ReadProcedureHeader in
+// index/ModuleScan.h), so both see the same procedures: a header whose words
+// hold Далее / Forward, on whatever line, only declares the procedure. Code outside every procedure
+// (variables, the module's main program) is the module's body.
 //
 // A module's totals add up its procedures and its body: lines are the module's
 // source lines, depth the deepest of all, and the cyclomatic number the sum of
 // its procedures' plus the body's decisions (a module without procedures
 // counts its body as one unit: 1 + its decisions).
 //
-// Line numbers start at 1 and count lines as the views show them (CR LF, a
-// lone CR or a lone LF ends a line); the text ends at its first zero byte.
+// Line numbers start at 1 and follow the line rule (markup/LineRule.h: CR LF,
+// a lone CR or a lone LF ends a line, N breaks make N + 1 lines); the text
+// ends at its first zero byte.
 // Names are code page 1251. Nothing throws but std::bad_alloc.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,11 +18,17 @@ constexpr std::string_view kProcedureWords[] = {"\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF
                                                 "\xF4\xF3\xED\xEA\xF6\xE8\xFF",         // функция
                                                 "procedure", "function"};
 
-// Matches of one module, or why it was left out.
+// Matches of one module, or why it was left out, or why the search ends
+// with it.
 struct ModuleOutcome {
     std::vector<SearchHit> hits;
     std::optional<std::string> skipped;
+    std::optional<std::string> limit;
 };
+
+// How many hits may wait for the modules before theirs to be handed over;
+// past that, threads start no module but the next one to hand over.
+constexpr size_t kWaitingHits = size_t{1} << 12;
 
 // Runs `match` over `modules` on up to `threads` threads and hands the
 // results to `sink` in the order of `modules`, as soon as all before are in.
@@ -30,15 +37,22 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
                              std::stop_token stop, unsigned threads) {
     SearchSummary summary;
     const size_t total = modules.size();
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    threads = static_cast<unsigned>(std::clamp<size_t>(total / 4, 1, threads));
     std::vector<std::optional<ModuleOutcome>> outcomes(total);
     std::mutex mutex;
-    size_t delivered = 0; // modules[0, delivered) are handed over
+    std::condition_variable_any turn; // `delivered` moved or the search ends
+    size_t delivered = 0;             // modules[0, delivered) are handed over
+    std::atomic<size_t> waiting{0};   // hits in `outcomes`
+    std::atomic<size_t> end{total};   // no module from here on is searched or handed over
+    std::atomic<int> sleepers{0};     // threads waiting on `turn`
     std::atomic<size_t> next{0};
 
     auto deliver = [&] { // under `mutex`
-        for (; delivered < total && outcomes[delivered]; ++delivered) {
+        for (; delivered < end.load() && outcomes[delivered]; ++delivered) {
             ModuleOutcome& o = *outcomes[delivered];
             const size_t module = modules[delivered];
+            waiting -= o.hits.size();
             if (o.skipped) {
                 summary.skipped.emplace_back(module, std::move(*o.skipped));
             } else {
@@ -49,25 +63,40 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
                     sink.ModuleHits(module, std::move(o.hits));
                 }
             }
+            if (o.limit) {
+                summary.limit = std::move(*o.limit);
+                end = delivered + 1;
+            }
             outcomes[delivered].reset();
             sink.Progress(delivered + 1, total);
         }
+        if (sleepers.load() > 0) turn.notify_all();
     };
     auto work = [&] {
         for (size_t i; !stop.stop_requested() && (i = next.fetch_add(1)) < total;) {
+            if (waiting.load(std::memory_order_relaxed) >= kWaitingHits || i >= end.load()) {
+                std::unique_lock lock(mutex);
+                ++sleepers;
+                const bool go = turn.wait(lock, stop, [&] {
+                    return i == delivered || waiting.load() < kWaitingHits || i >= end.load();
+                });
+                --sleepers;
+                if (!go || i >= end.load()) return;
+            }
             ModuleOutcome outcome = match(modules[i]);
             std::lock_guard lock(mutex);
+            if (outcome.limit) end = std::min(end.load(), i + 1);
+            if (i >= end.load()) return;
+            waiting += outcome.hits.size();
             outcomes[i] = std::move(outcome);
             deliver();
         }
     };
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    threads = static_cast<unsigned>(std::clamp<size_t>(total / 4, 1, threads));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
-    summary.stopped = stop.stop_requested() && delivered < total;
+    summary.stopped = stop.stop_requested() && delivered < end.load();
     return summary;
 }
 
@@ -126,8 +155,10 @@ bool InScope(const IndexedModule& module, unsigned scope) {
 }
 
 SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern, unsigned scope,
-                          SearchSink& sink, std::stop_token stop, unsigned threads) {
+                          SearchSink& sink, std::stop_token stop, unsigned threads,
+                          std::chrono::milliseconds time) {
     if (!pattern.Valid() || pattern.Empty()) return {};
+    SearchBudget budget(time);
     std::vector<size_t> modules;
     const auto& all = index.Modules();
     for (size_t m = 0; m < all.size(); ++m)
@@ -143,11 +174,13 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
             }
             thread_local std::vector<TextMatch> matches;
             matches.clear();
-            std::string error;
-            if (!pattern.FindAll(module.text, matches, &error))
-                outcome.skipped = error;
-            else
-                outcome.hits = Locate(module, matches);
+            const FindResult found = pattern.Find(module.text, matches, &budget);
+            outcome.hits = Locate(module, matches);
+            if (found.stop != SearchStop::None)
+                outcome.limit = "поиск остановлен: " + SearchPattern::StopReason(found.stop, &budget) +
+                                (found.stop == SearchStop::TooComplex ? " для строки " : ", строка ") +
+                                std::to_string(module.LineOf(found.offset)) + " модуля " + module.address +
+                                " (" + cp1251::ToUtf8(module.Title()) + ")";
             return outcome;
         },
         sink, stop, threads);

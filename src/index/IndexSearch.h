@@ -1,6 +1,8 @@
 // Search in all texts and usages of a procedure over a configuration index:
 // modules searched in parallel, hits handed over module by module, in the
 // order of the index, while the search goes on; a stop request ends it.
+// The hits that wait for the modules before theirs to be handed over are
+// bounded (some 4,000), so that memory does not grow with the hits.
 //
 // A hit carries everything a results list shows at once: its place, its line
 // and the procedure it is in. The labels around it come from the module's
@@ -61,15 +63,21 @@ struct SearchSummary {
     size_t modulesWithHits = 0;
     size_t modulesSearched = 0;
     bool stopped = false;
-    // Modules left out: unread ones in scope, and those the expression engine
-    // gave up on (with its message, UTF-8).
+    // Unread modules in scope, left out (with the reason, UTF-8).
     std::vector<std::pair<size_t, std::string>> skipped;
+    // Set when a regular expression's bound stopped the search (UTF-8, in
+    // Russian): "поиск остановлен: регулярное выражение слишком сложно для
+    // строки 12 модуля global (Глобальный модуль)". The hits of the modules
+    // before, and of that module up to that line, have been handed over.
+    std::string limit;
 };
 
 // Every hit of `pattern` in the modules of `scope`. An invalid or empty
-// pattern finds nothing. `threads` as for building the index.
+// pattern finds nothing. `threads` as for building the index; `time` is the
+// search's budget of matching time (SearchBudget).
 SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern, unsigned scope,
-                          SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0);
+                          SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0,
+                          std::chrono::milliseconds time = SearchBudget::kDefaultTime);
 
 // Every call of the procedures `definitions` (usually one), outside comments
 // and strings, in the modules that reach them (ConfigIndex::ModulesCalling):

@@ -1,14 +1,14 @@
 #include "index/IndexedModule.h"
 
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kesta {
 
 void IndexedModule::Scan() {
-    lineStarts = ScanLineStarts(text);
+    lineStarts = LineStarts(text);
     lineStarts.shrink_to_fit();
     procedures = ScanProcedures(text, lineStarts);
     procedures.shrink_to_fit();
@@ -19,14 +19,7 @@ uint32_t IndexedModule::LineOf(uint32_t offset) const {
     return static_cast<uint32_t>(std::max<ptrdiff_t>(1, it - lineStarts.begin()));
 }
 
-std::string_view IndexedModule::Line(uint32_t line) const {
-    if (line == 0 || line > lineStarts.size()) return {};
-    const size_t begin = lineStarts[line - 1];
-    const size_t limit = line < lineStarts.size() ? lineStarts[line] : text.size();
-    const void* cr = std::memchr(text.data() + begin, '\r', limit - begin);
-    const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : limit;
-    return std::string_view(text).substr(begin, end - begin);
-}
+std::string_view IndexedModule::Line(uint32_t line) const { return LineText(text, lineStarts, line); }
 
 int IndexedModule::ProcedureAt(uint32_t line) const {
     const auto it = std::upper_bound(procedures.begin(), procedures.end(), line,

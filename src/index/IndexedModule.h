@@ -1,8 +1,8 @@
 // One module as the configuration index keeps it: its text, where its lines
 // start, its procedures and functions, and what went wrong reading it.
 //
-// Strings are code page 1251. Line numbers are 1-based and counted as the
-// markup engine counts them (see ModuleScan.h); offsets are bytes of `text`,
+// Strings are code page 1251. Line numbers are 1-based and counted by the
+// line rule (markup/LineRule.h); offsets are bytes of `text`,
 // which holds the module up to its first zero byte.
 #pragma once
 
@@ -50,7 +50,7 @@ struct IndexedModule {
     uint32_t LineCount() const { return static_cast<uint32_t>(lineStarts.size()); }
     // The line that holds `offset` (the last line for offsets past the end).
     uint32_t LineOf(uint32_t offset) const;
-    // The line without its CR; empty for a line number outside.
+    // The line without its break; empty for a line number outside.
     std::string_view Line(uint32_t line) const;
     // The procedure whose lines hold `line`; -1 outside every procedure.
     int ProcedureAt(uint32_t line) const;

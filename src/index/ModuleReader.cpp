@@ -1,6 +1,7 @@
 #include "index/ModuleReader.h"
 
 #include "config/mdextract.h"
+#include "markup/LineRule.h"
 
 #include <zlib.h>
 
@@ -51,16 +52,8 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
     const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - in) : length;
     text.assign(in, n);
     char* out = text.data();
-    lineStarts.clear();
-    lineStarts.push_back(0);
-    // A CR followed by a CR is blanked; any other CR ends a line, and the
-    // byte after it is taken for its LF.
-    auto carriageReturn = [&](size_t p) {
-        if (p + 1 < n && in[p + 1] == '\r')
-            out[p] = ' ';
-        else
-            lineStarts.push_back(static_cast<uint32_t>(std::min(p + 2, n)));
-    };
+    // A CR followed by a CR is blanked (as the extractor does); the line rule
+    // then reads the breaks that are left.
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -68,13 +61,15 @@ void ModuleReader::Finish(const char* in, size_t length, std::string& text,
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
         while (mask) {
-            carriageReturn(i + static_cast<size_t>(__builtin_ctz(mask)));
+            const size_t p = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (p + 1 < n && in[p + 1] == '\r') out[p] = ' ';
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < n; ++i)
-        if (in[i] == '\r') carriageReturn(i);
+        if (in[i] == '\r' && i + 1 < n && in[i + 1] == '\r') out[i] = ' ';
+    LineStartsInto(text, lineStarts);
 }
 
 void ModuleReader::ReadPacked(storage::Stream& stream, uint64_t declaredSize, Packed& packed) {

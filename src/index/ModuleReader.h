@@ -37,7 +37,7 @@ public:
     };
 
     // Reads `stream` (`declaredSize` bytes as the directory says) into
-    // `text` and `lineStarts` (as ScanLineStarts gives them). `takeRaw` is
+    // `text` and `lineStarts` (by the line rule, markup/LineRule.h). `takeRaw` is
     // false for module streams.
     Result Read(storage::Stream& stream, uint64_t declaredSize, bool takeRaw, std::string& text,
                 std::vector<uint32_t>& lineStarts);
@@ -54,8 +54,8 @@ public:
     static void ReadPacked(storage::Stream& stream, uint64_t declaredSize, Packed& packed);
     Result Extract(const Packed& packed, bool takeRaw, std::string& text, std::vector<uint32_t>& lineStarts);
 
-    // The last steps alone, for text already in memory: CR runs blanked, cut
-    // at the first zero byte, line starts found (`lineStarts` grows; a caller
+    // The last steps alone, for text already in memory: cut at the first zero
+    // byte, a CR before a CR blanked, line starts found (`lineStarts` grows; a caller
     // that keeps it copies it out at its size).
     static void Finish(const char* bytes, size_t length, std::string& text,
                        std::vector<uint32_t>& lineStarts);

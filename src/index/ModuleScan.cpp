@@ -1,5 +1,6 @@
 #include "index/ModuleScan.h"
 
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -126,29 +127,16 @@ Word MatchKeyword(const char* p, size_t avail, size_t& length) {
     return Word::None;
 }
 
-struct Lines {
-    std::string_view text;
-    const std::vector<uint32_t>& starts;
-
-    size_t Count() const { return starts.size(); }
-    // Line `index` (0-based) without its CR.
-    std::string_view Get(size_t index) const {
-        const size_t begin = starts[index];
-        const size_t limit = index + 1 < starts.size() ? starts[index + 1] : text.size();
-        const void* cr = std::memchr(text.data() + begin, '\r', limit - begin);
-        const size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : limit;
-        return text.substr(begin, end - begin);
-    }
-};
-
-// Reads the header after the name: the parameter list (over several lines if
-// need be) and the words after it. Returns false for a forward declaration.
-bool ReadHeaderTail(const Lines& lines, size_t lineIndex, size_t column, bool& exported) {
+// Reads the header after the name, from `from`: the parameter list (over
+// several lines if need be) and the words after it. Returns false for a
+// forward declaration.
+bool ReadHeaderTail(std::string_view text, size_t from, bool& exported) {
     int depth = 0;
     bool inString = false;
-    for (size_t n = 0; lineIndex < lines.Count() && n < kMaxHeaderLines; ++n, ++lineIndex, column = 0) {
-        const std::string_view line = lines.Get(lineIndex);
-        size_t i = column;
+    for (size_t n = 0; n < kMaxHeaderLines; ++n) {
+        const size_t lineEnd = LineEnd(text, from);
+        const std::string_view line = text.substr(from, lineEnd - from);
+        size_t i = 0;
         if (n > 0) {
             while (i < line.size() && IsBlank(line[i])) ++i;
             if (inString && i < line.size() && line[i] == '|') ++i;
@@ -182,62 +170,61 @@ bool ReadHeaderTail(const Lines& lines, size_t lineIndex, size_t column, bool& e
             ++i;
         }
         if (depth == 0 && !inString) return true;
+        if (lineEnd >= text.size()) return true;
+        from = NextLineStart(text, lineEnd);
     }
     return true;
 }
 
 } // namespace
 
-std::vector<uint32_t> ScanLineStarts(std::string_view text) {
-    std::vector<uint32_t> starts;
-    starts.reserve(text.size() / 32 + 1);
-    starts.push_back(0);
+std::optional<ProcedureHeader> ReadProcedureHeader(std::string_view text, size_t at) {
+    const size_t limit = LineEnd(text, at);
     const char* p = text.data();
-    const size_t size = text.size();
-    for (size_t i = 0; i < size;) {
-        const void* cr = std::memchr(p + i, '\r', size - i);
-        if (!cr) break;
-        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - p);
-        i = std::min(at + 2, size);
-        starts.push_back(static_cast<uint32_t>(i));
-    }
-    return starts;
+    if (at + 4 > limit || !MayBeKeyword(p + at)) return std::nullopt;
+    size_t length = 0;
+    const Word word = MatchKeyword(p + at, limit - at, length);
+    if (word != Word::Procedure && word != Word::Function) return std::nullopt;
+    const size_t end = at + length;
+    size_t name = end;
+    while (name < limit && IsBlank(p[name])) ++name;
+    if (name == end) return std::nullopt; // "ПроцедураX" or a keyword alone
+    size_t nameEnd = name;
+    while (nameEnd < limit && IsWord(p[nameEnd])) ++nameEnd;
+    if (nameEnd == name) return std::nullopt;
+    ProcedureHeader header;
+    header.name = name;
+    header.nameEnd = nameEnd;
+    header.function = word == Word::Function;
+    if (!ReadHeaderTail(text, nameEnd, header.exported)) return std::nullopt;
+    return header;
 }
 
 std::vector<ProcedureInfo> ScanProcedures(std::string_view text, const std::vector<uint32_t>& lineStarts) {
     std::vector<ProcedureInfo> procedures;
-    const Lines lines{text, lineStarts};
-    const size_t count = lines.Count();
+    const size_t count = lineStarts.size();
     const char* p = text.data();
     bool open = false; // the last procedure has not met its end word
     for (size_t index = 0; index < count; ++index) {
-        size_t i = lineStarts[index];
-        const size_t limit = index + 1 < count ? lineStarts[index + 1] : text.size();
-        i = SkipBlanks(p, i, limit);
+        const size_t limit = LineEnd(text, lineStarts[index]);
+        const size_t i = SkipBlanks(p, lineStarts[index], limit);
         if (i + 4 > limit || !MayBeKeyword(p + i)) continue;
-        size_t length = 0;
-        const Word word = MatchKeyword(p + i, limit - i, length);
-        const size_t end = i + length;
-        if (word == Word::None) continue;
         const uint32_t lineNumber = static_cast<uint32_t>(index + 1);
-        if (word == Word::End) {
+        size_t length = 0;
+        if (MatchKeyword(p + i, limit - i, length) == Word::End) {
             if (open) procedures.back().endLine = lineNumber;
             open = false;
             continue;
         }
-        size_t name = end;
-        while (name < limit && IsBlank(p[name])) ++name;
-        if (name == end) continue; // "ПроцедураX" or a keyword alone
-        size_t nameEnd = name;
-        while (nameEnd < limit && IsWord(p[nameEnd])) ++nameEnd;
-        if (nameEnd == name) continue;
-        ProcedureInfo info;
-        if (!ReadHeaderTail(lines, index, nameEnd - lineStarts[index], info.exported)) continue;
+        const std::optional<ProcedureHeader> header = ReadProcedureHeader(text, i);
+        if (!header) continue;
         if (open) procedures.back().endLine = lineNumber - 1;
-        info.name.assign(p + name, nameEnd - name);
+        ProcedureInfo info;
+        info.name.assign(p + header->name, header->nameEnd - header->name);
         info.line = lineNumber;
-        info.offset = static_cast<uint32_t>(name);
-        info.function = word == Word::Function;
+        info.offset = static_cast<uint32_t>(header->name);
+        info.function = header->function;
+        info.exported = header->exported;
         procedures.push_back(std::move(info));
         open = true;
     }

@@ -2,10 +2,10 @@
 // where its lines start, its procedures and functions, and whether a place
 // is code, a string literal or a comment.
 //
-// Lines are counted as the markup engine counts them (CodCursor): only a CR
-// ends a line, the byte after it is taken for its LF, and a trailing CR LF
-// leaves an empty last line. Line numbers are 1-based; offsets are bytes of
-// the module text (code page 1251), which ends at its first zero byte.
+// Lines are counted by the line rule (markup/LineRule.h): CR LF, a lone CR
+// and a lone LF each end one line, and a trailing break leaves an empty last
+// line. Line numbers are 1-based; offsets are bytes of the module text (code
+// page 1251), which ends at its first zero byte.
 //
 // A line whose first non-blank byte is '|' continues a string literal (the
 // engine's rule), so the state of a place is decided by its own line alone:
@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +29,28 @@ struct ProcedureInfo {
     bool exported = false; // "Экспорт" / "Export" after the parameter list
 };
 
-// Offsets of the starts of lines 1, 2, ...: always at least one entry.
-std::vector<uint32_t> ScanLineStarts(std::string_view text);
-
-// Procedure and function definitions in text order: lines that begin with
-// Процедура, Функция, Procedure or Function (any letter case) followed by a
-// name. Forward declarations ("Далее" / "Forward") are left out. A parameter
-// list may run over several lines (at most kMaxHeaderLines).
+// Procedure and function definitions in text order (see ReadProcedureHeader),
+// each ending at its end word's line, else at the line before the next
+// header, or at the last line. `lineStarts` as LineStarts gives them.
 std::vector<ProcedureInfo> ScanProcedures(std::string_view text, const std::vector<uint32_t>& lineStarts);
 
 constexpr uint32_t kMaxHeaderLines = 64;
+
+// What a header says of the procedure it defines.
+struct ProcedureHeader {
+    size_t name = 0, nameEnd = 0; // offsets of the name in the text
+    bool function = false;
+    bool exported = false;
+};
+
+// The one rule for a header, shared by the index and the metrics: at `at`
+// (the first non-blank byte of a line) stands Процедура, Функция, Procedure
+// or Function (any letter case), blanks and a name. The parameter list and
+// the words after it may run over the following lines (at most
+// kMaxHeaderLines in all); a header whose words hold Далее / Forward, on
+// whatever line, only declares and defines nothing. nullopt when the line
+// defines no procedure.
+std::optional<ProcedureHeader> ReadProcedureHeader(std::string_view text, size_t at);
 
 enum class TextPlace { Code, String, Comment };
 

@@ -17,24 +17,10 @@ ModuleSchema::ModuleSchema(const IndexedModule& module, int gapWidth)
         if (cr == std::string::npos) break;
         i = cr + 2;
     }
-    // Where each schema line's code stands in the module: the pieces of a
-    // source line follow one another, each with its leading blanks trimmed.
-    const auto& map = schema_.lineMap;
+    // Where each schema line's code stands in the module, as the markup
+    // found it.
+    pieceStarts_ = std::move(schema_.pieceOffsets);
     pieceStarts_.resize(lineStarts_.size());
-    uint32_t line = 0;
-    size_t pos = 0, lineEnd = 0;
-    for (size_t s = 0; s < lineStarts_.size(); ++s) {
-        const uint32_t source = s + 1 < map.size() ? static_cast<uint32_t>(map[s + 1]) : line;
-        if (source != line && source >= 1 && source <= module.LineCount()) {
-            line = source;
-            pos = module.lineStarts[line - 1];
-            lineEnd = pos + module.Line(line).size();
-        }
-        while (pos < lineEnd && CodCursor::IsWhite(static_cast<unsigned char>(module.text[pos]))) ++pos;
-        pieceStarts_[s] = static_cast<uint32_t>(pos);
-        const std::string_view schemaLine = LineText(static_cast<int>(s));
-        pos += schemaLine.size() - CodeStart(schemaLine);
-    }
 }
 
 std::pair<int, int> ModuleSchema::LinesOf(uint32_t line) const {
@@ -69,8 +55,15 @@ size_t ModuleSchema::CodeStart(std::string_view schemaLine) const {
 ModuleSchema::Place ModuleSchema::PlaceOf(const IndexedModule& module, uint32_t offset) const {
     Place place;
     const uint32_t line = module.LineOf(offset);
-    const auto [first, last] = LinesOf(line);
-    if (first >= last) return place;
+    auto [first, last] = LinesOf(line);
+    if (first >= last) {
+        // No piece starts on the line: it lies inside the last piece that
+        // starts before it (a lone LF the markup took for no break).
+        const auto after = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), offset);
+        if (after == pieceStarts_.begin()) return place;
+        last = static_cast<int>(after - pieceStarts_.begin());
+        first = last - 1;
+    }
     // The last piece of the line that starts at or before the offset; an
     // offset in the leading blanks belongs to the first piece.
     const auto begin = pieceStarts_.begin() + first, end = pieceStarts_.begin() + last;

@@ -1,5 +1,6 @@
 #include "index/SearchPattern.h"
 
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #if KESTA_HAVE_PCRE2
@@ -93,6 +94,7 @@ struct RegexScratch {
         data = pcre2_match_data_create(1, nullptr);
         if (context) {
             pcre2_set_match_limit(context, SearchPattern::kMatchLimit);
+            pcre2_set_depth_limit(context, SearchPattern::kDepthLimit);
             pcre2_set_heap_limit(context, SearchPattern::kHeapLimitKiB);
             if (stack) pcre2_jit_stack_assign(context, nullptr, stack);
         }
@@ -110,7 +112,8 @@ pcre2_code* Compile(const std::string& utf8, bool caseless, int& errorCode, size
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     if (!context) throw std::bad_alloc();
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
-    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE;
+    // Each call is given one line: "^" and "$" are its bounds.
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP;
     if (caseless) flags |= PCRE2_CASELESS;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), flags,
@@ -171,11 +174,37 @@ SearchPattern::SearchPattern(std::string_view pattern, SearchOptions options) : 
 
 SearchPattern::~SearchPattern() = default;
 
-bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out, std::string* error) const {
-    if (!Valid() || Empty() || text.empty()) return Valid();
-    if (options_.regex) return FindRegex(text, out, error);
+FindResult SearchPattern::Find(std::string_view text, std::vector<TextMatch>& out,
+                               SearchBudget* budget) const {
+    if (!Valid() || Empty() || text.empty()) return {};
+    if (options_.regex) return FindRegex(text, out, budget);
     FindPlain(text, out);
-    return true;
+    return {};
+}
+
+bool SearchPattern::FindAll(std::string_view text, std::vector<TextMatch>& out, std::string* error) const {
+    if (!Valid()) {
+        if (error) *error = error_;
+        return false;
+    }
+    SearchBudget budget;
+    const FindResult result = Find(text, out, &budget);
+    if (result.stop == SearchStop::None) return true;
+    if (error) *error = StopReason(result.stop, &budget);
+    return false;
+}
+
+std::string SearchPattern::StopReason(SearchStop stop, const SearchBudget* budget) {
+    switch (stop) {
+    case SearchStop::None: return {};
+    case SearchStop::TooComplex: return "регулярное выражение слишком сложно";
+    case SearchStop::OutOfTime:
+        return "регулярное выражение ищется дольше " +
+               std::to_string(budget ? budget->Time().count() / 1000
+                                     : SearchBudget::kDefaultTime.count() / 1000) +
+               " с";
+    }
+    return {};
 }
 
 bool SearchPattern::WholeAt(std::string_view text, size_t at, size_t length) const {
@@ -246,12 +275,12 @@ void SearchPattern::FindPlain(std::string_view text, std::vector<TextMatch>& out
 #if !KESTA_HAVE_PCRE2
 struct SearchPattern::Regex {};
 
-bool SearchPattern::FindRegex(std::string_view, std::vector<TextMatch>&, std::string* error) const {
-    if (error) *error = "регулярные выражения в этой сборке программы недоступны";
-    return false;
+FindResult SearchPattern::FindRegex(std::string_view, std::vector<TextMatch>&, SearchBudget*) const {
+    return {SearchStop::TooComplex, 0};
 }
 #else
-bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out, std::string* error) const {
+FindResult SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out,
+                                    SearchBudget* budget) const {
     thread_local RegexScratch scratch;
     if (!scratch.context || !scratch.data) throw std::bad_alloc();
     std::string& utf8 = scratch.utf8;
@@ -265,25 +294,49 @@ bool SearchPattern::FindRegex(std::string_view text, std::vector<TextMatch>& out
             mappedByte += (static_cast<unsigned char>(utf8[mappedUtf8]) & 0xC0) != 0x80;
         return mappedByte;
     };
-    for (size_t start = 0; start < utf8.size();) {
-        const int rc = pcre2_match(regex_->code, subject, utf8.size(), start,
-                                   PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, scratch.data, scratch.context);
-        if (rc == PCRE2_ERROR_NOMATCH) break;
-        if (rc < 0) {
-            if (error) *error = "регулярное выражение не досчитано: " + PcreMessage(rc);
-            ReleaseIfLarge(utf8);
-            return false;
+    using Clock = std::chrono::steady_clock;
+    // The clock is read every few calls (each is held by the match limit):
+    // read at every call, it costs more than the calls on short lines.
+    constexpr unsigned kCallsPerReading = 64;
+    unsigned calls = 0;
+    Clock::time_point since = budget ? Clock::now() : Clock::time_point{};
+    auto spend = [&] {
+        const Clock::time_point now = Clock::now();
+        budget->Spend(now - since);
+        since = now;
+    };
+    FindResult result;
+    // Line by line: the breaks are the same bytes in UTF-8.
+    for (size_t line = 0; line < utf8.size();) {
+        const size_t end = LineEnd(utf8, line);
+        for (size_t start = 0; line + start < end;) {
+            if (budget && ++calls % kCallsPerReading == 0) spend();
+            if (budget && budget->Exhausted()) {
+                result = {SearchStop::OutOfTime, static_cast<uint32_t>(toByte(line))};
+                break;
+            }
+            const int rc = pcre2_match(regex_->code, subject + line, end - line, start,
+                                       PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, scratch.data, scratch.context);
+            if (rc == PCRE2_ERROR_NOMATCH) break;
+            if (rc < 0) {
+                result = {SearchStop::TooComplex, static_cast<uint32_t>(toByte(line))};
+                break;
+            }
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
+            const size_t begin = ovector[0], stop = ovector[1];
+            if (stop <= begin) break; // cannot happen with NOTEMPTY; never loop
+            const size_t from = toByte(line + begin);
+            const size_t to = toByte(line + stop);
+            out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
+            start = stop;
         }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
-        const size_t begin = ovector[0], end = ovector[1];
-        if (end <= begin) break; // cannot happen with NOTEMPTY; never loop
-        const size_t from = toByte(begin);
-        const size_t to = toByte(end);
-        out.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
-        start = end;
+        if (result.stop != SearchStop::None) break;
+        line = end + LineBreakAt(utf8, end);
+        if (end >= utf8.size()) break;
     }
+    if (budget) spend();
     ReleaseIfLarge(utf8);
-    return true;
+    return result;
 }
 #endif
 

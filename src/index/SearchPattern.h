@@ -14,13 +14,21 @@
 // converted to UTF-8 (one code point per byte) and matched in PCRE2's
 // Unicode mode: case folding is Unicode's (Я/я, Ё/ё), and \w, \b and \d see
 // Cyrillic letters as word characters. Offsets are converted back to bytes.
-// "^" and "$" match at every line break; "." does not match CR or LF. A match
-// is never empty. With whole words, the expression is wrapped in the same
-// edge test as a fragment.
+// An expression matches within one line (markup/LineRule.h), as an editor's
+// search does: "^" and "$" are the line's bounds and nothing, \s included,
+// takes a line break. A match is never empty. With whole words, the
+// expression is wrapped in the same edge test as a fragment.
+//
+// A regular expression may take time without bound on a hostile line. Each
+// call of the engine is held by PCRE2's match, depth and heap limits, and a
+// whole search - every text, every thread - by a SearchBudget of time spent
+// matching, checked between calls; either stops the search, saying where.
 //
 // A pattern is compiled once and then used from any number of threads.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +46,40 @@ struct SearchOptions {
 struct TextMatch {
     uint32_t offset = 0; // bytes of the text
     uint32_t length = 0; // never 0
+};
+
+// The time one search may spend in the regular-expression engine, over all
+// its texts and threads. Safe to share between threads.
+class SearchBudget {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTime{30'000};
+    explicit SearchBudget(std::chrono::milliseconds time = kDefaultTime)
+        : time_(time), left_(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count()) {}
+    SearchBudget(const SearchBudget&) = delete;
+    SearchBudget& operator=(const SearchBudget&) = delete;
+
+    // Takes `spent` from what is left; false once nothing is left.
+    bool Spend(std::chrono::nanoseconds spent) {
+        return left_.fetch_sub(spent.count(), std::memory_order_relaxed) - spent.count() > 0;
+    }
+    bool Exhausted() const { return left_.load(std::memory_order_relaxed) <= 0; }
+    std::chrono::milliseconds Time() const { return time_; }
+
+private:
+    std::chrono::milliseconds time_;
+    std::atomic<int64_t> left_;
+};
+
+// Why a search of a text ended before the text did.
+enum class SearchStop {
+    None,
+    TooComplex, // the engine gave up on a line (its match, depth or heap limit)
+    OutOfTime,  // the search's budget is spent
+};
+
+struct FindResult {
+    SearchStop stop = SearchStop::None;
+    uint32_t offset = 0; // when stopped: where the line being matched starts
 };
 
 class SearchPattern {
@@ -58,18 +100,26 @@ public:
     const SearchOptions& Options() const { return options_; }
 
     // Appends every hit in `text`, in order, each search starting behind the
-    // previous hit. False (with a message in `error`) when the expression
-    // engine gave up on this text (a match or memory limit), the hits found
-    // before that kept.
+    // previous hit. A regular expression spends `budget` (none: no bound of
+    // time); when it stops, the hits found before are kept and the result
+    // says why and where.
+    FindResult Find(std::string_view text, std::vector<TextMatch>& out, SearchBudget* budget = nullptr) const;
+    // The same with a budget of its own; false (with the reason, UTF-8, in
+    // `error`) when the pattern is invalid or the search stopped.
     bool FindAll(std::string_view text, std::vector<TextMatch>& out, std::string* error = nullptr) const;
 
-    // PCRE2's limits per text: backtracking steps and memory.
+    // Why a search stopped, in Russian (UTF-8, a small letter first).
+    static std::string StopReason(SearchStop stop, const SearchBudget* budget = nullptr);
+
+    // PCRE2's limits per call (one line, or a part of a long one):
+    // backtracking steps, nesting and memory.
     static constexpr uint32_t kMatchLimit = 20'000'000;
+    static constexpr uint32_t kDepthLimit = 1'000'000;
     static constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
 private:
     void FindPlain(std::string_view text, std::vector<TextMatch>& out) const;
-    bool FindRegex(std::string_view text, std::vector<TextMatch>& out, std::string* error) const;
+    FindResult FindRegex(std::string_view text, std::vector<TextMatch>& out, SearchBudget* budget) const;
     bool WholeAt(std::string_view text, size_t at, size_t length) const;
 
     std::string pattern_; // as given; lower-cased when letter case is ignored

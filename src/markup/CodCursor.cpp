@@ -139,6 +139,7 @@ void CodCursor::Reserve() {
     // a comment at most.
     const size_t lines = crs + cuts + 2;
     lineMap.reserve(lines + 1);
+    pieceOffsets.reserve(lines);
     colourRuns.reserve(4 * lines);
     // The text grows by a gap, a CR LF and its labels per line; real modules
     // stay well below 32 bytes of labels. Past half the limit the limit
@@ -218,6 +219,7 @@ bool CodCursor::NextLine() {
     size_t first = lineStart;
     while (first < cutAt && IsWhite(static_cast<unsigned char>(p[first]))) ++first;
     trimmedLine = std::string_view(p + first, cutAt - first);
+    pieceOffsets.push_back(static_cast<uint32_t>(first));
     trimmedComment = comment != kNone ? comment - first : kNone;
     return true;
 }
@@ -467,7 +469,9 @@ const std::string& CodCursor::MarkUp() {
         if (static_cast<size_t>(outputLength) + bytes > schemaLimit) {
             complete = false;
             stoppedAtLine = lineMap.back();
+            stoppedAtOffset = pieceOffsets.back();
             lineMap.pop_back();
+            pieceOffsets.pop_back();
             break;
         }
         colourRuns.push_back({outputLength, kLabels});

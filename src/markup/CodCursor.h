@@ -85,11 +85,15 @@ public:
     std::vector<ColorPos> colourRuns;
     std::vector<BkMk> procedures;
     std::vector<int> lineMap;
+    // The text offset of each schema line's code (after its leading blanks):
+    // pieceOffsets[k] belongs to schema line k, as lineMap[k + 1] does.
+    std::vector<uint32_t> pieceOffsets;
     // The most bytes the schema may take; SchemaLimit(textLength) unless a
     // test sets it before MarkUp().
     size_t schemaLimit = 0;
     bool complete = true;              // false when the schema reached schemaLimit
     int stoppedAtLine = 0;             // then: the first module line not in the schema
+    uint32_t stoppedAtOffset = 0;      // and the offset of the first code left out
     int moduleLines = 0;               // lines of the module (its CRs plus one)
     BlockObserver* observer = nullptr; // when set, told of every schema line (not owned)
 

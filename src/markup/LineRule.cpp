@@ -31,12 +31,17 @@ size_t NextLineStart(std::string_view text, size_t from) {
 std::vector<uint32_t> LineStarts(std::string_view text) {
     std::vector<uint32_t> starts;
     starts.reserve(text.size() / 32 + 1);
+    LineStartsInto(text, starts);
+    return starts;
+}
+
+void LineStartsInto(std::string_view text, std::vector<uint32_t>& starts) {
+    starts.clear();
     starts.push_back(0);
     for (size_t i = NextBreak(text, 0); i < text.size(); i = NextBreak(text, i)) {
         i += LineBreakAt(text, i);
         starts.push_back(static_cast<uint32_t>(i));
     }
-    return starts;
 }
 
 size_t LineCount(std::string_view text) {

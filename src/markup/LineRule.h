@@ -36,6 +36,8 @@ size_t NextLineStart(std::string_view text, size_t from);
 
 // Offsets of the starts of lines 1, 2, ...: always at least one entry (0).
 std::vector<uint32_t> LineStarts(std::string_view text);
+// The same into `starts` (cleared first), keeping its memory.
+void LineStartsInto(std::string_view text, std::vector<uint32_t>& starts);
 
 // The number of lines: breaks plus one.
 size_t LineCount(std::string_view text);
@@ -55,7 +57,7 @@ struct LineColumn {
 LineColumn LineColumnOf(const std::vector<uint32_t>& starts, size_t offset);
 
 // The offset of a line and column, clamped to that line's own bytes and to
-// the text (`size` is the text's length).
+// the text.
 size_t OffsetOf(std::string_view text, const std::vector<uint32_t>& starts, LineColumn place);
 
 } // namespace kesta

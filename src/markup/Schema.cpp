@@ -1,10 +1,30 @@
 #include "markup/Schema.h"
 
 #include "markup/ByteSearch.h"
+#include "markup/LineRule.h"
 
 #include <cstring>
 
 namespace kesta {
+
+namespace {
+
+constexpr std::array<bool, 256> kBreaks = [] {
+    std::array<bool, 256> t{};
+    t['\r'] = t['\n'] = true;
+    return t;
+}();
+
+// Whether every line break of `text` is a CR LF.
+bool OnlyCrLf(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n; i += 2)
+        if (LineBreakAt(text, i) != 2) return false;
+    return true;
+}
+
+} // namespace
 
 Schema MarkUpModule(std::string_view moduleText, int gapWidth) {
     CodCursor cursor(moduleText, gapWidth);
@@ -14,10 +34,22 @@ Schema MarkUpModule(std::string_view moduleText, int gapWidth) {
     schema.runs = std::move(cursor.colourRuns);
     schema.procedures = std::move(cursor.procedures);
     schema.lineMap = std::move(cursor.lineMap);
+    schema.pieceOffsets = std::move(cursor.pieceOffsets);
     schema.complete = cursor.complete;
     schema.stoppedAtLine = cursor.stoppedAtLine;
     schema.moduleLines = cursor.moduleLines;
     schema.limit = cursor.schemaLimit;
+    // The engine's lines are the rule's unless a break is a lone CR or LF:
+    // then each schema line is numbered by where its code stands.
+    const std::string_view text = moduleText.substr(0, static_cast<size_t>(cursor.textLength));
+    if (!OnlyCrLf(text)) {
+        const std::vector<uint32_t> starts = LineStarts(text);
+        for (size_t k = 0; k < schema.pieceOffsets.size() && k + 1 < schema.lineMap.size(); ++k)
+            schema.lineMap[k + 1] = static_cast<int>(LineColumnOf(starts, schema.pieceOffsets[k]).line);
+        schema.moduleLines = static_cast<int>(starts.size());
+        if (!schema.complete)
+            schema.stoppedAtLine = static_cast<int>(LineColumnOf(starts, cursor.stoppedAtOffset).line);
+    }
     return schema;
 }
 
@@ -31,12 +63,6 @@ std::string LimitMessage(bool complete, int stoppedAt, int lines, size_t limit) 
                                        : std::to_string(limit >> 10) + " КБ") +
            " для модуля такого размера";
 }
-
-constexpr std::array<bool, 256> kBreaks = [] {
-    std::array<bool, 256> t{};
-    t['\r'] = t['\n'] = true;
-    return t;
-}();
 
 } // namespace
 
@@ -54,11 +80,10 @@ void MakeViewText(std::string& bytes) {
     const char* p = bytes.data();
     const size_t n = bytes.size();
     size_t lone = 0; // breaks other than CR LF, each one byte short
-    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n; ++i) {
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        else
-            ++lone;
+    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n;) {
+        const size_t length = LineBreakAt(bytes, i);
+        lone += length == 1;
+        i += length;
     }
     if (lone == 0) return;
     bytes.resize(n + lone);

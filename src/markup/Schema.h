@@ -15,7 +15,11 @@ struct Schema {
     std::string text; // code page 1251, CR LF line ends
     std::vector<ColorPos> runs;
     std::vector<BkMk> procedures;
+    // lineMap[k + 1] is the module line (1-based, by the line rule of
+    // markup/LineRule.h) of schema line k; lineMap[0] is 1.
     std::vector<int> lineMap;
+    // The module offset of each schema line's code (after its leading blanks).
+    std::vector<uint32_t> pieceOffsets;
     bool complete = true;
     // When not complete: the first module line left out, the module's line
     // count and the limit the schema would have passed (CodCursor).
@@ -24,7 +28,9 @@ struct Schema {
     size_t limit = 0;
 };
 
-// `moduleText` is read in place while the call lasts.
+// `moduleText` is read in place while the call lasts. The markup engine reads
+// the text its own way (only a CR ends its lines); the line map and the line
+// numbers of a cut schema are given by the line rule all the same.
 Schema MarkUpModule(std::string_view moduleText, int gapWidth);
 
 // What every front end tells the user about a schema cut at its limit, in

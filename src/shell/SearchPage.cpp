@@ -160,10 +160,19 @@ private:
 class PostingSink : public SearchSink {
 public:
     using Deliver = std::function<void(size_t, std::vector<SearchHit>)>;
-    PostingSink(QObject* page, Deliver deliver) : page(page), shared(std::make_shared<Shared>()) {
+    // Hands over at most `cap` hits; the rest are dropped as they come.
+    PostingSink(QObject* page, size_t cap, Deliver deliver)
+        : page(page), left(cap), shared(std::make_shared<Shared>()) {
         shared->deliver = std::move(deliver);
     }
     void ModuleHits(size_t module, std::vector<SearchHit> hits) override {
+        // Calls come one at a time: `left` needs no lock.
+        if (left == 0) return;
+        if (hits.size() > left) {
+            hits.resize(left);
+            hits.shrink_to_fit();
+        }
+        left -= hits.size();
         {
             const std::lock_guard lock(shared->mutex);
             shared->gathered.emplace_back(module, std::move(hits));
@@ -192,6 +201,7 @@ private:
         Deliver deliver;
     };
     QObject* page;
+    size_t left;
     std::shared_ptr<Shared> shared;
 };
 
@@ -469,7 +479,7 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
     stopButton->setEnabled(true);
     ShowCounts();
     worker = std::jthread([this, started, job = std::move(job)](std::stop_token stop) {
-        PostingSink sink(this, [this, started](size_t module, std::vector<SearchHit> hits) {
+        PostingSink sink(this, listedHits, [this, started](size_t module, std::vector<SearchHit> hits) {
             Deliver(started, module, std::move(hits));
         });
         auto summary = std::make_shared<SearchSummary>(job(sink, stop));
@@ -507,20 +517,16 @@ void SearchPage::Finished(unsigned started, SearchSummary summary) {
                                .arg(summary.hits)
                                .arg(summary.modulesWithHits)
                                .arg(ModulesWord(summary.modulesWithHits));
-    if (summary.stopped) note += QStringLiteral(" (поиск остановлен)");
+    if (summary.hits > listedHits) note += QStringLiteral("; показаны первые %1 вхождений").arg(listedHits);
+    if (summary.stopped || !summary.limit.empty()) note += QStringLiteral(" (поиск остановлен)");
     caption->setText(note);
-    // Unread modules are told by the index's note already; what the
-    // expression engine gave up on is told here.
-    QStringList skipped;
-    for (const auto& [module, why] : summary.skipped) {
-        const IndexedModule& skippedModule = model->Index()->Modules()[module];
-        if (!why.empty() && !skippedModule.Unread())
-            skipped << FromCp1251(skippedModule.Title()) + QStringLiteral(": ") + QString::fromUtf8(why);
+    // Unread modules are told by the index's note already; a search its
+    // bound stopped is told here.
+    if (!summary.limit.empty()) {
+        QString limit = QString::fromUtf8(summary.limit.data(), static_cast<qsizetype>(summary.limit.size()));
+        limit[0] = limit[0].toUpper();
+        Tell((indexNote.isEmpty() ? QString() : indexNote + u'\n') + limit, true);
     }
-    if (!skipped.isEmpty())
-        Tell((indexNote.isEmpty() ? QString() : indexNote + u'\n') + QStringLiteral("Не просмотрены: ") +
-                 skipped.join(QStringLiteral("; ")),
-             true);
     ShowCounts();
     Q_EMIT SearchFinished();
 }

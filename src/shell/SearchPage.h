@@ -70,6 +70,11 @@ public:
     bool Searching() const { return searching; }
     SearchResultsModel& Results() const { return *model; }
 
+    // The most hits the list keeps of one search; the caption tells when
+    // there were more. Settable for tests.
+    static constexpr size_t kListedHits = 100'000;
+    void SetListedHits(size_t cap) { listedHits = cap; }
+
 Q_SIGNALS:
     // The index of the file last opened is built, or could not be.
     void IndexReady();
@@ -124,6 +129,7 @@ private:
     std::vector<std::pair<size_t, std::vector<SearchHit>>> pending; // hits not in the list yet
     std::shared_ptr<const ConfigIndex> resetTo; // the list is emptied for these hits at the next flush
 
+    size_t listedHits = kListedHits;
     bool pendingSearch = false; // asked for while the index was being built
     bool searching = false;
     unsigned generation = 0; // of the search last started

@@ -324,6 +324,43 @@ TEST_F(SearchTest, AnExternalReportsModuleIsSearchedAndItsDefinitionsFound) {
     EXPECT_EQ(page->Results().HitRow(0, 0).data().toInt(), 102);
 }
 
+// The list keeps at most its cap of hits and says so; an expression too
+// complex for a line stops the search with a message above the list.
+TEST_F(SearchTest, TheListIsCappedAndABoundStopsTheSearchWithAMessage) {
+    TForm1& f = Open();
+    page->SetListedHits(2);
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("ценатовара"));
+    Control<QCheckBox>("SearchWholeWords")->setChecked(true);
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    EXPECT_EQ(page->Results().HitCount(), 2u);
+    EXPECT_TRUE(Control<QLabel>("SearchCaption")
+                    ->text()
+                    .endsWith(QStringLiteral("найдено 6 в 3 модулях; показаны первые 2 вхождений")))
+        << Control<QLabel>("SearchCaption")->text().toStdString();
+
+    const std::string file = testing::MakeTempDir() + "/hostile.ert";
+    testing::CompoundWriter writer;
+    writer.AddStream("MD Programm text",
+                     testing::DeflateRaw("ac\r\n" + std::string(1 << 20, 'a') + "\r\nac"));
+    ASSERT_TRUE(writer.Write(file));
+    const std::shared_ptr<const ConfigIndex> before = page->Index();
+    f.OpenExternalReport(QString::fromStdString(file));
+    for (int i = 0; i < 3000 && (!page->Index() || page->Index() == before); ++i) QTest::qWait(5);
+    ASSERT_NE(page->Index(), nullptr);
+    Control<QCheckBox>("SearchWholeWords")->setChecked(false);
+    Control<QCheckBox>("SearchRegex")->setChecked(true);
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("((((((a*)*)*)*)*)*)*c"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    EXPECT_EQ(page->Results().HitCount(), 1u);
+    const QString message = Control<QLabel>("SearchMessage")->text();
+    EXPECT_TRUE(message.contains(
+        QStringLiteral("Поиск остановлен: регулярное выражение слишком сложно для строки 2 модуля report")))
+        << message.toStdString();
+    EXPECT_TRUE(Control<QLabel>("SearchCaption")->text().endsWith(QStringLiteral("(поиск остановлен)")));
+}
+
 TEST_F(SearchTest, SeveralDefinitionsGiveAListToChooseFrom) {
     const std::string module = cp1251::FromUtf8(
         "Процедура Дважды()\r\nКонецПроцедуры\r\n\r\nПроцедура Дважды()\r\n\tА = 1;\r\nКонецПроцедуры\r\n\r\n"

@@ -233,6 +233,7 @@ int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, un
     std::cout.flush();
     const bool problems = ReportProblems(index, summary.skipped, scope);
     if (!std::cout) return Fail(kError, "не удалось записать результат");
+    if (!summary.limit.empty()) return Fail(kError, summary.limit);
     if (problems) return kError;
     return summary.hits > 0 ? kFound : kNothing;
 }

@@ -1,5 +1,6 @@
 #include "platform/qt/TextView.h"
 
+#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include <QFocusEvent>
@@ -88,7 +89,7 @@ TextView::TextView(QWidget* parent) : QPlainTextEdit(parent), impl(std::make_sha
 namespace {
 
 // The text as the document takes it: cut at the first zero byte, every break
-// (CR LF, lone LF, lone CR) one '\n'. Fills the line starts in positions of
+// of the line rule (markup/LineRule.h) one '\n'. Fills the line starts in positions of
 // the CR LF form and `crlf` with the bytes in that form.
 QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int& length, std::string& crlf) {
     const size_t zero = bytes.find('\0');
@@ -102,8 +103,8 @@ QString ToDocumentText(std::string_view bytes, std::vector<int>& lineStarts, int
     int position = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        if (const size_t breakLength = LineBreakAt(bytes, i)) {
+            i += breakLength - 1;
             out[n++] = QLatin1Char('\n');
             crlf += "\r\n";
             position += 2;
