@@ -193,5 +193,61 @@ TEST(ConfigDamage, ExternalReportsExportTheirModuleAndTellItsDamage) {
     }
 }
 
+// Every command that reads a damaged file prints what it could, lists the
+// damage on stderr with the closing count and exits 3, a search that finds
+// nothing included.
+TEST(ConfigDamage, EveryCommandTellsTheDamageAndExitsThree) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string intact = testing::WriteDamagedConfiguration(testing::MakeTempDir(), Harm::None);
+    const std::string cut = testing::WriteDamagedConfiguration(testing::MakeTempDir(),
+                                                               Harm::CompressedDataEndsEarly);
+    const std::string rootCut = testing::WriteDamagedConfiguration(testing::MakeTempDir(), Harm::RootLinkCut);
+    const std::string report = testing::WriteExternalReport(
+        testing::MakeTempDir(), testing::DeflateWithoutEnd(testing::ModuleText("report"), false));
+    const std::string cutLine = kModule36 + "сжатые данные обрываются, текст обрезан после ";
+    const std::string rootLine = "(запись каталога ";
+    const std::string reportLine = ": MD Programm text: сжатые данные обрываются, текст обрезан после ";
+    struct {
+        std::vector<std::string> args;
+        std::string line; // a part of a line of the damage list
+        std::string out;  // a part of what was printed all the same
+    } cases[] = {
+        {{"search", cut, "П0("}, cutLine, "35/form:2: Процедура П0()"},
+        {{"search", cut, "нет такого"}, cutLine, ""},
+        {{"search", "--json", cut, "П0("}, cutLine, "\"hits_count\": 5"},
+        {{"usages", cut, "П1"}, cutLine, ""},
+        {{"procs", cut}, cutLine, "36/form:2: Процедура П0"},
+        {{"metrics", cut}, cutLine, "[36/form]"},
+        {{"diff", intact, cut}, cutLine, ""},
+        {{"diff", cut, intact, "36/form"}, cutLine, ""},
+        {{"search", rootCut, "П0("}, rootLine, ""},
+        {{"procs", rootCut}, rootLine, ""},
+        {{"metrics", rootCut}, rootLine, ""},
+        {{"diff", intact, rootCut}, rootLine, ""},
+        {{"usages", rootCut, "П1"}, rootLine, ""},
+        {{"module", rootCut, "global"}, rootLine, ""},
+        {{"export", rootCut, dir + "/root"}, rootLine, "записано модулей: 0"},
+        {{"module", report}, reportLine, "Процедура П0()"},
+        {{"procs", report}, reportLine, "report:2: Процедура П0"},
+        {{"metrics", report}, reportLine, "Модуль внешнего отчета"},
+        {{"search", report, "П0("}, reportLine, "report:2: Процедура П0()"},
+        {{"search", report, "нет такого"}, reportLine, ""},
+        {{"usages", report, "П1"}, reportLine, ""},
+        {{"diff", report, report}, reportLine, ""},
+        {{"export", report, dir + "/report"}, reportLine, "записано модулей: 1"},
+    };
+    for (const auto& c : cases) {
+        std::string traced;
+        for (const std::string& a : c.args) traced += a + " ";
+        SCOPED_TRACE(traced);
+        const ProcessResult r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_TRUE(Has(r.err, c.line)) << r.err;
+        EXPECT_TRUE(Has(r.err, "файл поврежден и прочитан не полностью")) << r.err;
+        EXPECT_FALSE(Has(r.err, "не распаковывается")) << r.err;
+        EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+    }
+}
+
 } // namespace
 } // namespace kesta

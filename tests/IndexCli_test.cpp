@@ -115,8 +115,9 @@ TEST(IndexCli, ExitCodesFollowGrep) {
         {"missing file", {"search", dir + "/none.md", "Цена"}, 2, "файл не найден"},
         {"unreadable module",
          {"search", broken, "Цена"},
-         2,
-         "50/form (Отчет Сломанный — Модуль формы) не прочитан"},
+         3,
+         "Report/Report_Number50/WorkBook/MD Programm text [50/form]: элемент не открывается "
+         "(хранилище на месте потока модуля)"},
         {"unreadable module out of scope", {"search", "--scope", "global", broken, "Цена"}, 0, ""},
         {"usages found", {"usages", file, "ценатовара"}, 0, ""},
         {"usages of nothing", {"usages", file, "Служебная"}, 1, ""},
@@ -154,7 +155,8 @@ TEST(IndexCli, ProceduresAndUsages) {
     EXPECT_EQ(r.out,
               "[\n  {\"address\": \"35/form\", \"line\": 1, \"end_line\": 5, \"name\": \"ПриВыбореТовара\", "
               "\"kind\": \"procedure\", \"exported\": false}\n]\n");
-    EXPECT_EQ(Cli({"procs", file, "99/form"}).exitCode, 1);
+    EXPECT_EQ(Cli({"procs", file, "99/form"}).exitCode, 2);
+    EXPECT_EQ(Cli({"procs", file, "99/forms"}).exitCode, 2);
 
     // Calls only: not in the string, the comment or the header.
     r = Cli({"usages", file, "ЦенаТовара"});

@@ -85,6 +85,7 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     case Harm::OtherType: patch.SetType(patch.Entry(u"Subconto_Number36"), 7); break;
     case Harm::MetadataUnreadable: pastTheEnd(u"Main MetaData Stream", metadata.size()); break;
     case Harm::GlobalUnreadable: pastTheEnd(u"MD Programm text", global.size()); break;
+    case Harm::RootLinkCut: patch.Put32(patch.EntryOffset(0) + 0x4C, kNoStream); break;
     default: break;
     }
     const std::string file = dir + "/1cv7.md";

@@ -22,6 +22,7 @@ enum class Harm {
     MetadataUnreadable,      // the main metadata stream runs past the end
     GlobalUnreadable,        // the global module runs past the end
     MetadataCutOff,          // the link to the Metadata storage is cut
+    RootLinkCut,             // the root's link to its children is cut: every element is lost
 };
 
 // The text (code page 1251, CR LF) of the module that names itself `name`.

@@ -5,8 +5,6 @@
 
 #include "analysis/ConfigurationDiff.h"
 #include "analysis/ModuleMetrics.h"
-#include "config/ExternalReport.h"
-#include "config/KestaError.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -64,58 +62,64 @@ bool Has(const std::vector<std::string>& given, const char* flag) {
     return std::find(given.begin(), given.end(), flag) != given.end();
 }
 
-const char kAddressHelp[] = "global, N/form, N/document, N/description или N/groupform";
-
-// An open compound file: a configuration (its tree and modules) or an
-// external report (its one module).
-struct Opened {
-    std::unique_ptr<MDObTree> tree;
-    CaptionTree captions;
+// An open file and, for a configuration, the modules to read: all of them,
+// or the one at the address asked for.
+struct Opened : OpenedFile {
     std::vector<ModuleSource> sources;
-    std::optional<std::string> reportText; // an external report's module
 };
 
 // Opens `path`, a configuration or an external report. With an `address`,
 // keeps that module only. Returns an exit code; `error` says why not.
-int OpenFile(const std::string& path, const std::string& address, Opened& opened, std::string& error) {
+int OpenFor(const std::string& path, const std::string& address, Opened& opened, std::string& error) {
     std::optional<ModuleAddress> wanted;
     if (!address.empty()) {
         wanted = ModuleAddress::Parse(address);
         if (!wanted) {
-            error = "адрес модуля \"" + address + "\" не понят; нужен " + kAddressHelp;
+            error = AddressNotUnderstood(address);
             return kUsage;
         }
     }
-    // An external report keeps its metadata in the root; a configuration below it.
-    bool report = false;
-    {
-        MDObTree probe;
-        probe.Walk(path);
-        const MDNod* metadata = probe.metadataNode;
-        report = !probe.rootError && (!metadata || !metadata->Parent() || !metadata->Parent()->Parent());
-    }
-    if (report) {
-        if (wanted) {
+    if (const int code = OpenFile(path, opened, error); code != kOk) return code;
+    if (opened.reportText) {
+        if (wanted && wanted->kind != ModuleAddress::Kind::Report) {
             error = "у внешнего отчета один модуль: адрес не нужен";
             return kUsage;
         }
-        // No module stream, or an empty one, is an empty module.
-        try {
-            opened.reportText = ReadExternalReportModule(path).value_or(std::string());
-        } catch (const KestaError& e) {
-            error = "не удалось открыть \"" + path + "\" (" + e.what() + ")";
-            return kFailure;
-        }
         return kOk;
     }
-    opened.tree = OpenConfiguration(path, &opened.captions, error);
-    if (!opened.tree) return kFailure;
     opened.sources = ListModules(*opened.tree, opened.captions);
     if (wanted) {
         const std::string key = wanted->ToString();
         std::erase_if(opened.sources, [&](const ModuleSource& s) { return s.address != key; });
     }
     return kOk;
+}
+
+// What could not be read of the opened file, for an output of all its
+// modules (`one` false: the walk's damage and every module's) or of the one
+// asked for (its own damage; what the file lost when it was not found).
+std::vector<Damage> DamageOf(Opened& opened, bool one) {
+    if (!opened.tree) return std::move(opened.damage);
+    MDObTree& tree = *opened.tree;
+    if (!one) {
+        tree.CheckModules();
+        return tree.damage;
+    }
+    if (opened.sources.empty()) return std::move(opened.damage);
+    std::vector<Damage> found;
+    for (const ModuleSource& source : opened.sources) {
+        MDNod* node = source.node;
+        if (!node) continue;
+        if (node->type != storage::kTypeStream) {
+            found.push_back(tree.StorageInPlaceOfModule(node));
+            continue;
+        }
+        const bool fresh = !node->extractor;
+        node->LoadText();
+        if (std::optional<Damage> d = tree.ModuleDamage(node)) found.push_back(std::move(*d));
+        if (fresh) node->extractor.reset();
+    }
+    return found;
 }
 
 // ---- metrics ---------------------------------------------------------------
@@ -444,14 +448,15 @@ int RunMetrics(const Args& args) {
     const std::string address = positional.size() == 2 ? positional[1] : "";
 
     std::vector<Measured> modules;
+    std::vector<Damage> damage;
     if (address.empty() && !LooksLikeCompoundFile(path)) {
         // A module's text in a file of its own (code page 1251).
         std::string bytes;
-        if (!ReadFile(path, bytes, error)) return Fail(kFailure, error);
+        if (!ReadFile(path, bytes, error)) return Fail(kError, error);
         modules.push_back({"", cp1251::FromUtf8(path), MeasureModule(bytes), {}});
     } else {
         Opened opened;
-        const int code = OpenFile(path, address, opened, error);
+        const int code = OpenFor(path, address, opened, error);
         if (code != kOk) return Fail(code, error);
         if (opened.reportText) {
             modules.push_back(
@@ -462,8 +467,12 @@ int RunMetrics(const Args& args) {
                 std::erase_if(opened.sources, [](const ModuleSource& s) {
                     return s.kind == ModuleAddress::Kind::Description;
                 });
-            if (!address.empty() && opened.sources.empty())
-                return Fail(kFailure, "в \"" + path + "\" нет модуля " + address);
+            if (!address.empty() && opened.sources.empty()) {
+                const std::string what = "в \"" + path + "\" нет модуля " + address;
+                if (opened.damage.empty()) return Fail(kError, what);
+                Fail(kPartial, what + "; файл поврежден, часть элементов не прочитана");
+                return TellDamage(DamageOf(opened, true));
+            }
             modules.resize(opened.sources.size());
             ReadModules(opened.sources, 0, [&](size_t i, std::string_view text, const std::string& why) {
                 Measured& m = modules[i];
@@ -475,6 +484,7 @@ int RunMetrics(const Args& args) {
                     m.error = why;
             });
         }
+        damage = DamageOf(opened, !address.empty());
     }
 
     BlockFigures total;
@@ -511,10 +521,11 @@ int RunMetrics(const Args& args) {
         WriteMetricsCsv(out, modules);
     else
         WriteMetricsText(out, modules, total, procedures, worst);
-    if (!out.Ok()) return Fail(kFailure, "не удалось записать результат");
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    if (!damage.empty()) return TellDamage(std::move(damage));
     for (const Measured& m : modules)
-        if (!m.error.empty()) Fail(kFailure, ModuleTitle(m) + ": " + m.error);
-    return unread ? kFailure : kOk;
+        if (!m.error.empty()) Fail(kError, ModuleTitle(m) + ": " + m.error);
+    return unread ? kError : kOk;
 }
 
 int RunDiff(const Args& args) {
@@ -531,16 +542,16 @@ int RunDiff(const Args& args) {
     int codeB = kOk;
     std::thread other([&] {
         try {
-            codeB = OpenFile(positional[1], address, openedB, errorB);
+            codeB = OpenFor(positional[1], address, openedB, errorB);
         } catch (const std::bad_alloc&) {
-            codeB = kUsage;
+            codeB = kError;
             errorB = "недостаточно памяти";
         }
     });
-    const int codeA = OpenFile(positional[0], address, openedA, error);
+    const int codeA = OpenFor(positional[0], address, openedA, error);
     other.join();
-    if (codeA != kOk) return Fail(kUsage, error);
-    if (codeB != kOk) return Fail(kUsage, errorB);
+    if (codeA != kOk) return Fail(codeA, error);
+    if (codeB != kOk) return Fail(codeB, errorB);
 
     ConfigurationContents a, b;
     if (openedA.tree && openedB.tree && address.empty()) {
@@ -552,8 +563,16 @@ int RunDiff(const Args& args) {
         a = ContentsOf(openedA, address);
         b = ContentsOf(openedB, address);
     }
-    if (!address.empty() && a.modules.empty() && b.modules.empty())
-        return Fail(kUsage, "модуля " + address + " нет ни в одном из файлов");
+    std::vector<Damage> damageA = DamageOf(openedA, !address.empty());
+    std::vector<Damage> damageB = DamageOf(openedB, !address.empty());
+    if (!address.empty() && a.modules.empty() && b.modules.empty()) {
+        const std::string what = "модуля " + address + " нет ни в одном из файлов";
+        if (damageA.empty() && damageB.empty()) return Fail(kError, what);
+        Fail(kPartial, what + "; файл поврежден, часть элементов не прочитана");
+        TellDamage(std::move(damageA), kOk, positional[0]);
+        TellDamage(std::move(damageB), kOk, positional[1]);
+        return kPartial;
+    }
 
     const ConfigurationDiff diff = CompareConfigurations(a, b);
     Output out;
@@ -561,16 +580,21 @@ int RunDiff(const Args& args) {
         WriteDiffJson(out, diff);
     else
         WriteDiffText(out, diff, positional[0], positional[1]);
-    if (!out.Ok()) return Fail(kUsage, "не удалось записать результат");
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    if (!damageA.empty() || !damageB.empty()) {
+        TellDamage(std::move(damageA), kOk, positional[0]);
+        TellDamage(std::move(damageB), kOk, positional[1]);
+        return kPartial;
+    }
     if (diff.HasUnreadable()) {
         for (const ModuleChange& m : diff.modules) {
             if (m.change != Change::Unreadable) continue;
-            if (!m.errorA.empty()) Fail(kUsage, positional[0] + ": " + ModuleName(m) + ": " + m.errorA);
-            if (!m.errorB.empty()) Fail(kUsage, positional[1] + ": " + ModuleName(m) + ": " + m.errorB);
+            if (!m.errorA.empty()) Fail(kError, positional[0] + ": " + ModuleName(m) + ": " + m.errorA);
+            if (!m.errorB.empty()) Fail(kError, positional[1] + ": " + ModuleName(m) + ": " + m.errorB);
         }
-        return kUsage;
+        return kError;
     }
-    return diff.Same() ? kOk : kFailure;
+    return diff.Same() ? kOk : kDifferent;
 }
 
 } // namespace kesta::cli

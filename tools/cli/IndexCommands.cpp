@@ -1,21 +1,21 @@
 // search, procs and usages: the configuration index from the command line.
 // search and usages answer as grep does: 0 when something was found, 1 when
-// nothing, 2 on an error (a module that could not be read among them).
+// nothing, 2 on an error; 3 when the file is damaged, whatever was found.
 #include "Commands.h"
 #include "ConfigAccess.h"
 
+#include "config/ModuleAddress.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
 #include "platform/Cp1251.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 namespace kesta::cli {
 
 namespace {
-
-enum : int { kFound = 0, kNothing = 1, kError = 2 };
 
 struct Options {
     std::vector<std::string> positional;
@@ -82,20 +82,19 @@ bool ParseOptions(const Args& args, const std::vector<std::string>& allowed, Opt
     return true;
 }
 
-// The index of a configuration or an external report; null with a message.
-std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::string& error) {
-    CaptionTree captions;
-    // A configuration keeps its metadata in a storage; an external report
-    // right in the root, beside its module.
-    std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
-    const MDNod* metadata = tree ? tree->metadataNode : nullptr;
-    if (metadata && metadata->Parent() && metadata->Parent()->Parent()) return ConfigIndex::Build(*tree);
-    tree.reset();
-    std::string text;
-    std::vector<Damage> damage;
-    const int code = LoadModule(path, "", text, error, damage);
-    if (code != kOk && code != kPartial) return nullptr;
-    return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), text);
+// The index of a configuration or an external report, and what could not be
+// read of the file; null with a message.
+std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::vector<Damage>& damage,
+                                       std::string& error) {
+    OpenedFile opened;
+    if (OpenFile(path, opened, error) != kOk) return nullptr;
+    damage = std::move(opened.damage);
+    if (opened.reportText)
+        return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), *opened.reportText);
+    std::vector<Damage> modules;
+    std::unique_ptr<ConfigIndex> index = ConfigIndex::Build(*opened.tree, {}, &modules);
+    damage.insert(damage.end(), modules.begin(), modules.end());
+    return index;
 }
 
 std::string Utf8(std::string_view cp1251Text) { return cp1251::ToUtf8(cp1251Text); }
@@ -192,20 +191,20 @@ private:
     size_t lineModule_ = static_cast<size_t>(-1);
 };
 
-// Modules left out (and damaged ones that were read all the same) go to
-// stderr; true when some module was left out.
-bool ReportProblems(const ConfigIndex& index, const std::vector<std::pair<size_t, std::string>>& skipped,
-                    unsigned scope) {
+// Modules left out for want of memory go to stderr (those the damage kept
+// out are in its list); true when some module was left out.
+bool ReportSkipped(const ConfigIndex& index, const std::vector<std::pair<size_t, std::string>>& skipped,
+                   const std::vector<Damage>& damage) {
+    bool any = false;
     for (const auto& [m, why] : skipped) {
         const IndexedModule& module = index.Modules()[m];
+        if (std::any_of(damage.begin(), damage.end(), [&](const Damage& d) { return d.module == module.address; }))
+            continue;
         std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
                   << ") не прочитан: " << why << '\n';
+        any = true;
     }
-    for (const IndexedModule& module : index.Modules())
-        if (!module.Unread() && module.problem != ModuleProblem::None && InScope(module, scope))
-            std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
-                      << "): " << DescribeProblem(module) << '\n';
-    return !skipped.empty();
+    return any;
 }
 
 void JsonSkipped(std::string& out, const ConfigIndex& index,
@@ -222,7 +221,7 @@ void JsonSkipped(std::string& out, const ConfigIndex& index,
     out += skipped.empty() ? "]" : "\n  ]";
 }
 
-int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, unsigned scope) {
+int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, std::vector<Damage> damage) {
     if (json) {
         std::string out = "\n  ],\n  \"hits_count\": " + std::to_string(summary.hits) +
                           ",\n  \"modules_with_hits\": " + std::to_string(summary.modulesWithHits) + ",\n";
@@ -231,10 +230,11 @@ int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, un
         std::cout << out;
     }
     std::cout.flush();
-    const bool problems = ReportProblems(index, summary.skipped, scope);
     if (!std::cout) return Fail(kError, "не удалось записать результат");
-    if (problems) return kError;
-    return summary.hits > 0 ? kFound : kNothing;
+    const int code = ReportSkipped(index, summary.skipped, damage) ? kError
+                     : summary.hits > 0                             ? kOk
+                                                                    : kNotFound;
+    return TellDamage(std::move(damage), code);
 }
 
 // grep's habit: any error, memory included, is exit code 2.
@@ -260,12 +260,18 @@ int Search(const Args& args) {
     const SearchPattern compiled(pattern, {o.word, o.matchCase, o.regex});
     if (!compiled.Valid()) return Fail(kError, compiled.Error());
 
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
     if (!index) return Fail(kError, error);
+    // A damaged module out of the scope does not change the answer.
+    std::erase_if(damage, [&](const Damage& d) {
+        const int m = d.module.empty() ? -1 : index->FindModule(d.module);
+        return m >= 0 && !InScope(index->Modules()[static_cast<size_t>(m)], o.scope);
+    });
     if (o.json) std::cout << "{\n  \"hits\": [";
     HitPrinter printer(*index, o.json);
     const SearchSummary summary = SearchIndex(*index, compiled, o.scope, printer);
-    return Finish(*index, summary, o.json, o.scope);
+    return Finish(*index, summary, o.json, std::move(damage));
 }
 
 int Usages(const Args& args) {
@@ -274,12 +280,13 @@ int Usages(const Args& args) {
     if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kError, error);
     if (o.positional.size() != 2) return Fail(kError, "usages: нужны файл и имя процедуры или функции");
     const std::string name = cp1251::FromUtf8(o.positional[1]);
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
     if (!index) return Fail(kError, error);
     const std::vector<Definition> definitions = index->AllDefinitions(name);
     if (definitions.empty()) {
         std::cerr << "kesta-cli: процедура или функция \"" << o.positional[1] << "\" не найдена\n";
-        return kNothing;
+        return TellDamage(std::move(damage), kNotFound);
     }
     if (o.json) {
         std::string out = "{\n  \"definitions\": [";
@@ -297,7 +304,7 @@ int Usages(const Args& args) {
     }
     HitPrinter printer(*index, o.json);
     const SearchSummary summary = FindUsages(*index, definitions, printer);
-    return Finish(*index, summary, o.json, kScopeAll);
+    return Finish(*index, summary, o.json, std::move(damage));
 }
 
 } // namespace
@@ -316,26 +323,30 @@ int RunProcs(const Args& args) {
     if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
     if (o.positional.empty() || o.positional.size() > 2)
         return Fail(kUsage, "procs: нужен файл и, если нужно, адрес модуля");
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
-    if (!index) return Fail(kFailure, error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
+    if (!index) return Fail(kError, error);
     std::vector<size_t> modules;
     if (o.positional.size() == 2) {
-        const int m = index->FindModule(o.positional[1]);
-        if (m < 0) return Fail(kFailure, "нет модуля " + o.positional[1]);
+        const std::string& address = o.positional[1];
+        if (!ModuleAddress::Parse(address))
+            return Fail(kUsage, AddressNotUnderstood(address));
+        const int m = index->FindModule(address);
+        if (m < 0) {
+            const std::string what = "в \"" + o.positional[0] + "\" нет модуля " + address;
+            if (damage.empty()) return Fail(kError, what);
+            Fail(kPartial, what + "; файл поврежден, часть элементов не прочитана");
+            return TellDamage(std::move(damage));
+        }
         modules.push_back(static_cast<size_t>(m));
     } else {
         for (size_t m = 0; m < index->Modules().size(); ++m) modules.push_back(m);
     }
     const std::string procedureWord = "Процедура", functionWord = "Функция";
     std::string out = o.json ? "[" : "";
-    bool first = true, unread = false;
+    bool first = true;
     for (size_t m : modules) {
         const IndexedModule& module = index->Modules()[m];
-        if (module.problem != ModuleProblem::None) {
-            std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
-                      << "): " << DescribeProblem(module) << '\n';
-            unread = unread || module.Unread();
-        }
         for (const ProcedureInfo& p : module.procedures) {
             if (!o.json) {
                 out += module.address + ":" + std::to_string(p.line) + ": " +
@@ -360,8 +371,8 @@ int RunProcs(const Args& args) {
     if (o.json) out += first ? "]\n" : "\n]\n";
     std::cout << out;
     std::cout.flush();
-    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
-    return unread ? kFailure : kOk;
+    if (!std::cout) return Fail(kError, "не удалось записать результат");
+    return TellDamage(std::move(damage));
 }
 
 } // namespace kesta::cli

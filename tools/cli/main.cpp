@@ -15,14 +15,14 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-int TellDamage(std::vector<Damage> damage, int code) {
+int TellDamage(std::vector<Damage> damage, int code, const std::string& file) {
     if (damage.empty()) return code;
     SortByPlace(damage);
-    for (const Damage& d : damage) std::cerr << "kesta-cli: " << DescribeDamage(d) << '\n';
-    std::cerr << "kesta-cli: файл поврежден и прочитан не полностью: не прочитано или прочитано "
-                 "частично - "
+    const std::string prefix = file.empty() ? "kesta-cli: " : "kesta-cli: " + file + ": ";
+    for (const Damage& d : damage) std::cerr << prefix << DescribeDamage(d) << '\n';
+    std::cerr << prefix << "файл поврежден и прочитан не полностью: не прочитано или прочитано частично - "
               << damage.size() << '\n';
-    return kPartial;
+    return code == kError ? code : kPartial;
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
@@ -176,9 +176,9 @@ int main(int argc, char** argv) {
             try {
                 return c.run(args);
             } catch (const std::bad_alloc&) {
-                return Fail(kFailure, "недостаточно памяти");
+                return Fail(kError, "недостаточно памяти");
             } catch (const std::exception& e) {
-                return Fail(kFailure, e.what());
+                return Fail(kError, e.what());
             }
         }
     }
