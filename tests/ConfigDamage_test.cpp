@@ -199,8 +199,8 @@ TEST(ConfigDamage, ExternalReportsExportTheirModuleAndTellItsDamage) {
 TEST(ConfigDamage, EveryCommandTellsTheDamageAndExitsThree) {
     const std::string dir = testing::MakeTempDir();
     const std::string intact = testing::WriteDamagedConfiguration(testing::MakeTempDir(), Harm::None);
-    const std::string cut = testing::WriteDamagedConfiguration(testing::MakeTempDir(),
-                                                               Harm::CompressedDataEndsEarly);
+    const std::string cut =
+        testing::WriteDamagedConfiguration(testing::MakeTempDir(), Harm::CompressedDataEndsEarly);
     const std::string rootCut = testing::WriteDamagedConfiguration(testing::MakeTempDir(), Harm::RootLinkCut);
     const std::string report = testing::WriteExternalReport(
         testing::MakeTempDir(), testing::DeflateWithoutEnd(testing::ModuleText("report"), false));

@@ -198,7 +198,8 @@ bool ReportSkipped(const ConfigIndex& index, const std::vector<std::pair<size_t,
     bool any = false;
     for (const auto& [m, why] : skipped) {
         const IndexedModule& module = index.Modules()[m];
-        if (std::any_of(damage.begin(), damage.end(), [&](const Damage& d) { return d.module == module.address; }))
+        if (std::any_of(damage.begin(), damage.end(),
+                        [&](const Damage& d) { return d.module == module.address; }))
             continue;
         std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
                   << ") не прочитан: " << why << '\n';
@@ -232,8 +233,8 @@ int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, st
     std::cout.flush();
     if (!std::cout) return Fail(kError, "не удалось записать результат");
     const int code = ReportSkipped(index, summary.skipped, damage) ? kError
-                     : summary.hits > 0                             ? kOk
-                                                                    : kNotFound;
+                     : summary.hits > 0                            ? kOk
+                                                                   : kNotFound;
     return TellDamage(std::move(damage), code);
 }
 
@@ -329,8 +330,7 @@ int RunProcs(const Args& args) {
     std::vector<size_t> modules;
     if (o.positional.size() == 2) {
         const std::string& address = o.positional[1];
-        if (!ModuleAddress::Parse(address))
-            return Fail(kUsage, AddressNotUnderstood(address));
+        if (!ModuleAddress::Parse(address)) return Fail(kUsage, AddressNotUnderstood(address));
         const int m = index->FindModule(address);
         if (m < 0) {
             const std::string what = "в \"" + o.positional[0] + "\" нет модуля " + address;
