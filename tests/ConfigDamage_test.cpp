@@ -160,35 +160,45 @@ TEST(ConfigDamage, TheGlobalModuleIsToldNotMissing) {
     EXPECT_TRUE(Has(r.out, "записано модулей: 4 ")) << r.out;
 }
 
+// The module is exported as far as it reads, also when another element of
+// the report is lost, and the list names the module by its address.
 TEST(ConfigDamage, ExternalReportsExportTheirModuleAndTellItsDamage) {
     const std::string text = testing::ModuleText("report");
     struct {
         const char* name;
         std::string stored;
-        int code;
+        bool lostEntry;
+        const char* line; // of the damage list; none for an intact report
         bool written;
     } cases[] = {
-        {"intact", testing::DeflateRaw(text), 0, true},
-        {"cut", testing::DeflateWithoutEnd(text, false), 3, true},
-        {"bad", std::string("\x07\x01\x02garbage\x00", 11), 3, false},
+        {"intact", testing::DeflateRaw(text), false, nullptr, true},
+        {"cut", testing::DeflateWithoutEnd(text, false), false, "MD Programm text [report]: сжатые данные",
+         true},
+        {"bad", std::string("\x07\x01\x02garbage\x00", 11), false, "MD Programm text [report]: сжатые данные",
+         false},
+        {"another element lost", testing::DeflateRaw(text), true, "«Form» (запись каталога ", true},
+        {"empty module, another element lost", "", true, "«Form» (запись каталога ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = testing::MakeTempDir();
-        const std::string file = testing::WriteExternalReport(dir, c.stored);
+        const std::string file = testing::WriteExternalReport(dir, c.stored, c.lostEntry);
+        const std::string expected = c.stored.empty() ? "" : text;
+        const int code = c.line ? 3 : 0;
         ProcessResult r = Cli({"export", file, dir + "/out"});
-        EXPECT_EQ(r.exitCode, c.code) << r.err;
+        EXPECT_EQ(r.exitCode, code) << r.err;
         const std::string written = dir + "/out/Модуль внешнего отчета.txt";
         EXPECT_EQ(fs::exists(written), c.written);
         if (c.written) {
-            EXPECT_EQ(testing::ReadBytes(written), cp1251::ToUtf8(text));
+            EXPECT_EQ(testing::ReadBytes(written), cp1251::ToUtf8(expected));
         }
+        EXPECT_TRUE(Has(r.out, c.written ? "записано модулей: 1 " : "записано модулей: 0 ")) << r.out;
         r = Cli({"module", "--cp1251", file});
-        EXPECT_EQ(r.exitCode, c.code) << r.err;
-        EXPECT_EQ(r.out, c.written ? text : "");
-        EXPECT_EQ(r.err.empty(), c.code == 0) << r.err;
-        if (c.code != 0) {
-            EXPECT_TRUE(Has(r.err, "kesta-cli: MD Programm text: сжатые данные")) << r.err;
+        EXPECT_EQ(r.exitCode, code) << r.err;
+        EXPECT_EQ(r.out, c.written ? expected : "");
+        EXPECT_EQ(r.err.empty(), !c.line) << r.err;
+        if (c.line) {
+            EXPECT_TRUE(Has(r.err, std::string("kesta-cli: ") + c.line)) << r.err;
         }
     }
 }
@@ -206,7 +216,8 @@ TEST(ConfigDamage, EveryCommandTellsTheDamageAndExitsThree) {
         testing::MakeTempDir(), testing::DeflateWithoutEnd(testing::ModuleText("report"), false));
     const std::string cutLine = kModule36 + "сжатые данные обрываются, текст обрезан после ";
     const std::string rootLine = "(запись каталога ";
-    const std::string reportLine = ": MD Programm text: сжатые данные обрываются, текст обрезан после ";
+    const std::string reportLine =
+        "MD Programm text [report]: сжатые данные обрываются, текст обрезан после ";
     struct {
         std::vector<std::string> args;
         std::string line; // a part of a line of the damage list

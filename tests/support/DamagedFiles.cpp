@@ -93,13 +93,18 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     return file;
 }
 
-std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes) {
+std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes, bool lostEntry) {
     CompoundWriter writer;
     writer.AddStream("Main MetaData Stream", MetadataStreamBytes("{}"));
     writer.AddStream("MD Programm text", moduleBytes);
-    const std::string file = dir + "/report.ert";
+    if (lostEntry) writer.AddStream("Dialogs/Form", "dialog");
     std::string error;
-    if (!writer.Write(file, &error)) throw std::runtime_error(error);
+    std::vector<char> bytes = writer.WriteToBytes(&error);
+    if (bytes.empty()) throw std::runtime_error(error);
+    CompoundPatch patch(std::move(bytes));
+    if (lostEntry) patch.CutLinksTo(patch.Entry(u"Form"));
+    const std::string file = dir + "/report.ert";
+    WriteBytes(file, std::string_view(patch.Bytes().data(), patch.Bytes().size()));
     return file;
 }
 

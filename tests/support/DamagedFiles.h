@@ -34,8 +34,10 @@ std::string ModuleText(const std::string& name);
 std::string WriteDamagedConfiguration(const std::string& dir, Harm harm);
 
 // An external report whose module is `moduleBytes` (as stored), written as
-// `dir`/report.ert; returns its path.
-std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes);
+// `dir`/report.ert; returns its path. With `lostEntry`, the report also has a
+// storage "Dialogs" whose link to its one stream "Form" is cut.
+std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes,
+                                bool lostEntry = false);
 
 // Raw deflate data of `text` that stops after a flush, without its last
 // block; with `broken`, a block header of the reserved type follows.

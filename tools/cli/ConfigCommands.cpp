@@ -97,13 +97,13 @@ int RunExport(const Args& args) {
     MDObTree probe;
     probe.Walk(path);
     if (!probe.rootError && IsExternalReport(probe)) {
-        // An external report: its one module.
-        std::string text;
-        const int code = LoadModule(path, "", text, error, damage);
-        if (code != kOk && code != kPartial) return Fail(code, error);
-        const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(),
-                                                            [](const Damage& d) { return d.TextCut(); });
-        if (readable) report = ExportText(text, platform::PathFromUtf8(dir), "Модуль внешнего отчета");
+        // An external report: its one module, as far as it can be read.
+        try {
+            report = ExportExternalReport(path, platform::PathFromUtf8(dir));
+        } catch (const KestaError& e) {
+            return Fail(kError, "не удалось открыть \"" + path + "\": " + CauseText(e.code()));
+        }
+        damage = report.damage;
     } else {
         CaptionTree captions;
         std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
