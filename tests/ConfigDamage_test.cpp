@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kesta {
@@ -257,6 +258,63 @@ TEST(ConfigDamage, EveryCommandTellsTheDamageAndExitsThree) {
         EXPECT_TRUE(Has(r.err, "файл поврежден и прочитан не полностью")) << r.err;
         EXPECT_FALSE(Has(r.err, "не распаковывается")) << r.err;
         EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+    }
+}
+
+// A metadata text whose braces do not balance is damage: the tree and the
+// export tell it, and the modules whose records it lost are still listed and
+// written, under the names of their storages.
+TEST(ConfigDamage, BrokenMetadataTextIsToldAndLosesNoModule) {
+    struct {
+        const char* name;
+        const char* metadata;
+        const char* fault;
+        const char* folder36; // where the export writes 36/form
+    } cases[] = {
+        {"a lost opening brace",
+         "{\"MainDataContDef\",\"\",{\"SbCnts\",{\"35\",\"Сотрудники\"},\"36\",\"Склады\"}},"
+         "{\"Documents\",{\"40\",\"Приход\"}}}",
+         "лишняя закрывающая скобка; модулей без записей, показанных по именам хранилищ: 1",
+         "Subconto_Number36"},
+        {"an extra closing brace",
+         "{\"MainDataContDef\",\"\",{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}}}},"
+         "{\"Documents\",{\"40\",\"Приход\"}}}",
+         "лишняя закрывающая скобка, записи после нее не прочитаны; модулей без записей, показанных по "
+         "именам хранилищ: 1",
+         "Справочники/Склады"},
+        {"an unclosed brace",
+         "{\"MainDataContDef\",\"\",{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}},"
+         "{\"Documents\",{\"40\",\"Приход\"}",
+         "не закрыто фигурных скобок: 2", "Справочники/Склады"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = testing::MakeTempDir();
+        testing::CompoundWriter writer;
+        writer.AddStream("Metadata/Main MetaData Stream",
+                         testing::MetadataStreamBytes(testing::Cp(c.metadata)));
+        for (const char* path : {"Subconto/Subconto_Number35/WorkBook", "Subconto/Subconto_Number36/WorkBook",
+                                 "Document/Document_Number40/WorkBook"})
+            writer.AddStream(std::string(path) + "/MD Programm text", testing::DeflateRaw(testing::Cp(path)));
+        const std::string file = dir + "/1cv7.md";
+        ASSERT_TRUE(writer.Write(file));
+        const std::string line =
+            "kesta-cli: Metadata/Main MetaData Stream: текст метаданных поврежден: " + std::string(c.fault) +
+            "\n";
+
+        ProcessResult r = Cli({"tree", file});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(Has(r.err, line)) << r.err;
+        EXPECT_TRUE(Has(r.out, "Модуль формы [36/form]")) << r.out;
+        r = Cli({"export", file, dir + "/out"});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(Has(r.err, line)) << r.err;
+        EXPECT_TRUE(Has(r.out, "записано модулей: 3 ")) << r.out;
+        EXPECT_EQ(testing::ReadBytes(dir + "/out/" + c.folder36 + "/Модуль формы.txt"),
+                  "Subconto/Subconto_Number36/WorkBook");
+        r = Cli({"search", file, "WorkBook"});
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
     }
 }
 

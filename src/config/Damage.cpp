@@ -55,6 +55,11 @@ std::string DamageReason(const Damage& d) {
     case DamageKind::MetadataUnreadable:
         why = "метаданные не прочитаны, модули показаны по именам хранилищ";
         break;
+    case DamageKind::MetadataDamaged:
+        why = "текст метаданных поврежден: " + d.detail;
+        if (d.entry > 0)
+            why += "; модулей без записей, показанных по именам хранилищ: " + std::to_string(d.entry);
+        return why;
     }
     if (!d.detail.empty()) why += " (" + d.detail + ")";
     return why;

@@ -42,6 +42,11 @@ enum class DamageKind : uint8_t {
     // The main metadata stream is missing, unreadable or holds no records:
     // the modules are listed under the names of their storages.
     MetadataUnreadable,
+    // The main metadata text is damaged (`detail` says how: unbalanced
+    // braces, too many records): what it lost is missing from the tree, and
+    // the modules whose records are lost are listed under the names of their
+    // storages.
+    MetadataDamaged,
 };
 
 struct Damage {
@@ -52,7 +57,8 @@ struct Damage {
     uint64_t bytesRead = 0; // bytes of the stream that could be read
     uint64_t textBytes = 0; // bytes of text kept
     uint64_t limit = 0;     // the bound that was reached
-    uint64_t entry = 0;     // directory entry of an unreachable element
+    uint64_t entry = 0;     // directory entry of an unreachable element; for damaged
+                            // metadata, the number of modules listed by storage names
     std::string detail;     // the storage layer's own text, when it gave one
 
     // True for the kinds that leave a module's text cut, not missing.
