@@ -200,7 +200,7 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text())
                     .contains(Marker("прочитан не полностью")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
-    EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text: сжатые данные обрываются")));
+    EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text [report]: сжатые данные обрываются")));
 }
 
 } // namespace

@@ -238,17 +238,6 @@ int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, st
     return TellDamage(std::move(damage), code);
 }
 
-// grep's habit: any error, memory included, is exit code 2.
-template <class Body> int GrepStyle(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return Fail(kError, "недостаточно памяти");
-    } catch (const std::exception& e) {
-        return Fail(kError, e.what());
-    }
-}
-
 int Search(const Args& args) {
     Options o;
     std::string error;
@@ -310,13 +299,9 @@ int Usages(const Args& args) {
 
 } // namespace
 
-int RunSearch(const Args& args) {
-    return GrepStyle([&] { return Search(args); });
-}
+int RunSearch(const Args& args) { return Search(args); }
 
-int RunUsages(const Args& args) {
-    return GrepStyle([&] { return Usages(args); });
-}
+int RunUsages(const Args& args) { return Usages(args); }
 
 int RunProcs(const Args& args) {
     Options o;
