@@ -23,7 +23,7 @@ ProcessResult Cli(const std::vector<std::string>& args) { return testing::RunPro
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const std::string kModule36 = "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: ";
+const std::string kModule36 = "Справочник Склады — Модуль формы [36/form]: ";
 
 TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
     const std::string form36 = testing::ModuleText("Subconto_Number36 WorkBook");
@@ -149,8 +149,7 @@ TEST(ConfigDamage, LostMetadataStillListsTheModules) {
 TEST(ConfigDamage, TheGlobalModuleIsToldNotMissing) {
     const std::string dir = testing::MakeTempDir();
     const std::string file = testing::WriteDamagedConfiguration(dir, Harm::GlobalUnreadable);
-    const std::string line =
-        "kesta-cli: TypedText/ModuleText_Number1/MD Programm text [global]: поток не читается";
+    const std::string line = "kesta-cli: Глобальный модуль [global]: поток не читается";
     ProcessResult r = Cli({"module", file, "global"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(Has(r.err, line)) << r.err;
@@ -173,10 +172,10 @@ TEST(ConfigDamage, ExternalReportsExportTheirModuleAndTellItsDamage) {
         bool written;
     } cases[] = {
         {"intact", testing::DeflateRaw(text), false, nullptr, true},
-        {"cut", testing::DeflateWithoutEnd(text, false), false, "MD Programm text [report]: сжатые данные",
-         true},
-        {"bad", std::string("\x07\x01\x02garbage\x00", 11), false, "MD Programm text [report]: сжатые данные",
-         false},
+        {"cut", testing::DeflateWithoutEnd(text, false), false,
+         "Модуль внешнего отчета [report]: сжатые данные", true},
+        {"bad", std::string("\x07\x01\x02garbage\x00", 11), false,
+         "Модуль внешнего отчета [report]: сжатые данные", false},
         {"another element lost", testing::DeflateRaw(text), true, "«Form» (запись каталога ", true},
         {"empty module, another element lost", "", true, "«Form» (запись каталога ", true},
     };
@@ -218,7 +217,7 @@ TEST(ConfigDamage, EveryCommandTellsTheDamageAndExitsThree) {
     const std::string cutLine = kModule36 + "сжатые данные обрываются, текст обрезан после ";
     const std::string rootLine = "(запись каталога ";
     const std::string reportLine =
-        "MD Programm text [report]: сжатые данные обрываются, текст обрезан после ";
+        "Модуль внешнего отчета [report]: сжатые данные обрываются, текст обрезан после ";
     struct {
         std::vector<std::string> args;
         std::string line; // a part of a line of the damage list

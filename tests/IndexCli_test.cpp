@@ -122,8 +122,8 @@ TEST(IndexCli, ExitCodesFollowGrep) {
         {"unreadable module",
          {"search", broken, "Цена"},
          3,
-         "Report/Report_Number50/WorkBook/MD Programm text [50/form]: элемент не открывается "
-         "(хранилище на месте потока модуля)"},
+         "Отчет Сломанный — Модуль формы [50/form]: элемент не открывается (хранилище на месте потока "
+         "модуля) (элемент файла Report/Report_Number50/WorkBook/MD Programm text)"},
         {"unreadable module out of scope", {"search", "--scope", "global", broken, "Цена"}, 0, ""},
         {"usages found", {"usages", file, "ценатовара"}, 0, ""},
         {"usages of nothing", {"usages", file, "Служебная"}, 1, ""},

@@ -53,6 +53,8 @@ struct Damage {
     DamageKind kind = DamageKind::None;
     std::string place;      // UTF-8: the element's path in the file ("Subconto/Subconto_Number35/...")
     std::string module;     // the module's address ("35/form", "global") when it is one
+    std::string title;      // UTF-8: the module by its place in the metadata tree
+                            // ("Справочник Склады — Модуль формы"), when known
     uint64_t size = 0;      // the stream's declared size
     uint64_t bytesRead = 0; // bytes of the stream that could be read
     uint64_t textBytes = 0; // bytes of text kept
@@ -65,7 +67,9 @@ struct Damage {
     bool TextCut() const;
 };
 
-// One line in Russian (UTF-8): the place, the module's address in brackets
+// One line in Russian (UTF-8): a module by its place in the metadata tree
+// and its address, the reason, and the element of the file in parentheses;
+// anything else by its place in the file, the module's address in brackets
 // when it has one, and the reason.
 std::string DescribeDamage(const Damage& damage);
 

@@ -40,6 +40,7 @@ std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Dama
             d.kind = text.damage;
             d.place = ElementNameForMessage(element.name);
             d.module = address;
+            d.title = "Модуль внешнего отчета";
             d.size = text.size;
             d.bytesRead = text.bytesRead;
             d.textBytes = text.length;

@@ -1,6 +1,7 @@
 #include "config/MDObTree.h"
 
 #include "config/ModuleAddress.h"
+#include "config/ModuleTitle.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -453,6 +454,7 @@ std::optional<Damage> MDObTree::ModuleDamage(const MDNod* node, DamageKind kind,
     d.kind = kind;
     d.place = node->PlaceInFile();
     d.module = AddressOf(node);
+    d.title = cp1251::ToUtf8(ModuleTitle(*this, node));
     d.size = size;
     d.bytesRead = bytesRead;
     d.textBytes = textBytes;
@@ -465,6 +467,7 @@ Damage MDObTree::StorageInPlaceOfModule(const MDNod* node) const {
     d.kind = DamageKind::ElementUnopened;
     d.place = node->PlaceInFile();
     d.module = AddressOf(node);
+    d.title = cp1251::ToUtf8(ModuleTitle(*this, node));
     d.detail = "хранилище на месте потока модуля";
     return d;
 }

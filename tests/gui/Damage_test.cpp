@@ -57,8 +57,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         const char* line;   // in the notice
         const char* marker; // heads Склады's form module; null: the leaf is gone
     } cases[] = {
-        {Harm::UnreadableStream,
-         "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: поток не читается",
+        {Harm::UnreadableStream, "Справочник Склады — Модуль формы [36/form]: поток не читается",
          "не прочитан - поток не читается"},
         {Harm::BadCompressedData, "[36/form]: сжатые данные повреждены, текст не получен",
          "не прочитан - сжатые данные повреждены"},
@@ -200,7 +199,8 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text())
                     .contains(Marker("прочитан не полностью")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
-    EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text [report]: сжатые данные обрываются")));
+    EXPECT_TRUE(
+        NoticeText().contains(QStringLiteral("Модуль внешнего отчета [report]: сжатые данные обрываются")));
 }
 
 } // namespace

@@ -153,8 +153,9 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
         error = AddressNotUnderstood(address);
         return kUsage;
     }
+    // The metadata is read as well: the damage names the module by its place.
     MDObTree tree;
-    tree.Walk(path);
+    tree.Open(path, nullptr);
     if (tree.rootError) {
         error = OpenFailure(path, *tree.rootError);
         return kError;
