@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "output/JsonString.h"
 
 #include <string>
 #include <string_view>
@@ -37,10 +38,6 @@ int Fail(int code, const std::string& message);
 // for an empty list); returns kPartial, or `code` for an empty list or when
 // `code` is kError. With two files, `file` names the one damaged.
 int TellDamage(std::vector<Damage> damage, int code = kOk, const std::string& file = {});
-
-// Appends `utf8` as a JSON string: quotes and backslashes escaped, \n \r \t
-// as such, other control characters as \u00XX.
-void AppendJsonString(std::string& out, std::string_view utf8);
 
 // Splits options (the words in `flags`) from positional arguments; false with
 // a message in `error` on an option not in `flags`.

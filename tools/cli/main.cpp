@@ -26,30 +26,6 @@ int TellDamage(std::vector<Damage> damage, int code, const std::string& file) {
     return code == kError ? code : kPartial;
 }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
                std::vector<std::string>& given, std::string& error) {
     for (const std::string& a : args) {
