@@ -61,6 +61,8 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
         else if (!takeRaw && !verdict.inflated && verdict.bytesRead != 0 &&
                  module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;
+        else if (verdict.damage != DamageKind::None)
+            module.problem = ModuleProblem::TextCut;
         module.procedures = ScanProcedures(module.text, module.lineStarts);
         module.procedures.shrink_to_fit();
     } catch (const std::bad_alloc&) {

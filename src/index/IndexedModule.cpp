@@ -72,6 +72,7 @@ std::string DescribeProblem(const IndexedModule& module) {
     case ModuleProblem::NotInflated:
         if (d.kind == DamageKind::None) d.kind = DamageKind::BadCompressedData;
         break;
+    case ModuleProblem::TextCut: break;
     }
     return DamageReason(d);
 }

@@ -24,6 +24,7 @@ enum class ModuleProblem {
     ReadFailed,  // the stream's data could not be read: no text
     ShortRead,   // fewer bytes than the directory declares: the text is what was read
     NotInflated, // not deflate data: the text is the stream's bytes as they stand
+    TextCut,     // the data fails part way (or past the bound): the text is cut there
     OutOfMemory, // no text
 };
 

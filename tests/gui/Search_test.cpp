@@ -274,6 +274,10 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
 
     // A cut text is shown headed by a marker line: a hit still opens at its place.
     openDamaged(testing::Harm::BrokenCompressedData);
+    const QString cutNote = Control<QLabel>("SearchMessage")->text();
+    EXPECT_TRUE(cutNote.contains(
+        QStringLiteral("Справочник Склады — Модуль формы: сжатые данные повреждены, текст обрезан после ")))
+        << cutNote.toStdString();
     SearchResultsModel& results = page->Results();
     QModelIndex stores;
     for (int row = 0; row < results.rowCount(); ++row)
