@@ -53,6 +53,10 @@ TEST(ConfigDamage, EachKindIsListedByPlaceAndExitsThree) {
          "Metadata/Main MetaData Stream: метаданные не прочитаны, модули показаны по именам "
          "хранилищ (поток не читается)",
          Module36::Whole},
+        {Harm::MetadataUnbalanced,
+         "Metadata/Main MetaData Stream: текст метаданных поврежден: лишняя закрывающая скобка, записи после "
+         "нее не прочитаны; модулей без записей, показанных по именам хранилищ: 1",
+         Module36::Whole},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -68,6 +68,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         {Harm::UnreachableElement, "«Subconto_Number36» (запись каталога", nullptr},
         {Harm::OtherType, "Subconto/Subconto_Number36: элемент не открывается", nullptr},
         {Harm::NumberOutOfRange, "Subconto/Subconto_Number2147483648: номер объекта", nullptr},
+        {Harm::MetadataUnbalanced, "Metadata/Main MetaData Stream: текст метаданных поврежден", nullptr},
     };
     Start();
     for (const auto& c : cases) {
@@ -90,7 +91,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
             FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text()).startsWith(QStringLiteral("//!!!")));
         const QModelIndex stores = FormModuleOf(QStringLiteral("Склады"));
         if (!c.marker) {
-            if (c.harm != Harm::NumberOutOfRange) {
+            if (c.harm != Harm::NumberOutOfRange && c.harm != Harm::MetadataUnbalanced) {
                 EXPECT_FALSE(stores.isValid());
             }
             continue;

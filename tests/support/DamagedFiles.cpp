@@ -16,6 +16,11 @@ const char* const kMetadata = "{\"MainDataContDef\",\"\",\r\n"
                               "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
                               "}\r\n";
 
+const char* const kUnbalancedMetadata = "{\"MainDataContDef\",\"\",\r\n"
+                                        "{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}}}},\r\n"
+                                        "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
+                                        "}\r\n";
+
 constexpr uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr size_t kSector = 512;
 
@@ -56,7 +61,8 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     if (harm == Harm::CompressedDataEndsEarly) stored36 = DeflateWithoutEnd(form36, false);
 
     CompoundWriter writer;
-    const std::string metadata = MetadataStreamBytes(Cp(kMetadata));
+    const std::string metadata =
+        MetadataStreamBytes(Cp(harm == Harm::MetadataUnbalanced ? kUnbalancedMetadata : kMetadata));
     const std::string global = DeflateRaw(ModuleText("global"));
     writer.AddStream("Metadata/Main MetaData Stream", metadata);
     writer.AddStream("TypedText/ModuleText_Number1/MD Programm text", global);

@@ -23,6 +23,7 @@ enum class Harm {
     GlobalUnreadable,        // the global module runs past the end
     MetadataCutOff,          // the link to the Metadata storage is cut
     RootLinkCut,             // the root's link to its children is cut: every element is lost
+    MetadataUnbalanced,      // the metadata text closes one brace too many after Склады
 };
 
 // The text (code page 1251, CR LF) of the module that names itself `name`.
