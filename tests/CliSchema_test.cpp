@@ -79,7 +79,7 @@ TEST(CliSchema, HostileNestingEndsWithTheLimitMessage) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(" из 100001, дальше схема превысила бы предел в 256 МБ"), std::string::npos);
-    EXPECT_NE(r.err.find("\nexit 1\n"), std::string::npos);
+    EXPECT_NE(r.err.find("\nexit 2\n"), std::string::npos);
     EXPECT_LE(std::stoull(r.out), size_t{256} << 20);
     EXPECT_GT(std::stoull(r.out), size_t{250} << 20);
     std::remove((dir + "/nested.txt").c_str());
@@ -99,8 +99,8 @@ TEST(CliSchema, BadArgumentsAndFilesFailWithAMessage) {
         {"unknown option", {"schema", "--frobnicate", kExample}, 2, "--frobnicate"},
         {"no file", {"schema"}, 2, "schema"},
         {"bad encoding", {"schema", "--input-encoding", "koi8", kExample}, 2, "koi8"},
-        {"missing file", {"schema", "/nonexistent/m.txt"}, 1, "/nonexistent/m.txt"},
-        {"a folder", {"schema", KESTA_TEST_DATA}, 1, KESTA_TEST_DATA},
+        {"missing file", {"schema", "/nonexistent/m.txt"}, 2, "/nonexistent/m.txt"},
+        {"a folder", {"schema", KESTA_TEST_DATA}, 2, KESTA_TEST_DATA},
         {"unknown command", {"frobnicate"}, 2, "frobnicate"},
         {"two formats", {"schema", "--json", "--rtf", kExample}, 2, "--rtf"},
     };

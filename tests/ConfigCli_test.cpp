@@ -212,13 +212,13 @@ TEST(ConfigCli, FilesThatDoNotOpenFailWithAMessage) {
         int code;
         std::string message;
     } cases[] = {
-        {{"tree", dir + "/empty.md"}, 1, "нет основного потока метаданных (Main MetaData Stream)"},
-        {{"module", config, "35/document"}, 1, "нет модуля 35/document"},
+        {{"tree", dir + "/empty.md"}, 2, "нет ни метаданных, ни модулей"},
+        {{"module", config, "35/document"}, 2, "нет модуля 35/document"},
         {{"module", config, "0/form"}, 2, "адрес модуля \"0/form\" не понят"},
         {{"module", config, "35/dialog"}, 2, "не понят"},
         {{"module", config, "35"}, 2, "не понят"},
         {{"module", config}, 2, "для конфигурации нужен адрес модуля"},
-        {{"module", dir + "/empty.md"}, 1, "нет модуля внешнего отчета (MD Programm text)"},
+        {{"module", dir + "/empty.md"}, 2, "нет модуля внешнего отчета"},
         {{"tree"}, 2, "нужен один файл"},
         {{"tree", config, "--x"}, 2, "неизвестный параметр \"--x\""},
         {{"export", config}, 2, "нужны файл конфигурации и папка"},
@@ -254,6 +254,11 @@ TEST(ConfigCli, FilesThatDoNotOpenNameTheCause) {
             {"module", file.path, "global"},
             {"schema", file.path, "1/form"},
             {"export", file.path, dir + "/out"},
+            {"search", file.path, "А"},
+            {"usages", file.path, "А"},
+            {"procs", file.path},
+            {"metrics", file.path, "global"},
+            {"diff", file.path, file.path},
         };
         // A file that is not a compound file is read as module text.
         if (file.code != ErrorCode::NotCompound && file.code != ErrorCode::EmptyFile)
@@ -261,7 +266,7 @@ TEST(ConfigCli, FilesThatDoNotOpenNameTheCause) {
         for (const auto& args : commands) {
             SCOPED_TRACE(file.name + ": " + args[0] + " " + std::to_string(args.size()));
             const ProcessResult r = Cli(args);
-            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.err, message);
             EXPECT_EQ(r.out, "");
         }
@@ -358,7 +363,7 @@ TEST(ConfigCli, ExportNeverFollowsALinkOutOfTheFolder) {
     fs::create_symlink(elsewhere / "target.txt", out / "Глобальный модуль.txt");
 
     const ProcessResult r = Cli({"export", file, out.string()});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("Документы: на месте папки стоит другой файл или ссылка"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Глобальный модуль.txt: на месте файла"), std::string::npos) << r.err;
@@ -425,7 +430,7 @@ TEST(ConfigCli, EndlessNestingPrintsAndExportsInBoundedSize) {
     EXPECT_LT(r.out.size(), size_t(depth) * 240);
 
     r = Cli({"export", dir + "/deep.md", dir + "/out"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("Модуль формы.txt: вложен глубже 32 папок, не записан"), std::string::npos) << r.err;
 }
 

@@ -208,7 +208,7 @@ TEST_F(ConfigurationPair, StoredBytesShortcutGivesTheSameDiff) {
 
 TEST_F(ConfigurationPair, DiffCommandPrintsChangesAndUnifiedDiffs) {
     ProcessResult r = Cli({"diff", a, b});
-    EXPECT_EQ(r.exitCode, 2) << "an unreadable module is trouble, as for diff(1)";
+    EXPECT_EQ(r.exitCode, 3) << "an unreadable module is damage, told on stderr";
     EXPECT_EQ(
         testing::GoldenDiff(
             "Объекты:\n"
@@ -302,9 +302,9 @@ TEST_F(ConfigurationPair, DiffAndMetricsErrors) {
         {{"metrics"}, 2, "нужен файл"},
         {{"metrics", a, "--json", "--csv"}, 2, "вместе не бывают"},
         {{"metrics", a, "x/y"}, 2, "не понят"},
-        {{"metrics", a, "77/form"}, 1, "нет модуля 77/form"},
-        {{"metrics", missing}, 1, "не удалось открыть"},
-        {{"metrics", b}, 1, "25/form"},
+        {{"metrics", a, "77/form"}, 2, "нет модуля 77/form"},
+        {{"metrics", missing}, 2, "не удалось открыть"},
+        {{"metrics", b}, 3, "25/form"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

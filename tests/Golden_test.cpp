@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta {
@@ -17,8 +18,13 @@ namespace {
 
 struct Golden {
     std::string file; // from the project's root
+    int exitCode = 0; // "exit=N" before the arguments
     std::vector<std::string> args;
 };
+
+// Where an argument says @TMP@, a fresh temporary folder; in the output it
+// is @TMP@ again.
+constexpr std::string_view kTemporary = "@TMP@";
 
 std::vector<Golden> ReadList() {
     std::vector<Golden> list;
@@ -27,7 +33,12 @@ std::vector<Golden> ReadList() {
         std::istringstream words(line);
         Golden g;
         if (!(words >> g.file) || g.file[0] == '#') continue;
-        for (std::string w; words >> w;) g.args.push_back(w);
+        for (std::string w; words >> w;) {
+            if (g.args.empty() && w.rfind("exit=", 0) == 0)
+                g.exitCode = std::stoi(w.substr(5));
+            else
+                g.args.push_back(w);
+        }
         list.push_back(std::move(g));
     }
     return list;
@@ -38,8 +49,18 @@ TEST(Golden, EveryListedOutputMatchesItsFile) {
     ASSERT_FALSE(list.empty());
     for (const Golden& g : list) {
         SCOPED_TRACE(g.file);
-        const testing::ProcessResult r = testing::RunProgram(KESTA_CLI, g.args, KESTA_SOURCE_DIR);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::string> args = g.args;
+        std::string temporary;
+        for (std::string& a : args)
+            if (const size_t at = a.find(kTemporary); at != std::string::npos) {
+                if (temporary.empty()) temporary = testing::MakeTempDir();
+                a.replace(at, kTemporary.size(), temporary);
+            }
+        testing::ProcessResult r = testing::RunProgram(KESTA_CLI, args, KESTA_SOURCE_DIR);
+        EXPECT_EQ(r.exitCode, g.exitCode) << r.err;
+        if (!temporary.empty())
+            for (size_t at; (at = r.out.find(temporary)) != std::string::npos;)
+                r.out.replace(at, temporary.size(), kTemporary);
         const bool cp1251 = std::find(g.args.begin(), g.args.end(), "--cp1251") != g.args.end();
         const std::string diff =
             testing::GoldenDiff(testing::ReadBytes(KESTA_SOURCE_DIR "/" + g.file), r.out, cp1251);

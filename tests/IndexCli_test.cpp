@@ -108,15 +108,22 @@ TEST(IndexCli, ExitCodesFollowGrep) {
         {"found", {"search", file, "Служебная"}, 0, ""},
         {"nothing found", {"search", file, "Отсутствует"}, 1, ""},
         {"empty pattern finds nothing", {"search", file, ""}, 1, ""},
-        {"bad expression", {"search", "--regex", file, "Цена("}, 2, "позиции 6"},
+        {"bad expression", {"search", "--regex", file, "Цена("}, 2, "позиции 6: не закрыта круглая скобка\n"},
+        {"unmatched parenthesis",
+         {"search", "--regex", file, "Цена)"},
+         2,
+         "лишняя закрывающая круглая скобка\n"},
+        {"open class", {"search", "--regex", file, "[а-"}, 2, "не закрыта квадратная скобка\n"},
+        {"nothing to repeat", {"search", "--regex", file, "*а"}, 2, "позиции 1: повторять нечего"},
         {"unknown scope", {"search", "--scope", "forms,всё", file, "Цена"}, 2, "--scope"},
         {"unknown option", {"search", "--fast", file, "Цена"}, 2, "--fast"},
         {"not in code page 1251", {"search", file, "日本"}, 2, "1251"},
         {"missing file", {"search", dir + "/none.md", "Цена"}, 2, "файл не найден"},
         {"unreadable module",
          {"search", broken, "Цена"},
-         2,
-         "50/form (Отчет Сломанный — Модуль формы) не прочитан"},
+         3,
+         "Отчет Сломанный — Модуль формы [50/form]: элемент не открывается (хранилище на месте потока "
+         "модуля) (элемент файла Report/Report_Number50/WorkBook/MD Programm text)"},
         {"unreadable module out of scope", {"search", "--scope", "global", broken, "Цена"}, 0, ""},
         {"usages found", {"usages", file, "ценатовара"}, 0, ""},
         {"usages of nothing", {"usages", file, "Служебная"}, 1, ""},
@@ -154,7 +161,8 @@ TEST(IndexCli, ProceduresAndUsages) {
     EXPECT_EQ(r.out,
               "[\n  {\"address\": \"35/form\", \"line\": 1, \"end_line\": 5, \"name\": \"ПриВыбореТовара\", "
               "\"kind\": \"procedure\", \"exported\": false}\n]\n");
-    EXPECT_EQ(Cli({"procs", file, "99/form"}).exitCode, 1);
+    EXPECT_EQ(Cli({"procs", file, "99/form"}).exitCode, 2);
+    EXPECT_EQ(Cli({"procs", file, "99/forms"}).exitCode, 2);
 
     // Calls only: not in the string, the comment or the header.
     r = Cli({"usages", file, "ЦенаТовара"});

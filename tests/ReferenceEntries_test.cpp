@@ -194,8 +194,8 @@ TEST_F(ReferenceEntry, MetadataNestedWithoutEndIsComparedInBoundedMemory) {
         const char* said; // in the output or on stderr
     };
     const Case cases[] = {
-        {"a million braces against a configuration", deep, file, 1, "добавлен: Документы/Приход"},
-        {"a configuration against a million braces", file, deep, 1, "удален: Документы/Приход"},
+        {"a million braces against a configuration", deep, file, 3, "добавлен: Документы/Приход"},
+        {"a configuration against a million braces", file, deep, 3, "удален: Документы/Приход"},
         {"a chain of numbered records past the bound", file, chain, 2, "сравнение остановлено"},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,11 @@ std::string DamageReason(const Damage& d) {
         why = "поток не читается (прочитано " + std::to_string(d.bytesRead) + " из " + Bytes(d.size) +
               "), текст не получен";
         break;
-    case DamageKind::BadCompressedData: why = "сжатые данные повреждены, текст не получен"; break;
+    case DamageKind::BadCompressedData:
+        // Bytes that do not inflate at all are shown as they stand.
+        why = d.textBytes > 0 ? "сжатые данные повреждены, текст взят как есть (" + Bytes(d.textBytes) + ")"
+                              : std::string("сжатые данные повреждены, текст не получен");
+        break;
     case DamageKind::BrokenCompressedData:
         why = "сжатые данные повреждены, текст обрезан после " + Bytes(d.textBytes);
         break;
@@ -55,12 +59,24 @@ std::string DamageReason(const Damage& d) {
     case DamageKind::MetadataUnreadable:
         why = "метаданные не прочитаны, модули показаны по именам хранилищ";
         break;
+    case DamageKind::MetadataDamaged:
+        why = "текст метаданных поврежден: " + d.detail;
+        if (d.entry > 0)
+            why += "; модулей без записей, показанных по именам хранилищ: " + std::to_string(d.entry);
+        return why;
     }
     if (!d.detail.empty()) why += " (" + d.detail + ")";
     return why;
 }
 
 std::string DescribeDamage(const Damage& d) {
+    if (!d.title.empty()) {
+        std::string line = d.title;
+        if (!d.module.empty()) line += " [" + d.module + "]";
+        line += ": " + DamageReason(d);
+        if (!d.place.empty()) line += " (элемент файла " + d.place + ")";
+        return line;
+    }
     std::string line = d.place.empty() ? std::string("файл") : d.place;
     if (!d.module.empty()) line += " [" + d.module + "]";
     return line + ": " + DamageReason(d);

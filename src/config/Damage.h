@@ -42,24 +42,34 @@ enum class DamageKind : uint8_t {
     // The main metadata stream is missing, unreadable or holds no records:
     // the modules are listed under the names of their storages.
     MetadataUnreadable,
+    // The main metadata text is damaged (`detail` says how: unbalanced
+    // braces, too many records): what it lost is missing from the tree, and
+    // the modules whose records are lost are listed under the names of their
+    // storages.
+    MetadataDamaged,
 };
 
 struct Damage {
     DamageKind kind = DamageKind::None;
     std::string place;      // UTF-8: the element's path in the file ("Subconto/Subconto_Number35/...")
     std::string module;     // the module's address ("35/form", "global") when it is one
+    std::string title;      // UTF-8: the module by its place in the metadata tree
+                            // ("Справочник Склады — Модуль формы"), when known
     uint64_t size = 0;      // the stream's declared size
     uint64_t bytesRead = 0; // bytes of the stream that could be read
     uint64_t textBytes = 0; // bytes of text kept
     uint64_t limit = 0;     // the bound that was reached
-    uint64_t entry = 0;     // directory entry of an unreachable element
+    uint64_t entry = 0;     // directory entry of an unreachable element; for damaged
+                            // metadata, the number of modules listed by storage names
     std::string detail;     // the storage layer's own text, when it gave one
 
     // True for the kinds that leave a module's text cut, not missing.
     bool TextCut() const;
 };
 
-// One line in Russian (UTF-8): the place, the module's address in brackets
+// One line in Russian (UTF-8): a module by its place in the metadata tree
+// and its address, the reason, and the element of the file in parentheses;
+// anything else by its place in the file, the module's address in brackets
 // when it has one, and the reason.
 std::string DescribeDamage(const Damage& damage);
 

@@ -2,12 +2,15 @@
 
 #include "config/KestaError.h"
 #include "config/MDNod.h"
+#include "config/ModuleAddress.h"
 
 namespace kesta {
 
 namespace {
 
-std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Damage>* damage) {
+std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Damage>* damage, bool* present) {
+    if (present) *present = false;
+    const std::string address = ModuleAddress::Report().ToString();
     std::vector<Damage> found;
     for (const storage::ElementInfo& lost : file.LostElements()) {
         Damage& d = found.emplace_back();
@@ -29,12 +32,15 @@ std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Dama
         if (element.name != MDNod::kModuleStreamName || element.type == storage::kTypeStorage) continue;
         if (std::string failure = OpenElement(file, element); !failure.empty())
             throw KestaError(ErrorCode::Damaged, failure);
+        if (present) *present = true;
         storage::ElementStream data(file, element.handle, element.size);
         const mdextract text(&data, static_cast<uint32_t>(element.size), false);
         if (text.damage != DamageKind::None) {
             Damage& d = found.emplace_back();
             d.kind = text.damage;
             d.place = ElementNameForMessage(element.name);
+            d.module = address;
+            d.title = "Модуль внешнего отчета";
             d.size = text.size;
             d.bytesRead = text.bytesRead;
             d.textBytes = text.length;
@@ -46,22 +52,25 @@ std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Dama
         return done(std::string(bytes, size));
     }
     if (result == storage::Enumerator::Result::Failed) {
+        // The module may be among what the list lost.
         Damage& d = found.emplace_back();
         d.kind = DamageKind::ListUnreadable;
+        d.module = address;
     }
     return done(std::nullopt);
 }
 
 } // namespace
 
-std::optional<std::string> ReadExternalReportModule(const std::string& path, std::vector<Damage>* damage) {
-    return ReadModule(*OpenCompoundDirectory(path), damage);
+std::optional<std::string> ReadExternalReportModule(const std::string& path, std::vector<Damage>* damage,
+                                                    bool* present) {
+    return ReadModule(*OpenCompoundDirectory(path), damage, present);
 }
 
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
                                                     const std::string& /*path*/,
                                                     std::vector<Damage>* damage) {
-    return ReadModule(*OpenCompoundDirectory(std::move(root)), damage);
+    return ReadModule(*OpenCompoundDirectory(std::move(root)), damage, nullptr);
 }
 
 } // namespace kesta

@@ -17,12 +17,15 @@ namespace kesta {
 // one turns up), the text is empty, or the stream cannot be read at all. A
 // text read in part is returned as far as it goes. `damage`, when given,
 // receives what could not be read: elements of the root cut off from it, a
-// failing list, the module's own damage. Throws KestaError when the root does
-// not open ("Is not compound file", "fail to open storage", "fail to
-// enumerate storage") or the stream does not ("fail to open stream"). The
-// file is released before the function returns.
+// failing list, the module's own damage (these two name the module by its
+// address, "report"). `present`, when given, is set when the root lists the
+// module's stream (an empty text is then an empty module). Throws KestaError
+// when the root does not open ("Is not compound file", "fail to open
+// storage", "fail to enumerate storage") or the stream does not ("fail to
+// open stream"). The file is released before the function returns.
 std::optional<std::string> ReadExternalReportModule(const std::string& path,
-                                                    std::vector<Damage>* damage = nullptr);
+                                                    std::vector<Damage>* damage = nullptr,
+                                                    bool* present = nullptr);
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
                                                     const std::string& path,
                                                     std::vector<Damage>* damage = nullptr);

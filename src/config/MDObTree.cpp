@@ -1,6 +1,7 @@
 #include "config/MDObTree.h"
 
 #include "config/ModuleAddress.h"
+#include "config/ModuleTitle.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ void MDObTree::Reset() {
     rootError.reset();
     damage.clear();
     listedByStorageNames = false;
+    metadataFault.clear();
     moduleNumbers.clear();
     modulesChecked = false;
 }
@@ -350,7 +352,22 @@ void MDObTree::ReadTexts(TreeSink* treeView) {
         metadataText = metadataNode->extractor->TakeMetadataText(start);
         metadataNode->extractor.reset();
         ParseMetadata(metadataText.get() + start);
-        if (objects.empty()) unread = "в потоке нет ни одной записи";
+        if (objects.empty()) {
+            unread = "в потоке нет ни одной записи";
+        } else if (!metadataFault.empty()) {
+            // Modules whose records the damage lost are listed all the same.
+            std::vector<bool> listed(static_cast<size_t>(maxNumber) + 1, false);
+            for (const MDObj* record : objects) {
+                bool fits = true;
+                const int32_t number = ReadDecimal(record->Key(), fits);
+                if (fits && number > 0 && number <= maxNumber) listed[static_cast<size_t>(number)] = true;
+            }
+            Damage& d = damage.emplace_back();
+            d.kind = DamageKind::MetadataDamaged;
+            d.place = metadataNode->PlaceInFile();
+            d.detail = metadataFault;
+            d.entry = AddRecordsByStorageNames(objects.front(), listed);
+        }
     }
     // A file with neither metadata nor modules, and nothing damaged, is no
     // configuration: it is left empty for the caller to say so.
@@ -372,7 +389,13 @@ void MDObTree::ListByStorageNames() {
     listedByStorageNames = true;
     MDObj* top = recordPool.Emplace();
     objects.push_back(top);
+    AddRecordsByStorageNames(top, {});
+}
+
+size_t MDObTree::AddRecordsByStorageNames(MDObj* top, const std::vector<bool>& listed) {
+    size_t added = 0;
     for (const int32_t n : moduleNumbers) {
+        if (static_cast<size_t>(n) < listed.size() && listed[static_cast<size_t>(n)]) continue;
         const ModuleSlots* slot = slots.Find(n);
         if (!slot) continue;
         // Named after the storage of its first module; the global module
@@ -388,7 +411,9 @@ void MDObTree::ListByStorageNames() {
         record->SetKey(names.Store(std::to_string(n)));
         record->SetName(named->AnsiName().value_or(std::string_view()));
         objects.push_back(record);
+        ++added;
     }
+    return added;
 }
 
 void MDObTree::CheckModules() {
@@ -430,6 +455,7 @@ std::optional<Damage> MDObTree::ModuleDamage(const MDNod* node, DamageKind kind,
     d.kind = kind;
     d.place = node->PlaceInFile();
     d.module = AddressOf(node);
+    d.title = cp1251::ToUtf8(ModuleTitle(*this, node));
     d.size = size;
     d.bytesRead = bytesRead;
     d.textBytes = textBytes;
@@ -442,6 +468,7 @@ Damage MDObTree::StorageInPlaceOfModule(const MDNod* node) const {
     d.kind = DamageKind::ElementUnopened;
     d.place = node->PlaceInFile();
     d.module = AddressOf(node);
+    d.title = cp1251::ToUtf8(ModuleTitle(*this, node));
     d.detail = "хранилище на месте потока модуля";
     return d;
 }
@@ -478,6 +505,7 @@ void MDObTree::ParseMetadata(char* text) {
     recordPool.Clear();
     depth = 1;
     current = nullptr;
+    metadataFault.clear();
     bool pending = false;
     const char* headerStart = text;
     const size_t length = std::strlen(text);
@@ -492,7 +520,10 @@ void MDObTree::ParseMetadata(char* text) {
     for (size_t i = NextBrace(text, 0, length); i < length; i = NextBrace(text, i + 1, length)) {
         const char c = text[i];
         if (c == '{') {
-            if (objects.size() >= kMaxRecords) break;
+            if (objects.size() >= kMaxRecords) {
+                metadataFault = "записей больше " + std::to_string(kMaxRecords) + ", остальные не прочитаны";
+                break;
+            }
             ++depth;
             MDObj* record = recordPool.Emplace();
             record->parent = current;
@@ -509,9 +540,16 @@ void MDObTree::ParseMetadata(char* text) {
             pending = false;
             headerStart = text + i + 1;
             current = current ? current->parent : nullptr;
-            if (depth == 0) break;
+            if (depth == 0) {
+                metadataFault = "лишняя закрывающая скобка";
+                if (NextBrace(text, i + 1, length) < length)
+                    metadataFault += ", записи после нее не прочитаны";
+                break;
+            }
         }
     }
+    if (depth > 1 && metadataFault.empty())
+        metadataFault = "не закрыто фигурных скобок: " + std::to_string(depth - 1);
     current = nullptr;
 }
 

@@ -60,7 +60,9 @@ public:
     void Walk(std::unique_ptr<storage::Storage> root, const std::string& path);
 
     // Parses a zero-terminated metadata text into `objects`, cutting the text
-    // in place (every brace becomes a zero byte).
+    // in place (every brace becomes a zero byte). A text whose braces do not
+    // balance, or that holds more than kMaxRecords records, gives what could
+    // be read and says what is wrong in `metadataFault` (Russian, UTF-8).
     void ParseMetadata(char* text);
 
     // Empties `treeView` and fills it from objects, slots and fileName.
@@ -115,6 +117,8 @@ public:
     std::vector<Damage> damage;
     // The metadata could not be read: the records are the storages' names.
     bool listedByStorageNames = false;
+    // What is wrong with the metadata text, empty when it parsed whole.
+    std::string metadataFault;
     std::vector<int32_t> moduleNumbers; // numbers of the slots that hold a module, ascending
 
 private:
@@ -122,6 +126,7 @@ private:
     MDNod* AddNode(MDNod* parent, const storage::Directory::Element& element);
     void ReadTexts(TreeSink* treeView);
     void ListByStorageNames();
+    size_t AddRecordsByStorageNames(MDObj* top, const std::vector<bool>& listed);
     void Reset();
 
     bool modulesChecked = false;

@@ -1,7 +1,9 @@
 #include "config/ModuleExport.h"
 
 #include "config/ConfigurationModule.h"
+#include "config/ExternalReport.h"
 #include "config/MDObTree.h"
+#include "config/ModuleAddress.h"
 #include "config/mdextract.h"
 #include "platform/Cp1251.h"
 #include "platform/NameOrder.h"
@@ -329,6 +331,21 @@ ExportReport ExportText(std::string_view cp1251Text, const fs::path& dir, std::s
         return report;
     }
     report.failedModules = 1;
+    return report;
+}
+
+ExportReport ExportExternalReport(const std::string& path, const fs::path& dir) {
+    std::vector<Damage> damage;
+    bool present = false;
+    const std::optional<std::string> text = ReadExternalReportModule(path, &damage, &present);
+    const bool lost = std::any_of(damage.begin(), damage.end(), [](const Damage& d) {
+        return d.module == ModuleAddress::Report().ToString() && !d.TextCut();
+    });
+    ExportReport report;
+    if (text || (present && !lost))
+        report = ExportText(text.value_or(std::string()), dir, "Модуль внешнего отчета");
+    report.damage = std::move(damage);
+    SortByPlace(report.damage);
     return report;
 }
 

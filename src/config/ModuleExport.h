@@ -45,6 +45,13 @@ ExportReport ExportModules(const MDObTree& tree, const CaptionTree& captions,
 ExportReport ExportText(std::string_view cp1251Text, const std::filesystem::path& dir,
                         std::string_view utf8Name);
 
+// Writes the module of the external report `path` as `dir`/"Модуль внешнего
+// отчета.txt": as far as it could be read, though other elements of the
+// report are damaged; an empty module as an empty file; nothing when no text
+// could be had. What could not be read is in the report's `damage`. Throws
+// KestaError as ReadExternalReportModule does.
+ExportReport ExportExternalReport(const std::string& path, const std::filesystem::path& dir);
+
 // One path component from a UTF-8 caption: control characters, '/', '\' and
 // the other characters that file systems refuse become '_', as do leading
 // dots (so no ".", ".." or hidden name) and, unless an extension will follow,

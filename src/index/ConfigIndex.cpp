@@ -5,6 +5,7 @@
 #include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
+#include "config/ModuleTitle.h"
 #include "config/mdextract.h"
 #include "index/ModuleReader.h"
 #include "platform/Cp1251.h"
@@ -19,73 +20,6 @@ namespace kesta {
 
 namespace {
 
-// What one object of each category is called, by the category's key.
-struct NounRow {
-    const char* key;
-    const char* noun;
-};
-
-constexpr NounRow kNouns[] = {
-    {"SbCnts", "Справочник"},
-    {"Documents", "Документ"},
-    {"ReportList", "Отчет"},
-    {"CalcVars", "Обработка"},
-    {"Journalister", "Журнал"},
-    {"Registers", "Регистр"},
-    {"EnumList", "Перечисление"},
-    {"Consts", "Константа"},
-    {"CJ", "Журнал расчетов"},
-    {"Calendars", "Календарь"},
-    {"Algorithms", "Вид расчета"},
-    {"RecalcRules", "Правило перерасчета"},
-    {"Groups", "Группа расчетов"},
-    {"Plans", "План счетов"},
-    {"SbKind", "Вид субконто"},
-    {"Document Str", "Последовательность"},
-    {"DocNumDef", "Нумератор"},
-    {"DocSelRefObj", "Графа отбора"},
-    {"GenJrnlFldDe", "Общий реквизит"},
-};
-
-// The nouns and captions in code page 1251, converted once.
-struct Words {
-    std::vector<std::pair<std::string_view, std::string>> nouns;
-    std::string form, object, description, groupForm, report, global;
-    Words() {
-        for (const NounRow& row : kNouns) nouns.emplace_back(row.key, cp1251::FromUtf8(row.noun));
-        form = cp1251::FromUtf8("Модуль формы");
-        object = cp1251::FromUtf8("Модуль документа");
-        description = cp1251::FromUtf8("Описание");
-        groupForm = cp1251::FromUtf8("Модуль формы гр.");
-        report = cp1251::FromUtf8("Модуль отчета");
-        global = cp1251::FromUtf8("Глобальный модуль");
-    }
-};
-
-const Words& GetWords() {
-    static const Words words;
-    return words;
-}
-
-std::string NounOf(std::string_view key) {
-    for (const auto& [k, noun] : GetWords().nouns)
-        if (key == k) return noun;
-    return {};
-}
-
-std::string CaptionOf(ModuleKind kind) {
-    const Words& w = GetWords();
-    switch (kind) {
-    case ModuleKind::Form: return w.form;
-    case ModuleKind::Object: return w.object;
-    case ModuleKind::Description: return w.description;
-    case ModuleKind::GroupForm: return w.groupForm;
-    case ModuleKind::Report: return w.report;
-    case ModuleKind::Global: break;
-    }
-    return {};
-}
-
 ModuleKind KindOf(ModuleAddress::Kind kind) {
     switch (kind) {
     case ModuleAddress::Kind::Form: return ModuleKind::Form;
@@ -96,26 +30,6 @@ ModuleKind KindOf(ModuleAddress::Kind kind) {
     case ModuleAddress::Kind::Global: break;
     }
     return ModuleKind::Global;
-}
-
-// "Справочник Товары.ФормаСписка": the category's noun, then the names of the
-// objects from the outermost down. Objects have numbers for keys; the
-// records between them ("Form", "Params") are categories.
-std::string ObjectName(const MDObj& leaf) {
-    std::vector<const MDObj*> chain;
-    for (const MDObj* r = leaf.parent; r && r->parent && chain.size() < 64; r = r->parent) chain.push_back(r);
-    std::string noun, names;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const MDObj& record = **it;
-        if (ReadDecimal(record.Key()) > 0) {
-            if (!names.empty()) names += '.';
-            names += record.Name();
-        } else if (names.empty() && noun.empty()) {
-            noun = NounOf(record.Key());
-        }
-    }
-    if (noun.empty()) return names;
-    return names.empty() ? noun : noun + ' ' + names;
 }
 
 // The stream of a module node; none when the node is no stream.
@@ -137,6 +51,8 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
         const bool takeRaw = !node->isModuleStream;
         verdict = reader.Extract(*packed, takeRaw, module.text, module.lineStarts);
         module.bytesRead = verdict.bytesRead;
+        module.damage = verdict.damage;
+        module.textBytes = verdict.textBytes;
         if (verdict.readFailed) {
             module.problem = ModuleProblem::ReadFailed;
             return;
@@ -146,6 +62,8 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
         else if (!takeRaw && !verdict.inflated && verdict.bytesRead != 0 &&
                  module.kind != ModuleKind::Description)
             module.problem = ModuleProblem::NotInflated;
+        else if (verdict.damage != DamageKind::None)
+            module.problem = ModuleProblem::TextCut;
         module.procedures = ScanProcedures(module.text, module.lineStarts);
         module.procedures.shrink_to_fit();
     } catch (const std::bad_alloc&) {
@@ -208,11 +126,11 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
         module.kind = KindOf(m.address.kind);
         module.address = m.address.ToString();
         if (m.address.kind == ModuleAddress::Kind::Global) {
-            module.object = GetWords().global;
+            module.object = GlobalModuleName();
             index->global_ = static_cast<int>(modules.size());
         } else {
             module.object = ObjectName(*m.leaf);
-            module.caption = CaptionOf(module.kind);
+            module.caption = ModuleCaption(m.address.kind);
         }
         modules.push_back(std::move(module));
         nodes.push_back(m.node);
@@ -295,7 +213,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, st
     module.kind = ModuleKind::Report;
     module.address = "report";
     module.object = cp1251::FromUtf8("Внешний отчет " + name);
-    module.caption = CaptionOf(ModuleKind::Report);
+    module.caption = ModuleCaption(ModuleAddress::Kind::Report);
     module.text.assign(text.substr(0, text.find('\0')));
     module.streamSize = module.bytesRead = text.size();
     module.Scan();

@@ -1,6 +1,7 @@
 #include "index/IndexedModule.h"
 
 #include "markup/LineRule.h"
+#include "config/mdextract.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -44,17 +45,29 @@ size_t IndexedModule::MemoryBytes() const {
 }
 
 std::string DescribeProblem(const IndexedModule& module) {
+    Damage d;
+    d.kind = module.damage;
+    d.size = module.streamSize;
+    d.bytesRead = module.bytesRead;
+    d.textBytes = module.textBytes;
+    d.limit = mdextract::kMaxInflatedSize;
     switch (module.problem) {
     case ModuleProblem::None: return {};
-    case ModuleProblem::NoStream: return "на месте потока модуля стоит хранилище: текста нет";
-    case ModuleProblem::ReadFailed: return "поток модуля не читается (файл поврежден): текста нет";
-    case ModuleProblem::ShortRead:
-        return "поток модуля прочитан не весь (" + std::to_string(module.bytesRead) + " байт из " +
-               std::to_string(module.streamSize) + "): текст неполон";
-    case ModuleProblem::NotInflated: return "поток модуля не распаковывается: текст взят как есть";
+    case ModuleProblem::NoStream:
+        d.kind = DamageKind::ElementUnopened;
+        d.detail = "хранилище на месте потока модуля";
+        break;
     case ModuleProblem::OutOfMemory: return "недостаточно памяти для текста модуля";
+    case ModuleProblem::ReadFailed:
+    case ModuleProblem::ShortRead:
+        if (d.kind == DamageKind::None) d.kind = DamageKind::UnreadableStream;
+        break;
+    case ModuleProblem::NotInflated:
+        if (d.kind == DamageKind::None) d.kind = DamageKind::BadCompressedData;
+        break;
+    case ModuleProblem::TextCut: break;
     }
-    return {};
+    return DamageReason(d);
 }
 
 } // namespace kesta

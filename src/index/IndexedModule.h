@@ -6,6 +6,7 @@
 // which holds the module up to its first zero byte.
 #pragma once
 
+#include "config/Damage.h"
 #include "index/ModuleScan.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ enum class ModuleProblem {
     ReadFailed,  // the stream's data could not be read: no text
     ShortRead,   // fewer bytes than the directory declares: the text is what was read
     NotInflated, // not deflate data: the text is the stream's bytes as they stand
+    TextCut,     // the data fails part way (or past the bound): the text is cut there
     OutOfMemory, // no text
 };
 
@@ -37,6 +39,10 @@ struct IndexedModule {
     ModuleProblem problem = ModuleProblem::None;
     uint64_t streamSize = 0; // declared size of the module's stream
     uint64_t bytesRead = 0;
+    // What the extractor tells of the stream (as the damage list words it)
+    // and the length of its text before the cut at a zero byte.
+    DamageKind damage = DamageKind::None;
+    uint64_t textBytes = 0;
 
     // No text could be had at all (the module is listed, never searched).
     bool Unread() const {
@@ -60,7 +66,8 @@ struct IndexedModule {
     size_t MemoryBytes() const;
 };
 
-// Why the module is damaged or unread, in Russian (UTF-8); empty when it is not.
+// Why the module is damaged or unread, in Russian (UTF-8), worded as the
+// damage list words it; empty when it is not.
 std::string DescribeProblem(const IndexedModule& module);
 
 } // namespace kesta

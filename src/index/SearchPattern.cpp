@@ -59,10 +59,35 @@ void ReleaseIfLarge(std::string& buffer) {
     if (buffer.capacity() > (size_t{16} << 20)) std::string().swap(buffer);
 }
 
+// What is wrong with an expression, in the user's words: the common
+// mistakes by name, the rest in general terms (the library's own texts are
+// English).
 std::string PcreMessage(int code) {
-    PCRE2_UCHAR buffer[256];
-    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return "error " + std::to_string(code);
-    return reinterpret_cast<const char*>(buffer);
+    switch (code) {
+    case PCRE2_ERROR_END_BACKSLASH: return "выражение кончается обратной косой чертой";
+    case PCRE2_ERROR_UNKNOWN_ESCAPE:
+    case PCRE2_ERROR_UNSUPPORTED_ESCAPE_SEQUENCE: return "неизвестная последовательность после \\";
+    case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER: return "числа в {} идут не по порядку";
+    case PCRE2_ERROR_QUANTIFIER_TOO_BIG: return "число в {} слишком велико";
+    case PCRE2_ERROR_MISSING_SQUARE_BRACKET: return "не закрыта квадратная скобка";
+    case PCRE2_ERROR_CLASS_RANGE_ORDER: return "границы диапазона в [] идут не по порядку";
+    case PCRE2_ERROR_QUANTIFIER_INVALID: return "повторять нечего: перед *, + или ? ничего нет";
+    case PCRE2_ERROR_INVALID_AFTER_PARENS_QUERY: return "непонятное продолжение после (?";
+    case PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS: return "не закрыта круглая скобка";
+    case PCRE2_ERROR_UNMATCHED_CLOSING_PARENTHESIS: return "лишняя закрывающая круглая скобка";
+    case PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE: return "ссылка на несуществующую группу";
+    case PCRE2_ERROR_MISSING_COMMENT_CLOSING: return "не закрыт комментарий (?#";
+    case PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP:
+    case PCRE2_ERROR_PARENTHESES_STACK_CHECK: return "скобки вложены слишком глубоко";
+    case PCRE2_ERROR_PATTERN_TOO_LARGE: return "выражение слишком велико";
+    case PCRE2_ERROR_LOOKBEHIND_NOT_FIXED_LENGTH:
+        return "проверка назад (?<= или (?<! должна быть постоянной длины";
+    case PCRE2_ERROR_UNKNOWN_POSIX_CLASS: return "неизвестный класс [:...:]";
+    case PCRE2_ERROR_MISSING_NAME_TERMINATOR: return "не закончено имя группы";
+    case PCRE2_ERROR_DUPLICATE_SUBPATTERN_NAME: return "две группы с одним именем";
+    default: break;
+    }
+    return "выражение составлено неверно (код ошибки " + std::to_string(code) + ")";
 }
 
 // Characters (code points) in the first `bytes` bytes of UTF-8 text.

@@ -1,5 +1,6 @@
 #include "markup/SchemaWriters.h"
 
+#include "output/JsonString.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -49,36 +50,16 @@ template <typename F> void InSlices(std::string_view text, F&& f) {
     for (size_t at = 0; at < text.size(); at += Chunked::kChunk) f(text.substr(at, Chunked::kChunk));
 }
 
-void AppendJsonString(Chunked& sink, std::string_view bytes) {
+// `bytes` (code page 1251) as a JSON string in UTF-8, converted a chunk at a
+// time.
+void AppendCp1251Json(Chunked& sink, std::string_view bytes) {
     std::string& out = sink.Buffer();
-    out += '"';
-    size_t from = 0;
-    const auto plainUpTo = [&](size_t to) {
-        InSlices(bytes.substr(from, to - from), [&](std::string_view slice) {
+    AppendJsonString(out, bytes, [&](std::string_view run) {
+        InSlices(run, [&](std::string_view slice) {
             cp1251::AppendUtf8(out, slice);
             sink.Spill();
         });
-    };
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        plainUpTo(i);
-        from = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            out += hex;
-        }
-        }
-    }
-    plainUpTo(bytes.size());
-    out += '"';
+    });
 }
 
 // How rich text writes each byte: as itself, with a backslash, as \tab or as
@@ -182,7 +163,7 @@ void WriteJson(std::ostream& out, const Schema& schema) {
     Chunked sink(out);
     std::string& s = sink.Buffer();
     s += "{\"schema\":";
-    AppendJsonString(sink, schema.text);
+    AppendCp1251Json(sink, schema.text);
     s += ",\"runs\":[";
     for (size_t i = 0; i < schema.runs.size(); ++i) {
         if (i) s += ',';
@@ -199,7 +180,7 @@ void WriteJson(std::ostream& out, const Schema& schema) {
         s += '[';
         AppendNumber(s, schema.procedures[i].position);
         s += ',';
-        AppendJsonString(sink, schema.procedures[i].name);
+        AppendCp1251Json(sink, schema.procedures[i].name);
         s += ']';
         sink.Spill();
     }

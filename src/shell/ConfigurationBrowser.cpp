@@ -193,8 +193,7 @@ void ConfigurationBrowser::OpenExternalReport(const QString& path) {
         return;
     }
     if (!module && damage.empty()) {
-        Tell(QStringLiteral("Во внешнем отчете %1 нет текста модуля (поток MD Programm text)")
-                 .arg(Quoted(path)));
+        Tell(QStringLiteral("Во внешнем отчете %1 нет текста модуля").arg(Quoted(path)));
         return;
     }
     const Damage* own = nullptr;

@@ -57,8 +57,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         const char* line;   // in the notice
         const char* marker; // heads Склады's form module; null: the leaf is gone
     } cases[] = {
-        {Harm::UnreadableStream,
-         "Subconto/Subconto_Number36/WorkBook/MD Programm text [36/form]: поток не читается",
+        {Harm::UnreadableStream, "Справочник Склады — Модуль формы [36/form]: поток не читается",
          "не прочитан - поток не читается"},
         {Harm::BadCompressedData, "[36/form]: сжатые данные повреждены, текст не получен",
          "не прочитан - сжатые данные повреждены"},
@@ -69,6 +68,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
         {Harm::UnreachableElement, "«Subconto_Number36» (запись каталога", nullptr},
         {Harm::OtherType, "Subconto/Subconto_Number36: элемент не открывается", nullptr},
         {Harm::NumberOutOfRange, "Subconto/Subconto_Number2147483648: номер объекта", nullptr},
+        {Harm::MetadataUnbalanced, "Metadata/Main MetaData Stream: текст метаданных поврежден", nullptr},
     };
     Start();
     for (const auto& c : cases) {
@@ -91,7 +91,7 @@ TEST_F(DamageTest, StatusNoticeAndMarkerLineForEachKind) {
             FromCp1251(ControlOf<TextView>(*form, "Memo3")->Text()).startsWith(QStringLiteral("//!!!")));
         const QModelIndex stores = FormModuleOf(QStringLiteral("Склады"));
         if (!c.marker) {
-            if (c.harm != Harm::NumberOutOfRange) {
+            if (c.harm != Harm::NumberOutOfRange && c.harm != Harm::MetadataUnbalanced) {
                 EXPECT_FALSE(stores.isValid());
             }
             continue;
@@ -200,7 +200,8 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     EXPECT_TRUE(FromCp1251(ControlOf<SchemaView>(*form, "RichEdit5")->Text())
                     .contains(Marker("прочитан не полностью")));
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
-    EXPECT_TRUE(NoticeText().contains(QStringLiteral("MD Programm text: сжатые данные обрываются")));
+    EXPECT_TRUE(
+        NoticeText().contains(QStringLiteral("Модуль внешнего отчета [report]: сжатые данные обрываются")));
 }
 
 } // namespace

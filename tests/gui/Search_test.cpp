@@ -270,11 +270,18 @@ TEST_F(SearchTest, UnreadModulesAreListedAndCutOnesOpenAtTheirHits) {
     openDamaged(testing::Harm::UnreadableStream);
     const QString note = Control<QLabel>("SearchMessage")->text();
     EXPECT_TRUE(note.contains(QStringLiteral("Прочитаны не все модули (1)"))) << note.toStdString();
-    EXPECT_TRUE(note.contains(QStringLiteral("поток модуля не читается"))) << note.toStdString();
+    // Worded as the damage notice words it.
+    EXPECT_TRUE(
+        note.contains(QStringLiteral("Справочник Склады — Модуль формы: поток не читается (прочитано 0 из")))
+        << note.toStdString();
     EXPECT_EQ(page->Results().ModuleCount(), 4u); // every other module
 
     // A cut text is shown headed by a marker line: a hit still opens at its place.
     openDamaged(testing::Harm::BrokenCompressedData);
+    const QString cutNote = Control<QLabel>("SearchMessage")->text();
+    EXPECT_TRUE(cutNote.contains(
+        QStringLiteral("Справочник Склады — Модуль формы: сжатые данные повреждены, текст обрезан после ")))
+        << cutNote.toStdString();
     SearchResultsModel& results = page->Results();
     QModelIndex stores;
     for (int row = 0; row < results.rowCount(); ++row)

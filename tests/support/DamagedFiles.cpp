@@ -16,6 +16,11 @@ const char* const kMetadata = "{\"MainDataContDef\",\"\",\r\n"
                               "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
                               "}\r\n";
 
+const char* const kUnbalancedMetadata = "{\"MainDataContDef\",\"\",\r\n"
+                                        "{\"SbCnts\",{\"35\",\"Сотрудники\"},{\"36\",\"Склады\"}}}},\r\n"
+                                        "{\"Documents\",{\"40\",\"Приход\"}}\r\n"
+                                        "}\r\n";
+
 constexpr uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr size_t kSector = 512;
 
@@ -56,7 +61,8 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     if (harm == Harm::CompressedDataEndsEarly) stored36 = DeflateWithoutEnd(form36, false);
 
     CompoundWriter writer;
-    const std::string metadata = MetadataStreamBytes(Cp(kMetadata));
+    const std::string metadata =
+        MetadataStreamBytes(Cp(harm == Harm::MetadataUnbalanced ? kUnbalancedMetadata : kMetadata));
     const std::string global = DeflateRaw(ModuleText("global"));
     writer.AddStream("Metadata/Main MetaData Stream", metadata);
     writer.AddStream("TypedText/ModuleText_Number1/MD Programm text", global);
@@ -85,6 +91,7 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     case Harm::OtherType: patch.SetType(patch.Entry(u"Subconto_Number36"), 7); break;
     case Harm::MetadataUnreadable: pastTheEnd(u"Main MetaData Stream", metadata.size()); break;
     case Harm::GlobalUnreadable: pastTheEnd(u"MD Programm text", global.size()); break;
+    case Harm::RootLinkCut: patch.Put32(patch.EntryOffset(0) + 0x4C, kNoStream); break;
     default: break;
     }
     const std::string file = dir + "/1cv7.md";
@@ -92,13 +99,18 @@ std::string WriteDamagedConfiguration(const std::string& dir, Harm harm) {
     return file;
 }
 
-std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes) {
+std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes, bool lostEntry) {
     CompoundWriter writer;
     writer.AddStream("Main MetaData Stream", MetadataStreamBytes("{}"));
     writer.AddStream("MD Programm text", moduleBytes);
-    const std::string file = dir + "/report.ert";
+    if (lostEntry) writer.AddStream("Dialogs/Form", "dialog");
     std::string error;
-    if (!writer.Write(file, &error)) throw std::runtime_error(error);
+    std::vector<char> bytes = writer.WriteToBytes(&error);
+    if (bytes.empty()) throw std::runtime_error(error);
+    CompoundPatch patch(std::move(bytes));
+    if (lostEntry) patch.CutLinksTo(patch.Entry(u"Form"));
+    const std::string file = dir + "/report.ert";
+    WriteBytes(file, std::string_view(patch.Bytes().data(), patch.Bytes().size()));
     return file;
 }
 

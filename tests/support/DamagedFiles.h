@@ -22,6 +22,8 @@ enum class Harm {
     MetadataUnreadable,      // the main metadata stream runs past the end
     GlobalUnreadable,        // the global module runs past the end
     MetadataCutOff,          // the link to the Metadata storage is cut
+    RootLinkCut,             // the root's link to its children is cut: every element is lost
+    MetadataUnbalanced,      // the metadata text closes one brace too many after Склады
 };
 
 // The text (code page 1251, CR LF) of the module that names itself `name`.
@@ -33,8 +35,10 @@ std::string ModuleText(const std::string& name);
 std::string WriteDamagedConfiguration(const std::string& dir, Harm harm);
 
 // An external report whose module is `moduleBytes` (as stored), written as
-// `dir`/report.ert; returns its path.
-std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes);
+// `dir`/report.ert; returns its path. With `lostEntry`, the report also has a
+// storage "Dialogs" whose link to its one stream "Form" is cut.
+std::string WriteExternalReport(const std::string& dir, const std::string& moduleBytes,
+                                bool lostEntry = false);
 
 // Raw deflate data of `text` that stops after a flush, without its last
 // block; with `broken`, a block header of the reserved type follows.

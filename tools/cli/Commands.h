@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "output/JsonString.h"
 
 #include <string>
 #include <string_view>
@@ -23,20 +24,20 @@ int RunUsages(const Args& args);
 int RunMetrics(const Args& args);
 int RunDiff(const Args& args);
 
-// Exit codes. kPartial: the output is what could be read of a damaged file;
-// the list of what could not is on stderr.
-enum : int { kOk = 0, kFailure = 1, kUsage = 2, kPartial = 3 };
+// Exit codes, one table for every command: kOk - done, found, equal;
+// kNotFound - nothing found, different; kError (kUsage) - wrong arguments or
+// an error; kPartial - the output is what could be read of a damaged file,
+// the list of what could not is on stderr. kPartial wins over the others but
+// kError: a search that finds nothing in a damaged file is not "not found".
+enum : int { kOk = 0, kNotFound = 1, kDifferent = 1, kError = 2, kUsage = 2, kPartial = 3 };
 
 // Writes "kesta-cli: " + message to stderr; returns `code`.
 int Fail(int code, const std::string& message);
 
 // Writes each damage, sorted by place, and a closing count to stderr (nothing
-// for an empty list); returns kPartial, or `code` for an empty list.
-int TellDamage(std::vector<Damage> damage, int code = kOk);
-
-// Appends `utf8` as a JSON string: quotes and backslashes escaped, \n \r \t
-// as such, other control characters as \u00XX.
-void AppendJsonString(std::string& out, std::string_view utf8);
+// for an empty list); returns kPartial, or `code` for an empty list or when
+// `code` is kError. With two files, `file` names the one damaged.
+int TellDamage(std::vector<Damage> damage, int code = kOk, const std::string& file = {});
 
 // Splits options (the words in `flags`) from positional arguments; false with
 // a message in `error` on an option not in `flags`.

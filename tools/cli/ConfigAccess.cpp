@@ -39,9 +39,17 @@ std::string OpenFailure(const std::string& path, const KestaError& e) {
     return "не удалось открыть " + Quoted(path) + ": " + CauseText(e.code());
 }
 
+std::string NoConfiguration(const std::string& path) {
+    return "в " + Quoted(path) + " нет ни метаданных, ни модулей: это не конфигурация и не внешний отчет";
+}
+
 const char kAddressHelp[] = "global, N/form, N/document, N/description или N/groupform";
 
 } // namespace
+
+std::string AddressNotUnderstood(const std::string& address) {
+    return "адрес модуля \"" + address + "\" не понят; нужен " + kAddressHelp;
+}
 
 bool LooksLikeCompoundFile(const std::string& path) {
     static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
@@ -61,8 +69,7 @@ std::unique_ptr<MDObTree> OpenConfiguration(const std::string& path, CaptionTree
         return nullptr;
     }
     if (tree->objects.empty()) {
-        error = "в " + Quoted(path) +
-                " нет основного потока метаданных (Main MetaData Stream): это не конфигурация";
+        error = NoConfiguration(path);
         return nullptr;
     }
     return tree;
@@ -75,6 +82,33 @@ bool IsExternalReport(const MDObTree& tree) {
     });
 }
 
+int OpenFile(const std::string& path, OpenedFile& opened, std::string& error) {
+    auto tree = std::make_unique<MDObTree>();
+    tree->Open(path, &opened.captions);
+    if (tree->rootError) {
+        error = OpenFailure(path, *tree->rootError);
+        return kError;
+    }
+    if (IsExternalReport(*tree)) {
+        tree.reset();
+        opened.captions.Clear();
+        try {
+            opened.reportText = ReadExternalReportModule(path, &opened.damage).value_or(std::string());
+        } catch (const KestaError& e) {
+            error = OpenFailure(path, e);
+            return kError;
+        }
+        return kOk;
+    }
+    if (tree->objects.empty()) {
+        error = NoConfiguration(path);
+        return kError;
+    }
+    opened.damage = tree->damage;
+    opened.tree = std::move(tree);
+    return kOk;
+}
+
 int LoadModule(const std::string& path, const std::string& address, std::string& text, std::string& error,
                std::vector<Damage>& damage) {
     damage.clear();
@@ -84,7 +118,7 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
             module = ReadExternalReportModule(path, &damage);
         } catch (const KestaError& e) {
             error = OpenFailure(path, e);
-            return kFailure;
+            return kError;
         }
         if (!module && !damage.empty()) {
             text.clear();
@@ -105,8 +139,8 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
                 return n->Parent() && !n->Parent()->Parent() && n->name == MDNod::kModuleStreamName;
             });
             if (!hasModule) {
-                error = "в " + Quoted(path) + " нет модуля внешнего отчета (MD Programm text)";
-                return kFailure;
+                error = "в " + Quoted(path) + " нет модуля внешнего отчета";
+                return kError;
             }
             module.emplace();
         }
@@ -116,19 +150,20 @@ int LoadModule(const std::string& path, const std::string& address, std::string&
 
     const std::optional<ModuleAddress> parsed = ModuleAddress::Parse(address);
     if (!parsed) {
-        error = "адрес модуля \"" + address + "\" не понят; нужен " + kAddressHelp;
+        error = AddressNotUnderstood(address);
         return kUsage;
     }
+    // The metadata is read as well: the damage names the module by its place.
     MDObTree tree;
-    tree.Walk(path);
+    tree.Open(path, nullptr);
     if (tree.rootError) {
         error = OpenFailure(path, *tree.rootError);
-        return kFailure;
+        return kError;
     }
     MDNod* node = parsed->Find(tree);
     if (!node) {
         error = "в " + Quoted(path) + " нет модуля " + parsed->ToString();
-        if (tree.damage.empty()) return kFailure;
+        if (tree.damage.empty()) return kError;
         // It may be among what the damage cut off.
         error += "; файл поврежден, часть элементов не прочитана";
         damage = tree.damage;

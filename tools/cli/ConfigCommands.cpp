@@ -22,7 +22,7 @@ int RunTree(const Args& args) {
 
     CaptionTree captions;
     std::unique_ptr<MDObTree> tree = OpenConfiguration(positional[0], &captions, error);
-    if (!tree) return Fail(kFailure, error);
+    if (!tree) return Fail(kError, error);
     tree->CheckModules();
 
     // As text, indentation stops growing at kMaxIndent levels (deeper rows
@@ -60,7 +60,7 @@ int RunTree(const Args& args) {
     if (json) out += "\n]}\n";
     std::cout << out;
     std::cout.flush();
-    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    if (!std::cout) return Fail(kError, "не удалось записать результат");
     return TellDamage(tree->damage);
 }
 
@@ -80,7 +80,7 @@ int RunModule(const Args& args) {
     if (given.empty()) text = cp1251::ToUtf8(text);
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
-    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    if (!std::cout) return Fail(kError, "не удалось записать результат");
     return TellDamage(std::move(damage));
 }
 
@@ -97,17 +97,17 @@ int RunExport(const Args& args) {
     MDObTree probe;
     probe.Walk(path);
     if (!probe.rootError && IsExternalReport(probe)) {
-        // An external report: its one module.
-        std::string text;
-        const int code = LoadModule(path, "", text, error, damage);
-        if (code != kOk && code != kPartial) return Fail(code, error);
-        const bool readable = damage.empty() || std::any_of(damage.begin(), damage.end(),
-                                                            [](const Damage& d) { return d.TextCut(); });
-        if (readable) report = ExportText(text, platform::PathFromUtf8(dir), "Модуль внешнего отчета");
+        // An external report: its one module, as far as it can be read.
+        try {
+            report = ExportExternalReport(path, platform::PathFromUtf8(dir));
+        } catch (const KestaError& e) {
+            return Fail(kError, "не удалось открыть \"" + path + "\": " + CauseText(e.code()));
+        }
+        damage = report.damage;
     } else {
         CaptionTree captions;
         std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
-        if (!tree) return Fail(kFailure, error);
+        if (!tree) return Fail(kError, error);
         report = ExportModules(*tree, captions, platform::PathFromUtf8(dir));
         damage = tree->damage;
         damage.insert(damage.end(), report.damage.begin(), report.damage.end());
@@ -118,7 +118,7 @@ int RunExport(const Args& args) {
     std::cout.flush();
     const int code = TellDamage(std::move(damage));
     if (report.failedModules != 0 || !report.errors.empty())
-        return Fail(kFailure, "не записано модулей: " + std::to_string(report.failedModules));
+        return Fail(kError, "не записано модулей: " + std::to_string(report.failedModules));
     return code;
 }
 

@@ -1,21 +1,22 @@
 // search, procs and usages: the configuration index from the command line.
 // search and usages answer as grep does: 0 when something was found, 1 when
-// nothing, 2 on an error (a module that could not be read among them).
+// nothing, 2 on an error; 3 when the file is damaged, whatever was found.
 #include "Commands.h"
 #include "ConfigAccess.h"
 
+#include "config/ModuleAddress.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
+#include "output/IndexWriters.h"
 #include "platform/Cp1251.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 namespace kesta::cli {
 
 namespace {
-
-enum : int { kFound = 0, kNothing = 1, kError = 2 };
 
 struct Options {
     std::vector<std::string> positional;
@@ -82,171 +83,53 @@ bool ParseOptions(const Args& args, const std::vector<std::string>& allowed, Opt
     return true;
 }
 
-// The index of a configuration or an external report; null with a message.
-std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::string& error) {
-    CaptionTree captions;
-    // A configuration keeps its metadata in a storage; an external report
-    // right in the root, beside its module.
-    std::unique_ptr<MDObTree> tree = OpenConfiguration(path, &captions, error);
-    const MDNod* metadata = tree ? tree->metadataNode : nullptr;
-    if (metadata && metadata->Parent() && metadata->Parent()->Parent()) return ConfigIndex::Build(*tree);
-    tree.reset();
-    std::string text;
-    std::vector<Damage> damage;
-    const int code = LoadModule(path, "", text, error, damage);
-    if (code != kOk && code != kPartial) return nullptr;
-    return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), text);
+// The index of a configuration or an external report, and what could not be
+// read of the file; null with a message.
+std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::vector<Damage>& damage,
+                                       std::string& error) {
+    OpenedFile opened;
+    if (OpenFile(path, opened, error) != kOk) return nullptr;
+    damage = std::move(opened.damage);
+    if (opened.reportText)
+        return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), *opened.reportText);
+    std::vector<Damage> modules;
+    std::unique_ptr<ConfigIndex> index = ConfigIndex::Build(*opened.tree, {}, &modules);
+    damage.insert(damage.end(), modules.begin(), modules.end());
+    return index;
 }
 
 std::string Utf8(std::string_view cp1251Text) { return cp1251::ToUtf8(cp1251Text); }
 
-// Lines longer than this are shown as an excerpt around the hit, so that
-// the output grows with the hits and not with the lines' length.
-constexpr size_t kLongLine = 400;
-constexpr size_t kContext = 150;
-
-// The part of a line shown with a hit at `column`: the whole line, or an
-// excerpt marked with "..." at the cut ends.
-std::string_view Shown(std::string_view line, size_t column, size_t length, bool& cutBefore, bool& cutAfter) {
-    cutBefore = cutAfter = false;
-    if (line.size() <= kLongLine) return line;
-    const size_t from = column > kContext ? column - kContext : 0;
-    const size_t to = std::min(line.size(), column + std::min<size_t>(length, kContext) + kContext);
-    cutBefore = from > 0;
-    cutAfter = to < line.size();
-    return line.substr(from, to - from);
-}
-
-// A source line for the terminal: leading blanks dropped, control bytes
-// blanked, so that one hit stays one output line.
-std::string ShownLine(std::string_view whole, size_t column, size_t length) {
-    bool cutBefore = false, cutAfter = false;
-    const std::string_view line = Shown(whole, column, length, cutBefore, cutAfter);
-    size_t first = 0;
-    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-    std::string out =
-        std::string(cutBefore ? "..." : "") + std::string(line.substr(first)) + (cutAfter ? "..." : "");
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
-    return Utf8(out);
-}
-
-// Writes hits as they come: text lines, or the members of a JSON array.
-class HitPrinter : public SearchSink {
-public:
-    HitPrinter(const ConfigIndex& index, bool json) : index_(index), json_(json) {}
-
-    void ModuleHits(size_t m, std::vector<SearchHit> hits) override {
-        const IndexedModule& module = index_.Modules()[m];
-        std::string out;
-        for (const SearchHit& hit : hits) {
-            const std::string labels = index_.LabelsAt(m, hit.offset);
-            if (hit.line != lineNumber_ || m != lineModule_) {
-                line_ = module.Line(hit.line);
-                lineNumber_ = hit.line;
-                lineModule_ = m;
-            }
-            const std::string_view line = line_;
-            const uint32_t column = hit.offset - module.lineStarts[hit.line - 1];
-            if (!json_) {
-                out += module.address + ":" + std::to_string(hit.line) + ": ";
-                if (!labels.empty()) out += Utf8(labels) + " ";
-                out += ShownLine(line, column, hit.length);
-                out += '\n';
-                continue;
-            }
-            out += first_ ? "\n    " : ",\n    ";
-            first_ = false;
-            out += "{\"address\": ";
-            AppendJsonString(out, module.address);
-            out += ", \"module\": ";
-            AppendJsonString(out, Utf8(module.Title()));
-            out += ", \"line\": " + std::to_string(hit.line) + ", \"column\": " + std::to_string(column + 1) +
-                   ", \"length\": " + std::to_string(hit.length) + ", \"procedure\": ";
-            if (hit.procedure >= 0)
-                AppendJsonString(out, Utf8(module.procedures[static_cast<size_t>(hit.procedure)].name));
-            else
-                out += "null";
-            out += ", \"labels\": ";
-            AppendJsonString(out, Utf8(labels));
-            bool cutBefore = false, cutAfter = false;
-            const std::string_view shown = Shown(line, column, hit.length, cutBefore, cutAfter);
-            out += ", \"text\": ";
-            AppendJsonString(out, Utf8(shown));
-            if (cutBefore || cutAfter)
-                out +=
-                    ", \"text_from_column\": " +
-                    std::to_string(line.size() > kLongLine && column > kContext ? column - kContext + 1 : 1);
-            out += "}";
-        }
-        std::cout << out;
-    }
-
-private:
-    const ConfigIndex& index_;
-    bool json_;
-    bool first_ = true;
-    // The line of the last hit: a long line with many hits is looked up once.
-    std::string_view line_;
-    uint32_t lineNumber_ = 0;
-    size_t lineModule_ = static_cast<size_t>(-1);
-};
-
-// Modules left out (and damaged ones that were read all the same) go to
-// stderr; true when some module was left out.
-bool ReportProblems(const ConfigIndex& index, const std::vector<std::pair<size_t, std::string>>& skipped,
-                    unsigned scope) {
+// Modules left out for want of memory go to stderr (those the damage kept
+// out are in its list); true when some module was left out.
+bool ReportSkipped(const ConfigIndex& index, const std::vector<std::pair<size_t, std::string>>& skipped,
+                   const std::vector<Damage>& damage) {
+    bool any = false;
     for (const auto& [m, why] : skipped) {
         const IndexedModule& module = index.Modules()[m];
+        if (std::any_of(damage.begin(), damage.end(),
+                        [&](const Damage& d) { return d.module == module.address; }))
+            continue;
         std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
                   << ") не прочитан: " << why << '\n';
+        any = true;
     }
-    for (const IndexedModule& module : index.Modules())
-        if (!module.Unread() && module.problem != ModuleProblem::None && InScope(module, scope))
-            std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
-                      << "): " << DescribeProblem(module) << '\n';
-    return !skipped.empty();
+    return any;
 }
 
-void JsonSkipped(std::string& out, const ConfigIndex& index,
-                 const std::vector<std::pair<size_t, std::string>>& skipped) {
-    out += "  \"unread\": [";
-    for (size_t i = 0; i < skipped.size(); ++i) {
-        const IndexedModule& module = index.Modules()[skipped[i].first];
-        out += i ? ",\n    {\"address\": " : "\n    {\"address\": ";
-        AppendJsonString(out, module.address);
-        out += ", \"reason\": ";
-        AppendJsonString(out, skipped[i].second);
-        out += "}";
-    }
-    out += skipped.empty() ? "]" : "\n  ]";
-}
-
-int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, unsigned scope) {
-    if (json) {
-        std::string out = "\n  ],\n  \"hits_count\": " + std::to_string(summary.hits) +
-                          ",\n  \"modules_with_hits\": " + std::to_string(summary.modulesWithHits) + ",\n";
-        JsonSkipped(out, index, summary.skipped);
-        out += "\n}\n";
-        std::cout << out;
-    }
+int Finish(const ConfigIndex& index, const SearchSummary& summary, bool json, std::vector<Damage> damage) {
+    if (json) std::cout << HitsJsonEnd(index, summary);
     std::cout.flush();
-    const bool problems = ReportProblems(index, summary.skipped, scope);
     if (!std::cout) return Fail(kError, "не удалось записать результат");
-    if (!summary.limit.empty()) return Fail(kError, summary.limit);
-    if (problems) return kError;
-    return summary.hits > 0 ? kFound : kNothing;
-}
-
-// grep's habit: any error, memory included, is exit code 2.
-template <class Body> int GrepStyle(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return Fail(kError, "недостаточно памяти");
-    } catch (const std::exception& e) {
-        return Fail(kError, e.what());
+    const int code = ReportSkipped(index, summary.skipped, damage) ? kError
+                     : summary.hits > 0                            ? kOk
+                                                                   : kNotFound;
+    if (!summary.limit.empty()) {
+        // A search the bound stopped is no answer, whatever was found or damaged.
+        TellDamage(std::move(damage), kError);
+        return Fail(kError, summary.limit);
     }
+    return TellDamage(std::move(damage), code);
 }
 
 int Search(const Args& args) {
@@ -261,12 +144,18 @@ int Search(const Args& args) {
     const SearchPattern compiled(pattern, {o.word, o.matchCase, o.regex});
     if (!compiled.Valid()) return Fail(kError, compiled.Error());
 
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
     if (!index) return Fail(kError, error);
+    // A damaged module out of the scope does not change the answer.
+    std::erase_if(damage, [&](const Damage& d) {
+        const int m = d.module.empty() ? -1 : index->FindModule(d.module);
+        return m >= 0 && !InScope(index->Modules()[static_cast<size_t>(m)], o.scope);
+    });
     if (o.json) std::cout << "{\n  \"hits\": [";
-    HitPrinter printer(*index, o.json);
+    HitWriter printer(*index, o.json, std::cout);
     const SearchSummary summary = SearchIndex(*index, compiled, o.scope, printer);
-    return Finish(*index, summary, o.json, o.scope);
+    return Finish(*index, summary, o.json, std::move(damage));
 }
 
 int Usages(const Args& args) {
@@ -275,41 +164,25 @@ int Usages(const Args& args) {
     if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kError, error);
     if (o.positional.size() != 2) return Fail(kError, "usages: нужны файл и имя процедуры или функции");
     const std::string name = cp1251::FromUtf8(o.positional[1]);
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
     if (!index) return Fail(kError, error);
     const std::vector<Definition> definitions = index->AllDefinitions(name);
     if (definitions.empty()) {
         std::cerr << "kesta-cli: процедура или функция \"" << o.positional[1] << "\" не найдена\n";
-        return kNothing;
+        return TellDamage(std::move(damage), kNotFound);
     }
-    if (o.json) {
-        std::string out = "{\n  \"definitions\": [";
-        for (size_t i = 0; i < definitions.size(); ++i) {
-            const IndexedModule& module = index->Modules()[definitions[i].module];
-            const ProcedureInfo& p = index->Procedure(definitions[i]);
-            out += i ? ",\n    {\"address\": " : "\n    {\"address\": ";
-            AppendJsonString(out, module.address);
-            out += ", \"line\": " + std::to_string(p.line) + ", \"name\": ";
-            AppendJsonString(out, Utf8(p.name));
-            out += std::string(", \"exported\": ") + (p.exported ? "true" : "false") + "}";
-        }
-        out += "\n  ],\n  \"hits\": [";
-        std::cout << out;
-    }
-    HitPrinter printer(*index, o.json);
+    if (o.json) std::cout << DefinitionsJsonStart(*index, definitions);
+    HitWriter printer(*index, o.json, std::cout);
     const SearchSummary summary = FindUsages(*index, definitions, printer);
-    return Finish(*index, summary, o.json, kScopeAll);
+    return Finish(*index, summary, o.json, std::move(damage));
 }
 
 } // namespace
 
-int RunSearch(const Args& args) {
-    return GrepStyle([&] { return Search(args); });
-}
+int RunSearch(const Args& args) { return Search(args); }
 
-int RunUsages(const Args& args) {
-    return GrepStyle([&] { return Usages(args); });
-}
+int RunUsages(const Args& args) { return Usages(args); }
 
 int RunProcs(const Args& args) {
     Options o;
@@ -317,52 +190,28 @@ int RunProcs(const Args& args) {
     if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
     if (o.positional.empty() || o.positional.size() > 2)
         return Fail(kUsage, "procs: нужен файл и, если нужно, адрес модуля");
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], error);
-    if (!index) return Fail(kFailure, error);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
+    if (!index) return Fail(kError, error);
     std::vector<size_t> modules;
     if (o.positional.size() == 2) {
-        const int m = index->FindModule(o.positional[1]);
-        if (m < 0) return Fail(kFailure, "нет модуля " + o.positional[1]);
+        const std::string& address = o.positional[1];
+        if (!ModuleAddress::Parse(address)) return Fail(kUsage, AddressNotUnderstood(address));
+        const int m = index->FindModule(address);
+        if (m < 0) {
+            const std::string what = "в \"" + o.positional[0] + "\" нет модуля " + address;
+            if (damage.empty()) return Fail(kError, what);
+            Fail(kPartial, what + "; файл поврежден, часть элементов не прочитана");
+            return TellDamage(std::move(damage));
+        }
         modules.push_back(static_cast<size_t>(m));
     } else {
         for (size_t m = 0; m < index->Modules().size(); ++m) modules.push_back(m);
     }
-    const std::string procedureWord = "Процедура", functionWord = "Функция";
-    std::string out = o.json ? "[" : "";
-    bool first = true, unread = false;
-    for (size_t m : modules) {
-        const IndexedModule& module = index->Modules()[m];
-        if (module.problem != ModuleProblem::None) {
-            std::cerr << "kesta-cli: " << module.address << " (" << Utf8(module.Title())
-                      << "): " << DescribeProblem(module) << '\n';
-            unread = unread || module.Unread();
-        }
-        for (const ProcedureInfo& p : module.procedures) {
-            if (!o.json) {
-                out += module.address + ":" + std::to_string(p.line) + ": " +
-                       (p.function ? functionWord : procedureWord) + " " + Utf8(p.name) +
-                       (p.exported ? " Экспорт" : "") + "\n";
-            } else {
-                out += first ? "\n  {\"address\": " : ",\n  {\"address\": ";
-                first = false;
-                AppendJsonString(out, module.address);
-                out += ", \"line\": " + std::to_string(p.line) +
-                       ", \"end_line\": " + std::to_string(p.endLine) + ", \"name\": ";
-                AppendJsonString(out, Utf8(p.name));
-                out += std::string(", \"kind\": ") + (p.function ? "\"function\"" : "\"procedure\"") +
-                       ", \"exported\": " + (p.exported ? "true" : "false") + "}";
-            }
-        }
-        if (out.size() > (1 << 16)) {
-            std::cout << out;
-            out.clear();
-        }
-    }
-    if (o.json) out += first ? "]\n" : "\n]\n";
-    std::cout << out;
-    std::cout.flush();
-    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
-    return unread ? kFailure : kOk;
+    OutputBuffer out(std::cout);
+    WriteProcedures(out, *index, modules, o.json);
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    return TellDamage(std::move(damage));
 }
 
 } // namespace kesta::cli

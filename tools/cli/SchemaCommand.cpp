@@ -71,7 +71,7 @@ int RunSchema(const Args& args) {
         // A module that the damage may have cut off: nothing to mark up.
         if (!error.empty()) return TellDamage(std::move(damage), Fail(code, error));
     } else {
-        if (!ReadFile(positional[0], bytes, error)) return Fail(kFailure, error);
+        if (!ReadFile(positional[0], bytes, error)) return Fail(kError, error);
         if (utf8In) bytes = cp1251::FromUtf8(bytes);
     }
     MakeViewText(bytes);
@@ -90,8 +90,8 @@ int RunSchema(const Args& args) {
         format = SchemaFormat::Ansi;
     WriteSchema(std::cout, schema, format);
     std::cout.flush();
-    if (!schema.complete) return Fail(kFailure, IncompleteSchemaMessage(schema));
-    if (!std::cout) return Fail(kFailure, "не удалось записать результат");
+    if (!schema.complete) return Fail(kError, IncompleteSchemaMessage(schema));
+    if (!std::cout) return Fail(kError, "не удалось записать результат");
     return TellDamage(std::move(damage));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 namespace kesta::cli {
@@ -15,38 +16,14 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-int TellDamage(std::vector<Damage> damage, int code) {
+int TellDamage(std::vector<Damage> damage, int code, const std::string& file) {
     if (damage.empty()) return code;
     SortByPlace(damage);
-    for (const Damage& d : damage) std::cerr << "kesta-cli: " << DescribeDamage(d) << '\n';
-    std::cerr << "kesta-cli: файл поврежден и прочитан не полностью: не прочитано или прочитано "
-                 "частично - "
+    const std::string prefix = file.empty() ? "kesta-cli: " : "kesta-cli: " + file + ": ";
+    for (const Damage& d : damage) std::cerr << prefix << DescribeDamage(d) << '\n';
+    std::cerr << prefix << "файл поврежден и прочитан не полностью: не прочитано или прочитано частично - "
               << damage.size() << '\n';
-    return kPartial;
-}
-
-void AppendJsonString(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    return code == kError ? code : kPartial;
 }
 
 bool SplitArgs(const Args& args, const std::vector<std::string>& flags, std::vector<std::string>& positional,
@@ -111,22 +88,20 @@ const Command kCommands[] = {
      "search [--word] [--case] [--regex] [--scope ОБЛАСТЬ] [--json] ФАЙЛ ОБРАЗЕЦ\n"
      "      поиск во всех текстах: АДРЕС:СТРОКА: МЕТКИ ТЕКСТ на каждое вхождение.\n"
      "      ОБЛАСТЬ: all, global, forms, objects, descriptions (через запятую).\n"
-     "      Код возврата: 0 найдено, 1 не найдено, 2 ошибка.\n"
      "      Образец, начинающийся с '-', ставится после --"},
     {"procs", RunProcs,
      "procs [--json] ФАЙЛ [АДРЕС]\n"
      "      процедуры и функции модулей: АДРЕС:СТРОКА: вид, имя, Экспорт"},
     {"usages", RunUsages,
      "usages [--json] ФАЙЛ ИМЯ\n"
-     "      вызовы процедуры или функции вне комментариев и строк (коды как у search)"},
+     "      вызовы процедуры или функции вне комментариев и строк"},
     {"metrics", RunMetrics,
      "metrics [--json | --csv] ФАЙЛ [АДРЕС]\n"
      "      сложность процедур: строки, вложенность, условия, ветвления, циклы,\n"
      "      цикломатическая сложность; итоги по модулям и самые сложные процедуры"},
     {"diff", RunDiff,
      "diff [--json] A.md B.md [АДРЕС]\n"
-     "      что изменилось: объекты (по их номерам в метаданных) и тексты модулей;\n"
-     "      код выхода 0 - равны, 1 - различаются, 2 - ошибка"},
+     "      что изменилось: объекты (по их номерам в метаданных) и тексты модулей"},
 };
 
 void Usage(std::ostream& out) {
@@ -136,7 +111,13 @@ void Usage(std::ostream& out) {
     for (const Command& c : kCommands) out << "  " << c.usage << "\n";
     out << "  --help, --version\n"
            "      эта справка; версия программы\n\n"
-           "Коды выхода: 0 - готово, 1 - ошибка, 2 - неверные параметры.\n";
+           "Коды выхода (у всех команд одни):\n"
+           "  0 - готово; найдено (search, usages); файлы равны (diff)\n"
+           "  1 - ничего не найдено (search, usages); файлы различаются (diff)\n"
+           "  2 - неверные параметры (и неверный адрес модуля) или ошибка: файл не открывается,\n"
+           "      не конфигурация, нет такого модуля, не удалось записать\n"
+           "  3 - файл поврежден и прочитан частично: выведено все, что удалось прочитать,\n"
+           "      список повреждений - в stderr (и когда ничего не найдено)\n";
 }
 
 bool AsksForHelp(const Args& args) {
@@ -176,9 +157,13 @@ int main(int argc, char** argv) {
             try {
                 return c.run(args);
             } catch (const std::bad_alloc&) {
-                return Fail(kFailure, "недостаточно памяти");
-            } catch (const std::exception& e) {
-                return Fail(kFailure, e.what());
+                return Fail(kError, "недостаточно памяти");
+            } catch (const kesta::KestaError& e) {
+                return Fail(kError, std::string("не удалось прочитать файл: ") + CauseText(e.code()));
+            } catch (const std::filesystem::filesystem_error& e) {
+                return Fail(kError, "ошибка файловой системы: " + kesta::platform::PathToUtf8(e.path1()));
+            } catch (const std::exception&) {
+                return Fail(kError, "внутренняя ошибка программы");
             }
         }
     }

@@ -1,0 +1,154 @@
+#include "output/IndexWriters.h"
+
+#include "output/JsonString.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+
+namespace kesta {
+
+namespace {
+
+std::string Utf8(std::string_view cp1251Text) { return cp1251::ToUtf8(cp1251Text); }
+
+// Lines longer than this are shown as an excerpt around the hit, so that
+// the output grows with the hits and not with the lines' length.
+constexpr size_t kLongLine = 400;
+constexpr size_t kContext = 150;
+
+// The part of a line shown with a hit at `column`: the whole line, or an
+// excerpt marked with "..." at the cut ends.
+std::string_view Shown(std::string_view line, size_t column, size_t length, bool& cutBefore, bool& cutAfter) {
+    cutBefore = cutAfter = false;
+    if (line.size() <= kLongLine) return line;
+    const size_t from = column > kContext ? column - kContext : 0;
+    const size_t to = std::min(line.size(), column + std::min<size_t>(length, kContext) + kContext);
+    cutBefore = from > 0;
+    cutAfter = to < line.size();
+    return line.substr(from, to - from);
+}
+
+// A source line for the terminal: leading blanks dropped, control bytes
+// blanked, so that one hit stays one output line.
+std::string ShownLine(std::string_view whole, size_t column, size_t length) {
+    bool cutBefore = false, cutAfter = false;
+    const std::string_view line = Shown(whole, column, length, cutBefore, cutAfter);
+    size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    std::string out =
+        std::string(cutBefore ? "..." : "") + std::string(line.substr(first)) + (cutAfter ? "..." : "");
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = ' ';
+    return Utf8(out);
+}
+
+} // namespace
+
+void HitWriter::ModuleHits(size_t m, std::vector<SearchHit> hits) {
+    const IndexedModule& module = index_.Modules()[m];
+    std::string out;
+    for (const SearchHit& hit : hits) {
+        const std::string labels = index_.LabelsAt(m, hit.offset);
+        if (hit.line != lineNumber_ || m != lineModule_) {
+            line_ = module.Line(hit.line);
+            lineNumber_ = hit.line;
+            lineModule_ = m;
+        }
+        const std::string_view line = line_;
+        const uint32_t column = hit.offset - module.lineStarts[hit.line - 1];
+        if (!json_) {
+            out += module.address + ":" + std::to_string(hit.line) + ": ";
+            if (!labels.empty()) out += Utf8(labels) + " ";
+            out += ShownLine(line, column, hit.length);
+            out += '\n';
+            continue;
+        }
+        out += first_ ? "\n    " : ",\n    ";
+        first_ = false;
+        out += "{\"address\": ";
+        AppendJsonString(out, module.address);
+        out += ", \"module\": ";
+        AppendJsonString(out, Utf8(module.Title()));
+        out += ", \"line\": " + std::to_string(hit.line) + ", \"column\": " + std::to_string(column + 1) +
+               ", \"length\": " + std::to_string(hit.length) + ", \"procedure\": ";
+        if (hit.procedure >= 0)
+            AppendJsonString(out, Utf8(module.procedures[static_cast<size_t>(hit.procedure)].name));
+        else
+            out += "null";
+        out += ", \"labels\": ";
+        AppendJsonString(out, Utf8(labels));
+        bool cutBefore = false, cutAfter = false;
+        const std::string_view shown = Shown(line, column, hit.length, cutBefore, cutAfter);
+        out += ", \"text\": ";
+        AppendJsonString(out, Utf8(shown));
+        if (cutBefore || cutAfter)
+            out += ", \"text_from_column\": " +
+                   std::to_string(line.size() > kLongLine && column > kContext ? column - kContext + 1 : 1);
+        out += "}";
+    }
+    out_ << out;
+}
+
+std::string HitsJsonEnd(const ConfigIndex& index, const SearchSummary& summary) {
+    std::string out = "\n  ],\n  \"hits_count\": " + std::to_string(summary.hits) +
+                      ",\n  \"modules_with_hits\": " + std::to_string(summary.modulesWithHits) + ",\n";
+    out += "  \"unread\": [";
+    const auto& skipped = summary.skipped;
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        const IndexedModule& module = index.Modules()[skipped[i].first];
+        out += i ? ",\n    {\"address\": " : "\n    {\"address\": ";
+        AppendJsonString(out, module.address);
+        out += ", \"reason\": ";
+        AppendJsonString(out, skipped[i].second);
+        out += "}";
+    }
+    out += skipped.empty() ? "]" : "\n  ]";
+    out += "\n}\n";
+    return out;
+}
+
+std::string DefinitionsJsonStart(const ConfigIndex& index, const std::vector<Definition>& definitions) {
+    std::string out = "{\n  \"definitions\": [";
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        const IndexedModule& module = index.Modules()[definitions[i].module];
+        const ProcedureInfo& p = index.Procedure(definitions[i]);
+        out += i ? ",\n    {\"address\": " : "\n    {\"address\": ";
+        AppendJsonString(out, module.address);
+        out += ", \"line\": " + std::to_string(p.line) + ", \"name\": ";
+        AppendJsonString(out, Utf8(p.name));
+        out += std::string(", \"exported\": ") + (p.exported ? "true" : "false") + "}";
+    }
+    out += "\n  ],\n  \"hits\": [";
+    return out;
+}
+
+void WriteProcedures(OutputBuffer& sink, const ConfigIndex& index, const std::vector<size_t>& modules,
+                     bool json) {
+    const std::string procedureWord = "Процедура", functionWord = "Функция";
+    std::string& out = sink.Text();
+    if (json) out += "[";
+    bool first = true;
+    for (size_t m : modules) {
+        const IndexedModule& module = index.Modules()[m];
+        for (const ProcedureInfo& p : module.procedures) {
+            if (!json) {
+                out += module.address + ":" + std::to_string(p.line) + ": " +
+                       (p.function ? functionWord : procedureWord) + " " + Utf8(p.name) +
+                       (p.exported ? " Экспорт" : "") + "\n";
+            } else {
+                out += first ? "\n  {\"address\": " : ",\n  {\"address\": ";
+                first = false;
+                AppendJsonString(out, module.address);
+                out += ", \"line\": " + std::to_string(p.line) +
+                       ", \"end_line\": " + std::to_string(p.endLine) + ", \"name\": ";
+                AppendJsonString(out, Utf8(p.name));
+                out += std::string(", \"kind\": ") + (p.function ? "\"function\"" : "\"procedure\"") +
+                       ", \"exported\": " + (p.exported ? "true" : "false") + "}";
+            }
+        }
+        sink.MaybeFlush();
+    }
+    if (json) out += first ? "]\n" : "\n]\n";
+}
+
+} // namespace kesta
