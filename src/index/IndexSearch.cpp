@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
@@ -83,7 +84,18 @@ SearchSummary RunOverModules(const std::vector<size_t>& modules, Match match, Se
                 --sleepers;
                 if (!go || i >= end.load()) return;
             }
-            ModuleOutcome outcome = match(modules[i]);
+            ModuleOutcome outcome;
+            // No exception leaves a search thread: a module that cannot be
+            // searched ends the search, and the summary says why.
+            try {
+                outcome = match(modules[i]);
+            } catch (const std::bad_alloc&) {
+                outcome = ModuleOutcome();
+                outcome.limit = "поиск остановлен: недостаточно памяти";
+            } catch (const std::exception& e) {
+                outcome = ModuleOutcome();
+                outcome.limit = std::string("поиск остановлен: ") + e.what();
+            }
             std::lock_guard lock(mutex);
             if (outcome.limit) end = std::min(end.load(), i + 1);
             if (i >= end.load()) return;

@@ -482,7 +482,15 @@ void SearchPage::Run(std::shared_ptr<const ConfigIndex> index, Job job, const QS
         PostingSink sink(this, listedHits, [this, started](size_t module, std::vector<SearchHit> hits) {
             Deliver(started, module, std::move(hits));
         });
-        auto summary = std::make_shared<SearchSummary>(job(sink, stop));
+        auto summary = std::make_shared<SearchSummary>();
+        // Nothing may leave the thread: a search that fails ends with its reason.
+        try {
+            *summary = job(sink, stop);
+        } catch (const std::bad_alloc&) {
+            summary->limit = "поиск остановлен: недостаточно памяти";
+        } catch (const std::exception& e) {
+            summary->limit = std::string("поиск остановлен: ") + e.what();
+        }
         QMetaObject::invokeMethod(
             this, [this, started, summary] { Finished(started, std::move(*summary)); }, Qt::QueuedConnection);
     });
