@@ -253,6 +253,7 @@ ModuleEntry ReadModuleInto(const ModuleSource& source, std::mutex& readMutex, Te
         text.GetText(copy.get(), nullptr);
         m.text = std::string_view(copy.get(), text.length);
         m.owner = std::move(copy);
+        m.intact = text.damage == DamageKind::None;
     };
     if (node->extractor) { // read when the configuration opened (the global module)
         take(*node->extractor);
@@ -274,7 +275,7 @@ void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads, con
     std::mutex readMutex;
     RunOnThreads(sources.size(), threads, [&](size_t i) {
         const ModuleEntry m = ReadModule(sources[i], readMutex);
-        visit(i, m.text, m.error);
+        visit(i, m.text, m.error, m.intact);
     });
 }
 

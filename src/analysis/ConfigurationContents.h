@@ -73,6 +73,9 @@ struct ModuleEntry {
     std::string_view text;               // into `owner`'s bytes
     std::shared_ptr<const char[]> owner; // keeps the text alive (shared by whoever holds it)
     bool readable = true;
+    // Read whole and inflated without damage of any kind: nothing to tell of
+    // it in a list of the file's damage.
+    bool intact = false;
     std::string error; // UTF-8, Russian: why the text could not be read
     // Set on both sides by ReadContentsForComparison when the module's stored
     // bytes are the same in both files: the text is then the same and left unread.
@@ -104,7 +107,9 @@ std::vector<ModuleSource> ListModules(const MDObTree& tree, const CaptionTree& c
 // not (UTF-8, Russian). Calls come from several threads at once; `text` lives
 // during the call only. Reads of the one file are serialised, inflating runs
 // in parallel.
-using ModuleVisitor = std::function<void(size_t index, std::string_view text, const std::string& error)>;
+// `intact` as ModuleEntry::intact.
+using ModuleVisitor =
+    std::function<void(size_t index, std::string_view text, const std::string& error, bool intact)>;
 void ReadModules(const std::vector<ModuleSource>& sources, unsigned threads, const ModuleVisitor& visit);
 
 // The text of one source, read as ReadModules reads it; `error` empty when

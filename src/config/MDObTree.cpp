@@ -416,7 +416,7 @@ size_t MDObTree::AddRecordsByStorageNames(MDObj* top, const std::vector<bool>& l
     return added;
 }
 
-void MDObTree::CheckModules() {
+void MDObTree::CheckModules(const std::function<bool(const MDNod*)>& intact) {
     if (modulesChecked) return;
     modulesChecked = true;
     MDNod* ModuleSlots::*const fields[] = {&ModuleSlots::moduleText, &ModuleSlots::formModule,
@@ -432,6 +432,7 @@ void MDObTree::CheckModules() {
                 damage.push_back(StorageInPlaceOfModule(node));
                 continue;
             }
+            if (intact && intact(node)) continue;
             const bool fresh = !node->extractor;
             node->LoadText();
             if (std::optional<Damage> d = ModuleDamage(node)) damage.push_back(std::move(*d));

@@ -27,6 +27,7 @@
 #include "config/TreeSink.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +80,9 @@ public:
     // Reads every module stream of the slots that was not read yet (and drops
     // its text again) and adds to `damage` each module that could not be
     // read or was read only in part. Later calls add nothing new.
-    void CheckModules();
+    // A module stream for which `intact` says true was read whole elsewhere
+    // and is not read again.
+    void CheckModules(const std::function<bool(const MDNod*)>& intact = {});
 
     // The damage of one module node, read into `text` (null: the node's own
     // extractor); none when it is intact or was not read.

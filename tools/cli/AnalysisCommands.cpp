@@ -13,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace kesta::cli {
 
@@ -58,11 +59,12 @@ int OpenFor(const std::string& path, const std::string& address, Opened& opened,
 // What could not be read of the opened file, for an output of all its
 // modules (`one` false: the walk's damage and every module's) or of the one
 // asked for (its own damage; what the file lost when it was not found).
-std::vector<Damage> DamageOf(Opened& opened, bool one) {
+// Modules in `intact` were read whole already and are not read again.
+std::vector<Damage> DamageOf(Opened& opened, bool one, const std::unordered_set<const MDNod*>& intact = {}) {
     if (!opened.tree) return std::move(opened.damage);
     MDObTree& tree = *opened.tree;
     if (!one) {
-        tree.CheckModules();
+        tree.CheckModules([&](const MDNod* node) { return intact.count(node) != 0; });
         return tree.damage;
     }
     if (opened.sources.empty()) return std::move(opened.damage);
@@ -80,6 +82,18 @@ std::vector<Damage> DamageOf(Opened& opened, bool one) {
         if (fresh) node->extractor.reset();
     }
     return found;
+}
+
+// The module streams of `contents` that were read whole and without damage.
+std::unordered_set<const MDNod*> IntactModules(const Opened& opened, const ConfigurationContents& contents) {
+    std::unordered_set<const MDNod*> intact;
+    if (!opened.tree) return intact;
+    for (const ModuleEntry& m : contents.modules) {
+        if (!m.intact) continue;
+        if (const std::optional<ModuleAddress> address = ModuleAddress::Parse(m.address))
+            if (const MDNod* node = address->Find(*opened.tree)) intact.insert(node);
+    }
+    return intact;
 }
 
 // The contents of one opened file: an external report's one module, or the
@@ -109,6 +123,7 @@ int RunMetrics(const Args& args) {
 
     std::vector<MeasuredModule> modules;
     std::vector<Damage> damage;
+    std::unordered_set<const MDNod*> intact;
     if (address.empty() && !LooksLikeCompoundFile(path)) {
         // A module's text in a file of its own (code page 1251).
         std::string bytes;
@@ -134,17 +149,22 @@ int RunMetrics(const Args& args) {
                 return TellDamage(DamageOf(opened, true));
             }
             modules.resize(opened.sources.size());
-            ReadModules(opened.sources, 0, [&](size_t i, std::string_view text, const std::string& why) {
-                MeasuredModule& m = modules[i];
-                m.address = opened.sources[i].address;
-                m.path = opened.sources[i].path;
-                if (why.empty())
-                    m.metrics = MeasureModule(text);
-                else
-                    m.error = why;
-            });
+            std::vector<char> whole(opened.sources.size(), 0);
+            ReadModules(opened.sources, 0,
+                        [&](size_t i, std::string_view text, const std::string& why, bool ok) {
+                            whole[i] = ok;
+                            MeasuredModule& m = modules[i];
+                            m.address = opened.sources[i].address;
+                            m.path = opened.sources[i].path;
+                            if (why.empty())
+                                m.metrics = MeasureModule(text);
+                            else
+                                m.error = why;
+                        });
+            for (size_t i = 0; i < whole.size(); ++i)
+                if (whole[i]) intact.insert(opened.sources[i].node);
         }
-        damage = DamageOf(opened, !address.empty());
+        damage = DamageOf(opened, !address.empty(), intact);
     }
 
     const MetricsSummary summary = SummarizeMetrics(modules);
@@ -197,8 +217,20 @@ int RunDiff(const Args& args) {
         a = ContentsOf(openedA, address);
         b = ContentsOf(openedB, address);
     }
-    std::vector<Damage> damageA = DamageOf(openedA, !address.empty());
-    std::vector<Damage> damageB = DamageOf(openedB, !address.empty());
+    std::vector<Damage> damageA = DamageOf(openedA, !address.empty(), IntactModules(openedA, a));
+    // A module stored in the same bytes in both files was checked in the
+    // first: it is intact in the second when it was there.
+    std::unordered_set<const MDNod*> intactB = IntactModules(openedB, b);
+    if (openedB.tree) {
+        std::unordered_set<std::string> damagedA;
+        for (const Damage& d : damageA) damagedA.insert(d.module);
+        for (const ModuleEntry& m : b.modules) {
+            if (!m.sameStoredBytes || damagedA.count(m.address)) continue;
+            if (const std::optional<ModuleAddress> at = ModuleAddress::Parse(m.address))
+                if (const MDNod* node = at->Find(*openedB.tree)) intactB.insert(node);
+        }
+    }
+    std::vector<Damage> damageB = DamageOf(openedB, !address.empty(), intactB);
     if (!address.empty() && a.modules.empty() && b.modules.empty()) {
         const std::string what = "модуля " + address + " нет ни в одном из файлов";
         if (damageA.empty() && damageB.empty()) return Fail(kError, what);
