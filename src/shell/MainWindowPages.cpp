@@ -5,6 +5,7 @@
 #include "shell/ShellNavigator.h"
 #include "shell/ComparisonView.h"
 #include "shell/MetricsPage.h"
+#include "shell/SearchPage.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -103,10 +104,10 @@ void TForm1::BuildControls() {
     TabSheet6 = Named(new QWidget, u"TabSheet6");
     SetBackground(TabSheet6, colour::kWindow);
     PageControl1->addTab(TabSheet3 = BuildChoicePage(), QStringLiteral("Выбор"));
-    PageControl1->addTab(TabSheet1 = globalModule->Page(), QStringLiteral("глобальный модуль"));
-    PageControl1->addTab(TabSheet4 = selectedModule->Page(), QStringLiteral("выбранный модуль"));
-    PageControl1->addTab(TabSheet2 = globalPane->Page(), QStringLiteral("схема глобального модуля"));
-    PageControl1->addTab(TabSheet5 = selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
+    PageControl1->addTab(globalModule->Page(), QStringLiteral("глобальный модуль"));
+    PageControl1->addTab(selectedModule->Page(), QStringLiteral("выбранный модуль"));
+    PageControl1->addTab(globalPane->Page(), QStringLiteral("схема глобального модуля"));
+    PageControl1->addTab(selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
     PageControl1->addTab(TabSheet6, QStringLiteral("Опции"));
     auto* tree = static_cast<CaptionTreeModel*>(TreeView2->model());
     PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
@@ -119,7 +120,8 @@ void TForm1::BuildControls() {
     BuildStatusBar();
     BuildMenus();
     search = std::make_unique<WindowSearch>(*this);
-    PageControl1->insertTab(PageControl1->indexOf(TabSheet5) + 1, search->Page(), QStringLiteral("Поиск"));
+    PageControl1->insertTab(PageControl1->indexOf(selectedPane->Page()) + 1, search->Page(),
+                            QStringLiteral("Поиск"));
 
     ConnectHandlers();
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -129,16 +131,11 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::PageShown(QWidget* page) {
-    if (page == TabSheet1)
-        globalModule->FillView(); // made, and given the text waiting for it
-    else if (page == TabSheet4)
-        selectedModule->FillView();
-    else if (page == TabSheet2)
-        globalPane->Build();
-    else if (page == TabSheet5)
-        selectedPane->Build();
-    else if (page == TabSheet6)
-        BuildOptionsPage();
+    for (ModulePane* pane : {globalModule.get(), selectedModule.get()})
+        if (page == pane->Page()) pane->FillView(); // made, and given the text waiting for it
+    for (SchemaPane* pane : {globalPane.get(), selectedPane.get()})
+        if (page == pane->Page()) pane->Build();
+    if (page == TabSheet6) BuildOptionsPage();
     ShowPageStatus(page);
 }
 
@@ -149,8 +146,7 @@ void TForm1::ShowPageStatus(QWidget* page) {
     const bool searchPage = page == search->Page();
     const bool ownStatus = searchPage || page == MetricsSheet || page == ComparisonSheet;
     for (QLabel* panel : statusPanels) panel->setVisible(!ownStatus);
-    if (auto* counts = StatusBar1->findChild<QLabel*>(QStringLiteral("SearchCounts")))
-        counts->setVisible(searchPage);
+    search->Search().SetCountsVisible(searchPage);
 }
 
 QObject* TForm1::Control(const QString& name, const QMetaObject& type) {

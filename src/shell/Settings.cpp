@@ -6,15 +6,11 @@
 #include "platform/qt/UserMessages.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <limits>

@@ -311,7 +311,7 @@ void TForm1::GoToPosition(TextView* view, int start, int length) {
     // Not a schema view: shown on the selected module's page, with no line.
     if (start != -1) view->SetSelection(start, length);
     view->ScrollCaret();
-    PageControl1->setCurrentWidget(TabSheet5);
+    ShowPage(selectedPane->Page());
     ShowStatus(view, start);
 }
 void TForm1::HideSchemaSelections() {

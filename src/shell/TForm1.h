@@ -234,10 +234,6 @@ private:
     // as its object name. The panes' pages are theirs.
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet3 = nullptr;              // "Выбор"
-    QWidget* TabSheet1 = nullptr;              // "глобальный модуль"
-    QWidget* TabSheet4 = nullptr;              // "выбранный модуль"
-    QWidget* TabSheet2 = nullptr;              // "схема глобального модуля"
-    QWidget* TabSheet5 = nullptr;              // "схема выбранного модуля"
     QWidget* TabSheet6 = nullptr;              // "Опции"
     MetricsPage* MetricsSheet = nullptr;       // "Метрики"
     ComparisonView* ComparisonSheet = nullptr; // "Сравнение"
