@@ -181,7 +181,8 @@ bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Dam
         notice = new DamageNotice(form.HostWindow(), [this](const ModuleAddress& module) {
             ModulePlace start; // the module's first line
             start.address = module;
-            form.OpenModuleAt(start);
+            // The main window comes forward from behind the notice.
+            if (form.OpenModuleAt(start)) form.HostWindow()->activateWindow();
         });
     notice->Tell(path, damage);
     return true;
