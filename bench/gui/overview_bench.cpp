@@ -19,6 +19,7 @@
 #include "platform/qt/UserMessages.h"
 #include "shell/SchemaView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,9 +136,10 @@ void Floor_ScanAndCaptions(benchmark::State& state) {
 
 void OverviewAfter(benchmark::State& state) {
     Window& w = TheWindow();
+    QAction* after = kesta::ControlOf<QAction>(*w.form, "N6"); // "Обзор ДАЛЕЕ" of the selected schema
     for (auto _ : state) {
         w.Select();
-        w.form->N6Click();
+        after->trigger();
         benchmark::DoNotOptimize(w.panel->grab());
     }
     state.counters["entries"] = w.panel->EntryCount();
@@ -156,8 +158,9 @@ void OverviewAfterCold(benchmark::State& state) {
         const std::string fragment = kesta::cp1251::FromUtf8("маркеробзора");
         View(form).SetSelection(static_cast<int>(View(form).Text().find(fragment)),
                                 static_cast<int>(fragment.size()));
+        QAction* after = kesta::ControlOf<QAction>(form, "N6");
         state.ResumeTiming();
-        form.N6Click();
+        after->trigger();
         benchmark::DoNotOptimize(panel->grab());
         state.PauseTiming();
         state.counters["entries"] = panel->EntryCount();
@@ -172,7 +175,7 @@ void OverviewAfterCold(benchmark::State& state) {
 void StepThroughEntries(benchmark::State& state) {
     Window& w = TheWindow();
     w.Select();
-    w.form->N6Click();
+    kesta::ControlOf<QAction>(*w.form, "N6")->trigger();
     const int count = w.panel->EntryCount();
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
 #include "config/MDObj.h"
+#include "index/ModulePlace.h"
 #include "shell/CaptionTreeModel.h"
 #include "shell/ErrorTexts.h"
 #include "shell/DamageNotice.h"
@@ -176,7 +177,13 @@ bool ConfigurationBrowser::TellDamage(const QString& path, const std::vector<Dam
         return false;
     }
     if (status) form.SetStatusText(2, DamageStatus(damage.size()));
-    if (!notice) notice = new DamageNotice(form.HostWindow());
+    if (!notice)
+        notice = new DamageNotice(form.HostWindow(), [this](const ModuleAddress& module) {
+            ModulePlace start; // the module's first line
+            start.address = module;
+            // The main window comes forward from behind the notice.
+            if (form.OpenModuleAt(start)) form.HostWindow()->activateWindow();
+        });
     notice->Tell(path, damage);
     return true;
 }

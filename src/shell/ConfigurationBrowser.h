@@ -39,6 +39,7 @@ class MDObTree;
 class Registry;
 class TextView;
 struct ModuleAddress;
+struct ModulePlace;
 
 // What browsing needs of the main window beyond the choice page.
 class BrowserWindow {
@@ -52,6 +53,8 @@ public:
     virtual void SetModuleText(bool global, ModuleText module) = 0;
     virtual void SetGlobalSchemaCurrent(bool current) = 0;
     virtual void AnalyseSelectedModule() = 0;
+    // Shows a module at a place (the damage notice opens its modules so).
+    virtual bool OpenModuleAt(const ModulePlace& place) = 0;
 
 protected:
     BrowserWindow() = default;

@@ -5,6 +5,7 @@
 #include "shell/ShellNavigator.h"
 #include "shell/ComparisonView.h"
 #include "shell/MetricsPage.h"
+#include "shell/SearchPage.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -103,10 +104,10 @@ void TForm1::BuildControls() {
     TabSheet6 = Named(new QWidget, u"TabSheet6");
     SetBackground(TabSheet6, colour::kWindow);
     PageControl1->addTab(TabSheet3 = BuildChoicePage(), QStringLiteral("Выбор"));
-    PageControl1->addTab(TabSheet1 = globalModule->Page(), QStringLiteral("глобальный модуль"));
-    PageControl1->addTab(TabSheet4 = selectedModule->Page(), QStringLiteral("выбранный модуль"));
-    PageControl1->addTab(TabSheet2 = globalPane->Page(), QStringLiteral("схема глобального модуля"));
-    PageControl1->addTab(TabSheet5 = selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
+    PageControl1->addTab(globalModule->Page(), QStringLiteral("глобальный модуль"));
+    PageControl1->addTab(selectedModule->Page(), QStringLiteral("выбранный модуль"));
+    PageControl1->addTab(globalPane->Page(), QStringLiteral("схема глобального модуля"));
+    PageControl1->addTab(selectedPane->Page(), QStringLiteral("схема выбранного модуля"));
     PageControl1->addTab(TabSheet6, QStringLiteral("Опции"));
     auto* tree = static_cast<CaptionTreeModel*>(TreeView2->model());
     PageControl1->addTab(MetricsSheet = new MetricsPage(*this, *tree), QStringLiteral("Метрики"));
@@ -119,7 +120,8 @@ void TForm1::BuildControls() {
     BuildStatusBar();
     BuildMenus();
     search = std::make_unique<WindowSearch>(*this);
-    PageControl1->insertTab(PageControl1->indexOf(TabSheet5) + 1, search->Page(), QStringLiteral("Поиск"));
+    PageControl1->insertTab(PageControl1->indexOf(selectedPane->Page()) + 1, search->Page(),
+                            QStringLiteral("Поиск"));
 
     ConnectHandlers();
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -129,16 +131,11 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::PageShown(QWidget* page) {
-    if (page == TabSheet1)
-        RichEdit2.get(); // made, and given the text waiting for it
-    else if (page == TabSheet4)
-        RichEdit4.get();
-    else if (page == TabSheet2)
-        globalPane->Build();
-    else if (page == TabSheet5)
-        selectedPane->Build();
-    else if (page == TabSheet6)
-        BuildOptionsPage();
+    for (ModulePane* pane : {globalModule.get(), selectedModule.get()})
+        if (page == pane->Page()) pane->FillView(); // made, and given the text waiting for it
+    for (SchemaPane* pane : {globalPane.get(), selectedPane.get()})
+        if (page == pane->Page()) pane->Build();
+    if (page == TabSheet6) BuildOptionsPage();
     ShowPageStatus(page);
 }
 
@@ -149,8 +146,7 @@ void TForm1::ShowPageStatus(QWidget* page) {
     const bool searchPage = page == search->Page();
     const bool ownStatus = searchPage || page == MetricsSheet || page == ComparisonSheet;
     for (QLabel* panel : statusPanels) panel->setVisible(!ownStatus);
-    if (auto* counts = StatusBar1->findChild<QLabel*>(QStringLiteral("SearchCounts")))
-        counts->setVisible(searchPage);
+    search->Search().SetCountsVisible(searchPage);
 }
 
 QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
@@ -160,22 +156,16 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
         return nullptr;
     };
     // A module view asked for is given the text waiting for it.
-    if (name == u"RichEdit2" && globalModule->Built()) RichEdit2.get();
-    if (name == u"RichEdit4" && selectedModule->Built()) RichEdit4.get();
+    if (name == u"RichEdit2" && globalModule->Built()) globalModule->FillView();
+    if (name == u"RichEdit4" && selectedModule->Built()) selectedModule->FillView();
     if (QObject* found = find()) return found;
     const std::function<void()> makers[] = {
-        [this] { RichEdit2.get(); },
-        [this] { RichEdit4.get(); },
-        [this] { globalPane->Build(); },
-        [this] { selectedPane->Build(); },
-        [this] { BuildOptionsPage(); },
-        [this] { OpenDialog1.get(); },
-        [this] { SaveDialog1.get(); },
-        [this] { PrintDialog1.get(); },
-        [this] { FindDialog1.get(); },
-        [this] { ColorDialog1.get(); },
-        [this] { static_cast<MetricsPage*>(MetricsSheet)->Build(); },
-        [this] { static_cast<ComparisonView*>(ComparisonSheet)->Build(); },
+        [this] { globalModule->FillView(); }, [this] { selectedModule->FillView(); },
+        [this] { globalPane->Build(); },      [this] { selectedPane->Build(); },
+        [this] { BuildOptionsPage(); },       [this] { OpenDialog1.get(); },
+        [this] { SaveDialog1.get(); },        [this] { PrintDialog1.get(); },
+        [this] { FindDialog1.get(); },        [this] { ColorDialog1.get(); },
+        [this] { MetricsSheet->Build(); },    [this] { ComparisonSheet->Build(); },
         [this] { search->BuildPage(); }};
     for (const auto& make : makers) {
         make();
@@ -295,80 +285,57 @@ void MenuOf(TForm1* form, QPlainTextEdit* view, QMenu* menu) {
 
 void TForm1::ModulePaneBuilt(ModulePane& pane) {
     const bool global = &pane == globalModule.get();
-    (global ? RichEdit2 : RichEdit4) = pane.View();
-    (global ? BitBtn1 : BitBtn3) = pane.MarkUpButton();
-    (global ? BitBtn22 : BitBtn21) = pane.FindButton();
-    (global ? BitBtn26 : BitBtn25) = pane.BackButton();
+    TextView* view = pane.View();
     connect(pane.MarkUpButton(), &QPushButton::clicked, this,
-            global ? &TForm1::BitBtn1Click : &TForm1::BitBtn3Click);
-    connect(pane.FindButton(), &QPushButton::clicked, this,
-            global ? &TForm1::BitBtn22Click : &TForm1::BitBtn21Click);
-    connect(pane.BackButton(), &QPushButton::clicked, this,
-            global ? &TForm1::BitBtn26Click : &TForm1::BitBtn25Click);
-    MenuOf(this, pane.View(), global ? PopupMenu4 : PopupMenu2);
-    WatchTextView(pane.View());
+            global ? &TForm1::AnalyseGlobalModule : &TForm1::AnalyseSelectedModule);
+    connect(pane.FindButton(), &QPushButton::clicked, this, [this, view] { utilities->OpenFind(view); });
+    connect(pane.BackButton(), &QPushButton::clicked, this, [this] { ShowPage(TabSheet3); });
+    MenuOf(this, view, global ? PopupMenu4 : PopupMenu2);
+    WatchTextView(view);
 }
 
-void TForm1::BuildModulePage(bool global) { (global ? globalModule : selectedModule)->Build(); }
-
-void TForm1::MakeModuleView(bool global) { (global ? globalModule : selectedModule)->FillView(); }
-
 void TForm1::SetModuleText(bool global, ModuleText module) {
-    (global ? globalModule : selectedModule)->SetModule(std::move(module));
-    OnDemand<TextView>& view = global ? RichEdit2 : RichEdit4;
-    if (PageControl1->currentWidget() == (global ? TabSheet1 : TabSheet4))
-        view.get();
-    else
-        view.MakeAgain();
+    ModulePane& pane = global ? *globalModule : *selectedModule;
+    pane.SetModule(std::move(module));
+    // A hidden page's view takes the text when it is shown or used.
+    if (PageControl1->currentWidget() == pane.Page()) pane.FillView();
 }
 
 void TForm1::PaneBuilt(SchemaPane& pane) {
     const bool global = pane.IsGlobal();
-    (global ? Memo1 : Memo2) = pane.HeaderMemo();
-    (global ? ComboBox5 : ComboBox3) = pane.Bookmarks();
-    (global ? BitBtn5 : BitBtn4) = pane.RemoveAllBookmarks();
-    (global ? BitBtn6 : BitBtn7) = pane.RemoveChosenBookmark();
-    (global ? RichEdit1 : RichEdit5) = pane.View();
-    (global ? CheckBox3 : CheckBox4) = pane.SortBox();
-    (global ? ComboBox1 : ComboBox2) = pane.ProcedureList();
-    (global ? BitBtn20 : BitBtn19) = pane.FindButton();
-    (global ? BitBtn14 : BitBtn12) = pane.PrintButton();
-    (global ? BitBtn15 : BitBtn11) = pane.SaveButton();
-    (global ? BitBtn24 : BitBtn23) = pane.BackButton();
-
-    connect(pane.ProcedureList(), &QComboBox::activated, this,
-            global ? &TForm1::ComboBox1Select : &TForm1::ComboBox2Select);
-    connect(pane.SortBox(), &QCheckBox::toggled, this,
-            global ? &TForm1::CheckBox3Click : &TForm1::CheckBox4Click);
-    if (global) connect(pane.View(), &SchemaView::MousePressed, this, &TForm1::RichEdit1MouseDown);
-    connect(pane.View(), &SchemaView::MouseReleased, this,
-            global ? &TForm1::RichEdit1MouseUp : &TForm1::RichEdit5MouseUp);
-    connect(pane.Bookmarks(), &QComboBox::activated, this,
-            global ? &TForm1::ComboBox5Select : &TForm1::ComboBox3Select);
+    SchemaView* view = pane.View();
+    BookmarkComboBox* bookmarks = pane.Bookmarks();
+    connect(pane.ProcedureList(), &QComboBox::activated, this, [&pane] { pane.JumpToProcedure(); });
+    connect(pane.SortBox(), &QCheckBox::toggled, this, [&pane] { pane.SortProcedures(); });
+    if (global)
+        connect(view, &SchemaView::MousePressed, this, [this, view] { ShowStatus(view, view->SelStart()); });
+    connect(view, &SchemaView::MouseReleased, this, [&pane] { pane.ShowBlockHeader(); });
+    connect(bookmarks, &QComboBox::activated, this,
+            [this, bookmarks, view] { staticBookmarks->Choose(bookmarks, view); });
     const struct {
         QPushButton* button;
-        void (TForm1::*handler)();
-    } buttons[] = {{pane.RemoveAllBookmarks(), global ? &TForm1::BitBtn5Click : &TForm1::BitBtn4Click},
-                   {pane.RemoveChosenBookmark(), global ? &TForm1::BitBtn6Click : &TForm1::BitBtn7Click},
-                   {pane.FindButton(), global ? &TForm1::BitBtn20Click : &TForm1::BitBtn19Click},
-                   {pane.PrintButton(), global ? &TForm1::BitBtn14Click : &TForm1::BitBtn12Click},
-                   {pane.SaveButton(), global ? &TForm1::BitBtn15Click : &TForm1::BitBtn11Click},
-                   {pane.BackButton(), global ? &TForm1::BitBtn24Click : &TForm1::BitBtn23Click}};
-    for (const auto& b : buttons) connect(b.button, &QPushButton::clicked, this, b.handler);
+        std::function<void()> work;
+    } buttons[] = {
+        {pane.RemoveAllBookmarks(), [this, bookmarks] { staticBookmarks->RemoveAll(bookmarks); }},
+        {pane.RemoveChosenBookmark(), [this, bookmarks] { staticBookmarks->RemoveChosen(bookmarks); }},
+        {pane.FindButton(), [this, view] { utilities->OpenFind(view); }},
+        {pane.PrintButton(), [this, view] { utilities->Print(view); }},
+        {pane.SaveButton(), [this, view] { utilities->SaveAsRichText(view); }},
+        {pane.BackButton(), [this] { ShowPage(TabSheet3); }}};
+    for (const auto& b : buttons) connect(b.button, &QPushButton::clicked, this, b.work);
     pane.HeaderMemo()->viewport()->installEventFilter(this);
-    MenuOf(this, pane.View(), global ? PopupMenu1 : PopupMenu3);
-    WatchTextView(pane.View());
+    MenuOf(this, view, global ? PopupMenu1 : PopupMenu3);
+    WatchTextView(view);
 
     SetBackground(pane.HeaderMemo(),
                   global ? userOptions.globalHeaderBackground : userOptions.selectedHeaderBackground);
-    SetBackground(pane.View(),
-                  global ? userOptions.globalSchemaBackground : userOptions.selectedSchemaBackground);
+    SetBackground(view, global ? userOptions.globalSchemaBackground : userOptions.selectedSchemaBackground);
 }
 
 void TForm1::WatchTextViews(QObject* watcher) {
     textViewWatchers.emplace_back(watcher);
-    for (const TextView* view : {Memo3, static_cast<TextView*>(RichEdit1.IfMade()), RichEdit2.IfMade(),
-                                 RichEdit4.IfMade(), static_cast<TextView*>(RichEdit5.IfMade())})
+    for (const TextView* view : {Memo3, static_cast<TextView*>(globalPane->View()), globalModule->View(),
+                                 selectedModule->View(), static_cast<TextView*>(selectedPane->View())})
         if (view) view->viewport()->installEventFilter(watcher);
 }
 
@@ -455,12 +422,6 @@ void TForm1::BuildOptionsPage() {
     CheckBox1->setChecked(ertAssociated);
     CheckBox6->setChecked(mdAssociated);
     ConnectOptions();
-    connect(CheckBox7, &QCheckBox::toggled, this, &TForm1::CheckBox7Click);
-    connect(static_cast<MouseUpCheckBox*>(CheckBox1.get()), &MouseUpCheckBox::MouseReleased, this,
-            &TForm1::CheckBox1MouseUp);
-    connect(static_cast<MouseUpCheckBox*>(CheckBox6.get()), &MouseUpCheckBox::MouseReleased, this,
-            &TForm1::CheckBox6MouseUp);
-    connect(BitBtn18, &QPushButton::clicked, this, &TForm1::BitBtn18Click);
     PlaceContents(TabSheet6, page);
 }
 
@@ -491,6 +452,10 @@ void TForm1::BuildStatusBar() {
     ProgressBar1->setRange(0, 10);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // Inside panel 0 at left 2, top 2, as wide as the panel.
+    auto* inside = new QHBoxLayout(statusPanels[0]);
+    inside->setContentsMargins(2, 2, 0, 2);
+    inside->addWidget(ProgressBar1);
     setStatusBar(StatusBar1);
 }
 

@@ -232,6 +232,8 @@ SearchPage::SearchPage(ModuleNavigator& navigator, QWidget* window, QStatusBar* 
     navigator.OnCtrlClick([this] { GoToDefinition(); });
 }
 
+void SearchPage::SetCountsVisible(bool shown) { counts->setVisible(shown); }
+
 SearchPage::~SearchPage() {
     ++generation;
     if (worker.joinable()) {

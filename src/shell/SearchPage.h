@@ -45,6 +45,8 @@ public:
     ~SearchPage() override;
 
     QWidget* Page() const { return page; }
+    // The counts of the last search in the status bar, shown with the page.
+    void SetCountsVisible(bool shown);
     // Makes the page's controls, once: when the page is first shown, a search
     // starts, or they are first asked for.
     void Build();

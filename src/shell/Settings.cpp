@@ -2,19 +2,15 @@
 
 #include "platform/qt/Registry.h"
 #include "platform/qt/Colours.h"
-#include "shell/TForm1.h"
 #include "shell/WindowPlacement.h"
 #include "platform/qt/UserMessages.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +51,7 @@ std::optional<int32_t> ReadColour(const Registry& registry, const QString& name)
 
 } // namespace
 
-Settings::Settings(TForm1& form) : form(form) {
+Settings::Settings(SettingsWindow& window) : window(window) {
     // Watches the colour labels' clicks and every hint of the window: hints
     // are suppressed where they are asked for, as a switch that cleared the
     // tooltips would also lose those set later.
@@ -156,67 +152,54 @@ void SaveWindowPlacement(Registry& registry, const WindowPlacement& placement) {
 }
 
 void Settings::LoadSettings() {
-    form.ApplyOptions(LoadOptions(*form.registry));
-    PlaceWindow(form, LoadWindowPlacement(*form.registry));
+    window.ApplyOptions(LoadOptions(window.SettingsStore()));
+    PlaceWindow(window.PlacedWindow(), LoadWindowPlacement(window.SettingsStore()));
 }
 
 void Settings::SaveSettings() {
-    SaveOptions(*form.registry, form.CurrentOptions());
-    SaveWindowPlacement(*form.registry, PlacementOf(form));
+    SaveOptions(window.SettingsStore(), window.CurrentOptions());
+    SaveWindowPlacement(window.SettingsStore(), PlacementOf(window.PlacedWindow()));
 }
 
 bool Settings::ChooseColour(int32_t& colour) {
     // The dialog keeps the colour last chosen in it; it is not preset.
-    if (RunDialog(*form.ColorDialog1) != QDialog::Accepted) return false;
-    colour = FromQColor(form.ColorDialog1->currentColor());
+    QColorDialog& dialog = window.ColourDialog();
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
+    colour = FromQColor(dialog.currentColor());
     return true;
 }
 
-bool Settings::PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour) {
-    if (!ChooseColour(colour)) return false;
-    for (QWidget* w : views) SetBackground(w, colour);
-    PaintColourLabel(label, colour);
-    return true;
-}
-
-void Settings::Label3Click() {
-    int32_t colour = 0;
-    if (!PaintChosenColour(form.Label3, {form.RichEdit1, form.RichEdit5}, colour)) return;
-    form.userOptions.globalSchemaBackground = colour;
-    form.userOptions.selectedSchemaBackground = colour;
-}
-
-void Settings::Label4Click() {
-    int32_t colour = 0;
-    if (!PaintChosenColour(form.Label4, {form.Memo1, form.Memo2}, colour)) return;
-    form.userOptions.globalHeaderBackground = colour;
-    form.userOptions.selectedHeaderBackground = colour;
-}
-
-void Settings::Label5Click() {
+void Settings::ColourLabelClicked(SettingsWindow::ColourLabel label) {
     int32_t colour = 0;
     if (!ChooseColour(colour)) return;
-    form.userOptions.panelColour = colour;
-    PaintColourLabel(form.Label5, colour);
+    Options options = window.CurrentOptions();
+    switch (label) {
+    case SettingsWindow::ColourLabel::Schema:
+        options.globalSchemaBackground = options.selectedSchemaBackground = colour;
+        break;
+    case SettingsWindow::ColourLabel::BlockHeader:
+        options.globalHeaderBackground = options.selectedHeaderBackground = colour;
+        break;
+    case SettingsWindow::ColourLabel::OverviewPanel: options.panelColour = colour; break;
+    }
+    window.ApplyOptions(options);
 }
-
-void Settings::CheckBox7Click() { hintsShown = form.CheckBox7->isChecked(); }
 
 bool Settings::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         if (hintsShown) return false;
         const auto* widget = qobject_cast<QWidget*>(watched);
         // BitBtn1's hint "Разметить" is shown whatever the setting.
-        return widget && widget->window() == &form && widget != form.BitBtn1;
+        const QWidget* placed = &window.PlacedWindow();
+        return widget && widget->window() == placed && widget != window.AlwaysHinted();
     }
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == form.Label3)
-            form.Label3Click();
-        else if (watched == form.Label4)
-            form.Label4Click();
-        else if (watched == form.Label5)
-            form.Label5Click();
+        for (const auto label :
+             {SettingsWindow::ColourLabel::Schema, SettingsWindow::ColourLabel::BlockHeader,
+              SettingsWindow::ColourLabel::OverviewPanel})
+            if (const QLabel* shown = window.ColourLabelOf(label); shown && watched == shown)
+                ColourLabelClicked(label);
     }
     return false;
 }

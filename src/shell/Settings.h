@@ -10,8 +10,8 @@
 // Maximized, TreeWidth) by LoadWindowPlacement and SaveWindowPlacement, read
 // and written with the options.
 //
-// Also the handlers that change a setting at once: the three colour labels
-// (ColorDialog1) and "Подсказки", which shows or hides every hint of the
+// Also what changes a setting at once: the three colour labels (ColorDialog1)
+// and the hints switch ("Подсказки"), which shows or hides every hint of the
 // window but BitBtn1's.
 //
 // A stored value of the wrong type, or a colour text that is not a decimal
@@ -24,16 +24,15 @@
 #include <QObject>
 
 #include <cstdint>
-#include <initializer_list>
 
 class QColorDialog;
 class QLabel;
+class QMainWindow;
 class QWidget;
 
 namespace kesta {
 
 class Registry;
-class TForm1;
 struct WindowPlacement;
 
 // The window's placement kept in the store; what is missing, of another type
@@ -41,27 +40,47 @@ struct WindowPlacement;
 WindowPlacement LoadWindowPlacement(Registry& registry);
 void SaveWindowPlacement(Registry& registry, const WindowPlacement& placement);
 
+// What the settings need of the main window: the store, the options as the
+// window shows them, the options page's colour labels and the window itself,
+// to place it and to tell its hints from other windows'.
+class SettingsWindow {
+public:
+    enum class ColourLabel { Schema, BlockHeader, OverviewPanel };
+
+    virtual ~SettingsWindow() = default;
+    virtual QMainWindow& PlacedWindow() = 0;
+    virtual Registry& SettingsStore() = 0;
+    virtual const Options& CurrentOptions() const = 0;
+    // Shows `options` on the options page, the views and the memos.
+    virtual void ApplyOptions(const Options& options) = 0;
+    virtual QColorDialog& ColourDialog() = 0;
+    // The options page's label; null while the page is not made.
+    virtual const QLabel* ColourLabelOf(ColourLabel label) const = 0;
+    // The one control whose hint shows whatever the setting; null for none yet.
+    virtual const QWidget* AlwaysHinted() const = 0;
+
+protected:
+    SettingsWindow() = default;
+    SettingsWindow(const SettingsWindow&) = default;
+    SettingsWindow& operator=(const SettingsWindow&) = default;
+};
+
 class Settings : public QObject {
     Q_OBJECT
 public:
-    // Creates ColorDialog1 and watches the colour labels and the hints.
-    explicit Settings(TForm1& form);
+    // Watches the colour labels' clicks and the hints of the window.
+    explicit Settings(SettingsWindow& window);
     ~Settings() override;
 
-    // The window takes the stored options (LoadOptions); the options as the
-    // window shows them are stored (SaveOptions).
+    // The window takes the stored options (LoadOptions) and placement; the
+    // options as the window shows them and its placement are stored.
     void LoadSettings();
     void SaveSettings();
 
-    // Opens ColorDialog1; true and the chosen colour when it is confirmed.
+    // Opens the colour dialog; true and the chosen colour when it is confirmed.
     bool ChooseColour(int32_t& colour);
-    // Asks for a colour and, when one is chosen, makes it the background of
-    // `views`, paints it on the colour label `label` and gives it in `colour`.
-    bool PaintChosenColour(QLabel* label, std::initializer_list<QWidget*> views, int32_t& colour);
-    void Label3Click();
-    void Label4Click();
-    void Label5Click();
-    void CheckBox7Click();
+    // A colour label clicked: the colour chosen for it becomes the option's.
+    void ColourLabelClicked(SettingsWindow::ColourLabel label);
 
     bool HintsShown() const { return hintsShown; }
     void SetHintsShown(bool shown) { hintsShown = shown; }
@@ -73,7 +92,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& form;
+    SettingsWindow& window;
     bool hintsShown = true;
 };
 

@@ -68,9 +68,8 @@ TForm1::TForm1(QWidget* parent)
     utilities = std::make_unique<TextUtilities>(
         *this,
         TextUtilities::Dialogs{[this] { return FindDialog1.get(); }, [this] { return PrintDialog1.get(); },
-                               [this] { return SaveDialog1.get(); }, [this] { FindDialog1Find(); }});
-    ConnectShellUtilities();
-    FormCreate();
+                               [this] { return SaveDialog1.get(); }, [this] { utilities->FindNext(); }});
+    ConnectMenus();
 }
 
 TForm1::~TForm1() {
@@ -82,39 +81,34 @@ TForm1::~TForm1() {
     registry.reset();
 }
 
-// The first page's handlers and the menus'; the other pages connect theirs
-// when they are made (ModulePaneBuilt, PaneBuilt, BuildOptionsPage).
+// The first page's handlers; the other pages connect theirs when they are
+// made (ModulePaneBuilt, PaneBuilt, BuildOptionsPage).
 void TForm1::ConnectHandlers() {
-    connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
-    connect(BitBtn27, &QPushButton::clicked, this, &TForm1::BitBtn27Click);
-    connect(BitBtn13, &QPushButton::clicked, this, &TForm1::BitBtn13Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    const auto showPage = [this](QWidget* page) { return [this, page] { ShowPage(page); }; };
+    connect(BitBtn9, &QPushButton::clicked, this, showPage(TabSheet6));
+    connect(BitBtn27, &QPushButton::clicked, this, showPage(TabSheet6));
+    connect(BitBtn13, &QPushButton::clicked, this, [] { QCoreApplication::exit(0); });
+    connect(BitBtn10, &QPushButton::clicked, this, &TForm1::ShowAbout);
+    connect(BitBtn8, &QPushButton::clicked, this, &TForm1::AnalyseGlobalModule);
 
-    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
+    connect(Button14, &QPushButton::clicked, this, &TForm1::OpenChosenFile);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox1DblClick);
-    connect(TreeView2, &QTreeView::clicked, this, &TForm1::TreeView2Click);
+    connect(TreeView2, &QTreeView::clicked, this, [this] { browser->ShowSelectedModule(); });
     Memo3->viewport()->installEventFilter(this);
-
-    connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    ConnectNavigation();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo3->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        Memo3DblClick();
-        return true;
-    }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        const QPlainTextEdit* memo1 = Memo1.IfMade();
-        const QPlainTextEdit* memo2 = Memo2.IfMade();
-        if (memo1 && watched == memo1->viewport()) {
-            Memo1DblClick();
+        if (watched == Memo3->viewport()) {
+            Memo3DblClick();
             return true;
         }
-        if (memo2 && watched == memo2->viewport()) {
-            Memo2DblClick();
-            return true;
-        }
+        // A double click on a block header lists the chain of its block.
+        for (const SchemaPane* pane : {globalPane.get(), selectedPane.get()})
+            if (pane->HeaderMemo() && watched == pane->HeaderMemo()->viewport()) {
+                chainOverview->Show(pane->View());
+                return true;
+            }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -134,16 +128,7 @@ void TForm1::showEvent(QShowEvent* event) {
         });
 }
 
-void TForm1::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
-
 // --- window and pages ---------------------------------------------------
-
-void TForm1::FormCreate() {
-    // Inside panel 0 at left 2, top 2, as wide as the panel.
-    auto* inside = new QHBoxLayout(statusPanels[0]);
-    inside->setContentsMargins(2, 2, 0, 2);
-    inside->addWidget(ProgressBar1);
-}
 
 void TForm1::FormActivate() {
     if (!firstActivation) return;
@@ -189,6 +174,14 @@ void TForm1::ConnectOptions() {
     tick(CheckBox7, &Options::hints);
     tick(CheckBox8, &Options::splash);
     connect(UpDown1, &QSpinBox::valueChanged, this, [this](int gap) { userOptions.gap = gap; });
+    connect(CheckBox7, &QCheckBox::toggled, this, [this](bool on) { settings->SetHintsShown(on); });
+    const auto associate = [this](QCheckBox* box, const QString& extension) {
+        connect(static_cast<MouseUpCheckBox*>(box), &MouseUpCheckBox::MouseReleased, this,
+                [this, box, extension] { associations->ApplyAssociation(extension, box); });
+    };
+    associate(CheckBox1, QStringLiteral(".ert"));
+    associate(CheckBox6, QStringLiteral(".md"));
+    connect(BitBtn18, &QPushButton::clicked, this, [this] { ShowPage(TabSheet3); });
 }
 
 // Pages not made yet take the options when they are made.
@@ -197,12 +190,12 @@ void TForm1::ApplyOptions(const Options& options) {
     if (CheckBox7.IfMade()) ShowOptionsOnPage();
     settings->SetHintsShown(options.hints);
     if (globalPane->Built()) {
-        SetBackground(Memo1, options.globalHeaderBackground);
-        SetBackground(RichEdit1, options.globalSchemaBackground);
+        SetBackground(globalPane->HeaderMemo(), options.globalHeaderBackground);
+        SetBackground(globalPane->View(), options.globalSchemaBackground);
     }
     if (selectedPane->Built()) {
-        SetBackground(Memo2, options.selectedHeaderBackground);
-        SetBackground(RichEdit5, options.selectedSchemaBackground);
+        SetBackground(selectedPane->HeaderMemo(), options.selectedHeaderBackground);
+        SetBackground(selectedPane->View(), options.selectedSchemaBackground);
     }
 }
 
@@ -218,17 +211,18 @@ void TForm1::ShowOptionsOnPage() {
     PaintColourLabel(Label5, options.panelColour);
 }
 
-void TForm1::BitBtn9Click() { PageControl1->setCurrentWidget(TabSheet6); }
-void TForm1::BitBtn27Click() { PageControl1->setCurrentWidget(TabSheet6); }
-void TForm1::BitBtn18Click() { PageControl1->setCurrentWidget(TabSheet3); }
-void TForm1::BitBtn23Click() { PageControl1->setCurrentWidget(TabSheet3); }
-void TForm1::BitBtn24Click() { PageControl1->setCurrentWidget(TabSheet3); }
-void TForm1::BitBtn25Click() { PageControl1->setCurrentWidget(TabSheet3); }
-void TForm1::BitBtn26Click() { PageControl1->setCurrentWidget(TabSheet3); }
+const QLabel* TForm1::ColourLabelOf(ColourLabel label) const {
+    switch (label) {
+    case ColourLabel::Schema: return Label3.IfMade();
+    case ColourLabel::BlockHeader: return Label4.IfMade();
+    case ColourLabel::OverviewPanel: return Label5.IfMade();
+    }
+    return nullptr;
+}
 
-void TForm1::BitBtn13Click() { QCoreApplication::exit(0); }
+const QWidget* TForm1::AlwaysHinted() const { return globalModule->MarkUpButton(); }
 
-void TForm1::BitBtn10Click() {
+void TForm1::ShowAbout() {
     if (!splash) return;
     splash->ShowAbout();
     splash->setCursor(Qt::ArrowCursor);
@@ -274,7 +268,7 @@ void TForm1::OpenByExtension(const QString& path, const QString& shownPath) {
     Edit1->setText(shownPath);
 }
 
-void TForm1::Button14Click() {
+void TForm1::OpenChosenFile() {
     OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().value(0));
     if (RunDialog(*OpenDialog1) != QDialog::Accepted) return;
     const QString path = OpenDialog1->selectedFiles().value(0);
@@ -286,7 +280,6 @@ void TForm1::ListBox1DblClick() {
     if (item) OpenConfiguration(item->text());
 }
 
-void TForm1::TreeView2Click() { browser->ShowSelectedModule(); }
 void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 // --- analysis ---------------------------------------------------------------
@@ -297,9 +290,20 @@ void TForm1::AnalyseGlobalModule() {
 void TForm1::AnalyseSelectedModule() {
     selectedPane->Analyse(selectedModule->Text(), CurrentOptions(), selectedModule->Shown());
 }
+SchemaPane& TForm1::Schema(bool global) const {
+    SchemaPane& pane = global ? *globalPane : *selectedPane;
+    pane.Build();
+    return pane;
+}
+TextView* TForm1::ModuleView(bool global) const {
+    ModulePane& pane = global ? *globalModule : *selectedModule;
+    pane.FillView();
+    return pane.View();
+}
 SchemaPane* TForm1::PaneOf(const TextView* view) const {
-    if (view == RichEdit1) return globalPane.get();
-    if (view == RichEdit5) return selectedPane.get();
+    if (!view) return nullptr;
+    if (view == globalPane->View()) return globalPane.get();
+    if (view == selectedPane->View()) return selectedPane.get();
     return nullptr;
 }
 void TForm1::GoToPosition(TextView* view, int start, int length) {
@@ -307,12 +311,12 @@ void TForm1::GoToPosition(TextView* view, int start, int length) {
     // Not a schema view: shown on the selected module's page, with no line.
     if (start != -1) view->SetSelection(start, length);
     view->ScrollCaret();
-    PageControl1->setCurrentWidget(TabSheet5);
+    ShowPage(selectedPane->Page());
     ShowStatus(view, start);
 }
 void TForm1::HideSchemaSelections() {
-    for (SchemaView* view : {RichEdit1.IfMade(), RichEdit5.IfMade()})
-        if (view) view->SetHideSelection(true);
+    for (const SchemaPane* pane : {globalPane.get(), selectedPane.get()})
+        if (pane->View()) pane->View()->SetHideSelection(true);
 }
 void TForm1::ShowStatus(TextView* view, int position) {
     if (SchemaPane* pane = PaneOf(view)) return pane->ShowStatus(position);
@@ -332,118 +336,58 @@ void TForm1::ModulesChecked(const QString& path, std::shared_ptr<const std::vect
     if (browser) browser->ModulesChecked(path, std::move(damage));
 }
 
-void TForm1::BitBtn1Click() { AnalyseGlobalModule(); }
-void TForm1::BitBtn3Click() { AnalyseSelectedModule(); }
-void TForm1::ComboBox1Select() { globalPane->JumpToProcedure(); }
-void TForm1::ComboBox2Select() { selectedPane->JumpToProcedure(); }
-void TForm1::CheckBox3Click() { globalPane->SortProcedures(); }
-void TForm1::CheckBox4Click() { selectedPane->SortProcedures(); }
-
 // --- navigation ----------------------------------------------------------
 
-void TForm1::ConnectNavigation() {
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-    connect(N6, &QAction::triggered, this, &TForm1::N6Click);
-    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
-    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
-    connect(N9, &QAction::triggered, this, &TForm1::N9Click);
-    connect(N11, &QAction::triggered, this, &TForm1::N11Click);
-    connect(N12, &QAction::triggered, this, &TForm1::N12Click);
-}
-
-void TForm1::N2Click() { overview->Before(RichEdit1); }
-void TForm1::N3Click() { overview->After(RichEdit1); }
-void TForm1::N5Click() { overview->Before(RichEdit5); }
-void TForm1::N6Click() { overview->After(RichEdit5); }
-void TForm1::N7Click() { overview->BeforeWithGlobal(); }
-void TForm1::N8Click() {
-    TOKBottomDlg* panel = OverviewPanel();
-    if (!panel) return;
-    panel->SetPanelColour(userOptions.panelColour);
-    panel->ShowPanel();
-}
 TOKBottomDlg* TForm1::OverviewPanel() {
     // The panel attaches itself while it is made.
     if (!overviewPanel && panelOnDemand && !ownedPanel) ownedPanel = std::make_unique<TOKBottomDlg>(this);
     return overviewPanel;
 }
+void TForm1::ShowOverviewPanel() {
+    TOKBottomDlg* panel = OverviewPanel();
+    if (!panel) return;
+    panel->SetPanelColour(userOptions.panelColour);
+    panel->ShowPanel();
+}
 void TForm1::DestroyOverviewPanel() {
     panelOnDemand = false;
     ownedPanel.reset();
 }
-void TForm1::N9Click() { N8Click(); }
-void TForm1::N11Click() { staticBookmarks->AddAtCaret(RichEdit5); }
-void TForm1::N12Click() { staticBookmarks->AddAtCaret(RichEdit1); }
 void TForm1::AddStaticBookmark(const BookM& bookmark) { staticBookmarks->Add(bookmark); }
-TextView* TForm1::GlobalSchemaView() { return RichEdit1; }
-TextView* TForm1::SelectedSchemaView() { return RichEdit5; }
+TextView* TForm1::GlobalSchemaView() { return Schema(true).View(); }
+TextView* TForm1::SelectedSchemaView() { return Schema(false).View(); }
 BookmarkComboBox* TForm1::StaticBookmarkList(const TextView* view) {
     const SchemaPane* pane = PaneOf(view);
     return pane ? pane->Bookmarks() : nullptr;
 }
-void TForm1::ComboBox5Select() { staticBookmarks->Choose(ComboBox5, RichEdit1); }
-void TForm1::ComboBox3Select() { staticBookmarks->Choose(ComboBox3, RichEdit5); }
-void TForm1::BitBtn5Click() { staticBookmarks->RemoveAll(ComboBox5); }
-void TForm1::BitBtn4Click() { staticBookmarks->RemoveAll(ComboBox3); }
-void TForm1::BitBtn6Click() { staticBookmarks->RemoveChosen(ComboBox5); }
-void TForm1::BitBtn7Click() { staticBookmarks->RemoveChosen(ComboBox3); }
-void TForm1::Memo1DblClick() { chainOverview->Show(RichEdit1); }
-void TForm1::Memo2DblClick() { chainOverview->Show(RichEdit5); }
 
-// --- block headers ---------------------------------------------------------
+// --- menus -------------------------------------------------------------------
 
-void TForm1::RichEdit1MouseDown() { ShowStatus(RichEdit1, RichEdit1->SelStart()); }
-void TForm1::RichEdit1MouseUp() { globalPane->ShowBlockHeader(); }
-void TForm1::RichEdit5MouseUp() { selectedPane->ShowBlockHeader(); }
-
-} // namespace kesta
-
-namespace kesta {
-
-// --- settings, file associations, text utilities ---------------------------
-
-void TForm1::ConnectShellUtilities() {
-    const struct {
-        QAction* item;
-        void (TForm1::*handler)();
-    } items[] = {{N19, &TForm1::N19Click}, {N18, &TForm1::N18Click}, {N4, &TForm1::N4Click},
-                 {N1, &TForm1::N1Click},   {N13, &TForm1::N13Click}, {N14, &TForm1::N14Click},
-                 {N10, &TForm1::N10Click}, {N15, &TForm1::N15Click}, {N16, &TForm1::N16Click},
-                 {N17, &TForm1::N17Click}};
-    for (const auto& i : items) connect(i.item, &QAction::triggered, this, i.handler);
+// The menus of the schema views (PopupMenu1 global, PopupMenu3 selected) and
+// of the module views (PopupMenu4 global, PopupMenu2 selected). The module
+// views' menus act on the module view of their page.
+void TForm1::ConnectMenus() {
+    const auto on = [this](QAction* item, auto work) { connect(item, &QAction::triggered, this, work); };
+    on(N2, [this] { overview->Before(GlobalSchemaView()); });
+    on(N3, [this] { overview->After(GlobalSchemaView()); });
+    on(N5, [this] { overview->Before(SelectedSchemaView()); });
+    on(N6, [this] { overview->After(SelectedSchemaView()); });
+    on(N7, [this] { overview->BeforeWithGlobal(); });
+    on(N8, [this] { ShowOverviewPanel(); });
+    on(N9, [this] { ShowOverviewPanel(); });
+    on(N11, [this] { staticBookmarks->AddAtCaret(SelectedSchemaView()); });
+    on(N12, [this] { staticBookmarks->AddAtCaret(GlobalSchemaView()); });
+    on(N19, [this] { GlobalSchemaView()->copy(); });
+    on(N18, [this] { SelectedSchemaView()->copy(); });
+    for (const bool global : {true, false}) {
+        on(global ? N10 : N4, [this, global] { ModuleView(global)->paste(); });
+        on(global ? N15 : N1, [this, global] { ModuleView(global)->copy(); });
+        on(global ? N16 : N13, [this, global] { ModuleView(global)->cut(); });
+        on(global ? N17 : N14, [this, global] { ModuleView(global)->selectAll(); });
+    }
 }
 
-void TForm1::Label3Click() { settings->Label3Click(); }
-void TForm1::Label4Click() { settings->Label4Click(); }
-void TForm1::Label5Click() { settings->Label5Click(); }
-void TForm1::CheckBox7Click() { settings->CheckBox7Click(); }
-void TForm1::CheckBox1MouseUp() { associations->ApplyAssociation(QStringLiteral(".ert"), CheckBox1); }
-void TForm1::CheckBox6MouseUp() { associations->ApplyAssociation(QStringLiteral(".md"), CheckBox6); }
-
-void TForm1::BitBtn19Click() { utilities->OpenFind(RichEdit5); }
-void TForm1::BitBtn20Click() { utilities->OpenFind(RichEdit1); }
-void TForm1::BitBtn21Click() { utilities->OpenFind(RichEdit4); }
-void TForm1::BitBtn22Click() { utilities->OpenFind(RichEdit2); }
-void TForm1::FindDialog1Find() { utilities->FindNext(); }
 TextView* TForm1::FindTarget() const { return utilities->FindTarget(); }
-void TForm1::BitBtn12Click() { utilities->Print(RichEdit5); }
-void TForm1::BitBtn14Click() { utilities->Print(RichEdit1); }
-void TForm1::BitBtn11Click() { utilities->SaveAsRichText(RichEdit5); }
-void TForm1::BitBtn15Click() { utilities->SaveAsRichText(RichEdit1); }
-
-void TForm1::N19Click() { RichEdit1->copy(); }
-void TForm1::N18Click() { RichEdit5->copy(); }
-void TForm1::N4Click() { RichEdit4->paste(); }
-void TForm1::N1Click() { RichEdit4->copy(); }
-void TForm1::N13Click() { RichEdit4->cut(); }
-void TForm1::N14Click() { RichEdit4->selectAll(); }
-// The page control's menu always acts on the global module's text.
-void TForm1::N10Click() { RichEdit2->paste(); }
-void TForm1::N15Click() { RichEdit2->copy(); }
-void TForm1::N16Click() { RichEdit2->cut(); }
-void TForm1::N17Click() { RichEdit2->selectAll(); }
 
 // --- metrics and comparison ---------------------------------------------
 

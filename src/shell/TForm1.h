@@ -6,11 +6,14 @@
 //
 // Every control carries its form name as its objectName (RichEdit1,
 // ComboBox5, BitBtn13, menu items N1 to N19 as QActions), so tests and
-// scripts find them; the controls themselves are private. Handlers are named
-// after control and event and delegate: to the panes (markup, status, places,
-// block headers), to ConfigurationBrowser (opening files, the metadata tree,
-// the known-configurations list) and to navigation/ (overviews, bookmarks),
-// which reaches the window through NavigationHost.
+// scripts find them (Control). The window holds the controls of its own
+// pages (the choice and options pages, the status bar, menus and dialogs);
+// the panes hold theirs and are reached for them. The window wires controls
+// to the work and delegates it: to the panes (markup, status, places, block
+// headers), to ConfigurationBrowser (opening files, the metadata tree, the
+// known-configurations list), to navigation/ (overviews, bookmarks), which
+// reaches the window through NavigationHost, and to Settings, which reaches
+// it through SettingsWindow.
 //
 // Positions passed to and from the schema operations count characters of
 // the view's text with a line break (CR LF) counting as two.
@@ -25,6 +28,7 @@
 #include "shell/OnDemand.h"
 #include "shell/SchemaView.h"
 #include "shell/ConfigurationBrowser.h"
+#include "shell/Settings.h"
 #include "shell/ShellNavigator.h"
 
 #include <QIcon>
@@ -63,12 +67,13 @@ class BookmarkComboBox;
 class ChainOverview;
 class ConfigurationBrowser;
 class FileAssociations;
+class ComparisonView;
 class FindDialog;
 class MDObTree;
+class MetricsPage;
 class Overview;
 class StaticBookmarks;
 class SchemaView;
-class Settings;
 class TextUtilities;
 class TextView;
 class WindowSearch;
@@ -86,7 +91,8 @@ class TForm1 : public QMainWindow,
                public SchemaPaneHost,
                public AnalysisHost,
                public ModuleWindow,
-               public BrowserWindow {
+               public BrowserWindow,
+               public SettingsWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -95,9 +101,9 @@ public:
     // The first command-line argument, opened at the first activation.
     void SetCommandLineFile(const QString& argument) { commandLineFile = argument; }
     // The options as the options page and the colours now stand.
-    const Options& CurrentOptions() const { return userOptions; }
+    const Options& CurrentOptions() const override { return userOptions; }
     // Shows `options` on the options page, the views and the memos.
-    void ApplyOptions(const Options& options);
+    void ApplyOptions(const Options& options) override;
 
     // The options kept in the settings store (LoadOptions), shown.
     void LoadStoredOptions();
@@ -109,47 +115,8 @@ public:
     void AttachSplash(TForm2* window) { splash = window; }
     // The end of the program, while all three windows still exist.
     void EndOfProgram();
-
-    // Settings, file associations and the text utilities (Settings,
-    // FileAssociations, TextUtilities do the work).
-    void Label3Click();
-    void Label4Click();
-    void Label5Click();
-    void CheckBox7Click();
-    void CheckBox1MouseUp();
-    void CheckBox6MouseUp();
-    void BitBtn19Click();
-    void BitBtn20Click();
-    void BitBtn21Click();
-    void BitBtn22Click();
-    void FindDialog1Find();
-    void BitBtn12Click();
-    void BitBtn14Click();
-    void BitBtn11Click();
-    void BitBtn15Click();
-    void N19Click();
-    void N18Click();
-    void N4Click();
-    void N1Click();
-    void N13Click();
-    void N14Click();
-    void N10Click();
-    void N15Click();
-    void N16Click();
-    void N17Click();
-
-    // Window and page handlers.
-    void FormCreate();
+    // The first activation: the splash, then the command-line file.
     void FormActivate();
-    void BitBtn9Click();
-    void BitBtn27Click();
-    void BitBtn18Click();
-    void BitBtn23Click();
-    void BitBtn24Click();
-    void BitBtn25Click();
-    void BitBtn26Click();
-    void BitBtn13Click();
-    void BitBtn10Click();
 
     // Browsing.
     void OpenConfiguration(const QString& path);
@@ -158,9 +125,9 @@ public:
     // report, letter case ignored) and shows `shownPath` in Edit1; any other
     // extension does nothing.
     void OpenByExtension(const QString& path, const QString& shownPath);
-    void Button14Click();
+    // The configuration double-clicked in the known-configurations list.
     void ListBox1DblClick();
-    void TreeView2Click();
+    // The module previewed on the choice page, double-clicked: marked up.
     void Memo3DblClick();
 
     // Module analysis and the schema views.
@@ -172,8 +139,8 @@ public:
     void SetModuleText(bool global, ModuleText module) override;
     // The one way to open a place of a module (PlaceOpener): its schema is
     // shown, marked up first when its pane does not show it, and the place
-    // selected there, as search, definitions, usages, the visited places
-    // and the metrics do.
+    // selected there, as search, definitions, usages, the visited places,
+    // the metrics and the damage notice do.
     bool OpenModuleAt(const ModulePlace& place) override;
 
     // The two schema panes.
@@ -191,36 +158,13 @@ public:
     bool SelectModule(const ModuleAddress& address) override;
     void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) override;
     void WatchTextViews(QObject* watcher) override;
-    // The pane whose view `view` is; null for any other view.
-    SchemaPane* PaneOf(const TextView* view) const;
     // Whether the global schema is that of the open configuration's global module.
     void SetGlobalSchemaCurrent(bool current) override;
     void GoToPosition(TextView* view, int start, int length) override;
     void HideSchemaSelections() override;
+    // The status bar for `position` of a schema view (its pane tells the
+    // line and procedure); for any other view, line 0 and no procedure.
     void ShowStatus(TextView* view, int position);
-    void BitBtn1Click();
-    void BitBtn3Click();
-    void ComboBox1Select();
-    void ComboBox2Select();
-    void CheckBox3Click();
-    void CheckBox4Click();
-
-    // Block headers.
-    void RichEdit1MouseDown();
-    void RichEdit1MouseUp();
-    void RichEdit5MouseUp();
-
-    // Navigation: overviews, the overview panel, static bookmarks and the
-    // condition chains (the work is done in navigation/).
-    void N2Click();
-    void N3Click();
-    void N5Click();
-    void N6Click();
-    void N7Click();
-    void N8Click();
-    void N9Click();
-    void N11Click();
-    void N12Click();
     void AddStaticBookmark(const BookM& bookmark) override;
 
     // NavigationHost.
@@ -236,14 +180,6 @@ public:
     // Destroys the panel the window made, if it did; no panel is made after.
     void DestroyOverviewPanel();
     BookmarkComboBox* StaticBookmarkList(const TextView* view) override;
-    void ComboBox5Select();
-    void ComboBox3Select();
-    void BitBtn5Click();
-    void BitBtn4Click();
-    void BitBtn6Click();
-    void BitBtn7Click();
-    void Memo1DblClick();
-    void Memo2DblClick();
 
     // The metrics and comparison pages (MetricsPage, ComparisonView).
     std::string OpenConfigurationFile() const override;
@@ -278,22 +214,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The helpers that work on the window's controls and state.
-    friend class Settings;
+    // SettingsWindow.
+    QMainWindow& PlacedWindow() override { return *this; }
+    Registry& SettingsStore() override { return *registry; }
+    QColorDialog& ColourDialog() override { return *ColorDialog1; }
+    const QLabel* ColourLabelOf(ColourLabel label) const override;
+    const QWidget* AlwaysHinted() const override;
 
-    // Controls, by page; each carries its member's name as its object name.
+    // The pane of `global`'s schema, its controls made.
+    SchemaPane& Schema(bool global) const;
+    // The view of `global`'s module, made and given the text waiting for it.
+    TextView* ModuleView(bool global) const;
+    // The pane whose view `view` is; null for any other view.
+    SchemaPane* PaneOf(const TextView* view) const;
+
+    // The window's own controls, by page; each carries its member's name
+    // as its object name. The panes' pages are theirs.
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet3 = nullptr;       // "Выбор"
-    QWidget* TabSheet1 = nullptr;       // "глобальный модуль"
-    QWidget* TabSheet4 = nullptr;       // "выбранный модуль"
-    QWidget* TabSheet2 = nullptr;       // "схема глобального модуля"
-    QWidget* TabSheet5 = nullptr;       // "схема выбранного модуля"
-    QWidget* TabSheet6 = nullptr;       // "Опции"
-    QWidget* MetricsSheet = nullptr;    // "Метрики"
-    QWidget* ComparisonSheet = nullptr; // "Сравнение"
+    QWidget* TabSheet3 = nullptr;              // "Выбор"
+    QWidget* TabSheet6 = nullptr;              // "Опции"
+    MetricsPage* MetricsSheet = nullptr;       // "Метрики"
+    ComparisonView* ComparisonSheet = nullptr; // "Сравнение"
     QPushButton* CompareButton = nullptr;
 
     QTreeView* TreeView2 = nullptr;
@@ -306,40 +249,6 @@ private:
     QPushButton* BitBtn13 = nullptr;
     QPushButton* BitBtn9 = nullptr;
     QPushButton* BitBtn10 = nullptr;
-
-    OnDemand<TextView> RichEdit2{[this] { MakeModuleView(true); }};
-    OnDemand<QPushButton> BitBtn1{[this] { BuildModulePage(true); }};
-    OnDemand<QPushButton> BitBtn22{[this] { BuildModulePage(true); }};
-    OnDemand<QPushButton> BitBtn26{[this] { BuildModulePage(true); }};
-
-    OnDemand<TextView> RichEdit4{[this] { MakeModuleView(false); }};
-    OnDemand<QPushButton> BitBtn3{[this] { BuildModulePage(false); }};
-    OnDemand<QPushButton> BitBtn21{[this] { BuildModulePage(false); }};
-    OnDemand<QPushButton> BitBtn25{[this] { BuildModulePage(false); }};
-
-    OnDemand<QPlainTextEdit> Memo1{[this] { globalPane->Build(); }};
-    OnDemand<BookmarkComboBox> ComboBox5{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn5{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn6{[this] { globalPane->Build(); }};
-    OnDemand<SchemaView> RichEdit1{[this] { globalPane->Build(); }};
-    OnDemand<QCheckBox> CheckBox3{[this] { globalPane->Build(); }};
-    OnDemand<BookmarkComboBox> ComboBox1{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn20{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn14{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn15{[this] { globalPane->Build(); }};
-    OnDemand<QPushButton> BitBtn24{[this] { globalPane->Build(); }};
-
-    OnDemand<QPlainTextEdit> Memo2{[this] { selectedPane->Build(); }};
-    OnDemand<BookmarkComboBox> ComboBox3{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn4{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn7{[this] { selectedPane->Build(); }};
-    OnDemand<SchemaView> RichEdit5{[this] { selectedPane->Build(); }};
-    OnDemand<QCheckBox> CheckBox4{[this] { selectedPane->Build(); }};
-    OnDemand<BookmarkComboBox> ComboBox2{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn19{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn12{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn11{[this] { selectedPane->Build(); }};
-    OnDemand<QPushButton> BitBtn23{[this] { selectedPane->Build(); }};
 
     OnDemand<QCheckBox> CheckBox2{[this] { BuildOptionsPage(); }};
     OnDemand<QCheckBox> CheckBox5{[this] { BuildOptionsPage(); }};
@@ -392,11 +301,9 @@ private:
     // The pages but the first are made empty at the start and filled when
     // first shown or when one of their controls is first used.
     void PageShown(QWidget* page);
-    void BuildModulePage(bool global);
     void ModulePaneBuilt(ModulePane& pane);
     void PaneBuilt(SchemaPane& pane) override;
     void BuildOptionsPage();
-    void MakeModuleView(bool global);
     void MakeOpenDialog();
     void MakeSaveDialog();
     void MakePrintDialog();
@@ -408,17 +315,24 @@ private:
     void BuildStatusBar();
     void ShowPageStatus(QWidget* page);
     void BuildMenus();
+    // The choice page's controls and the menus' items, to their work.
     void ConnectHandlers();
+    void ConnectMenus();
+    void ConnectOptions();
+    // The options page's boxes, labels and gap as userOptions stand.
+    void ShowOptionsOnPage();
+    // Opens a file chosen in OpenDialog1.
+    void OpenChosenFile();
+    // Shows the about window (TForm2).
+    void ShowAbout();
+    // The overview panel, in the colour of the options.
+    void ShowOverviewPanel();
 
     QString commandLineFile;
     TForm2* splash = nullptr;
     TOKBottomDlg* overviewPanel = nullptr;
     bool panelOnDemand = false;
     std::unique_ptr<TOKBottomDlg> ownedPanel;
-    void ConnectShellUtilities();
-    void ConnectOptions();
-    // The options page's boxes, labels and gap as userOptions stand.
-    void ShowOptionsOnPage();
     std::unique_ptr<Settings> settings;
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
@@ -429,7 +343,6 @@ private:
     std::unique_ptr<SchemaPane> selectedPane;
     std::unique_ptr<ConfigurationBrowser> browser;
 
-    void ConnectNavigation();
     std::unique_ptr<Overview> overview;
     std::unique_ptr<ChainOverview> chainOverview;
     std::unique_ptr<StaticBookmarks> staticBookmarks;

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QAbstractItemModel>
+#include <QTabWidget>
+#include <QTextBlock>
 #include <QTreeView>
 
 #include <vector>
@@ -202,6 +204,48 @@ TEST_F(DamageTest, ExternalReportReadInPart) {
     EXPECT_EQ(form->StatusText(2), DamageStatus(1));
     EXPECT_TRUE(
         NoticeText().contains(QStringLiteral("Модуль внешнего отчета [report]: сжатые данные обрываются")));
+}
+
+TEST_F(DamageTest, OpeningALineOfTheNoticeShowsItsModuleFromTheFirstLine) {
+    Start();
+    auto* pages = ControlOf<QTabWidget>(*form, "PageControl1");
+    const struct {
+        Harm harm;
+        const char* line; // of the notice
+        bool opens;       // the line names a module
+    } cases[] = {{Harm::BrokenCompressedData, "[36/form]", true},
+                 {Harm::UnreachableElement, "Subconto_Number36", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string dir = testing::MakeTempDir();
+        form->OpenConfiguration(QString::fromStdString(testing::WriteDamagedConfiguration(dir, c.harm)));
+        WaitForModuleCheck(*form);
+        ASSERT_NE(Notice(), nullptr);
+        auto* list = Notice()->findChild<QPlainTextEdit*>(QStringLiteral("DamageList"));
+        const QTextBlock block = list->document()->find(QString::fromUtf8(c.line)).block();
+        ASSERT_TRUE(block.isValid()) << NoticeText().toStdString();
+        QTextCursor onLine(block);
+        list->setTextCursor(onLine);
+        const auto opened = [&] {
+            const auto here = form->SelectedPane().Here();
+            return pages->currentWidget() == ControlOf<QWidget>(*form, "TabSheet5") && here &&
+                   here->address.ToString() == "36/form" && here->offset == 0;
+        };
+
+        // A double click on the line, then Enter on it.
+        pages->setCurrentWidget(ControlOf<QWidget>(*form, "TabSheet3"));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->cursorRect(onLine).center());
+        EXPECT_EQ(opened(), c.opens);
+        pages->setCurrentWidget(ControlOf<QWidget>(*form, "TabSheet3"));
+        list->setTextCursor(onLine);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(opened(), c.opens);
+        if (c.opens) {
+            const auto here = form->SelectedPane().Here();
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->lineColumn.line, 1u);
+        }
+    }
 }
 
 } // namespace

@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, ProcedureListSortsJumpsAndReleasesItsBookmarks) {
     // Two headers of one name jump to their own lines.
     for (int item : {0, 2}) {
         ControlOf<BookmarkComboBox>(f, "ComboBox2")->setCurrentIndex(item);
-        f.ComboBox2Select();
+        Q_EMIT ControlOf<BookmarkComboBox>(f, "ComboBox2")->activated(item);
         const int line =
             ControlOf<SchemaView>(f, "RichEdit5")
                 ->LineFromChar(f.SelectedPane().Procedures()[static_cast<size_t>(item)].position);

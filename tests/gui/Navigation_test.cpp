@@ -376,7 +376,7 @@ TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
     };
 
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(6, "1"), 0);
-    f.Memo2DblClick();
+    DoubleClick(ControlOf<QPlainTextEdit>(f, "Memo2"));
     EXPECT_EQ(Entries(), (QStringList{entry(0, "    Если А > 0 Тогда"), entry(5, "    ИначеЕсли А < 0 Тогда"),
                                       QStringLiteral("lc 6>> Исходная позиция"), entry(7, "    Иначе"),
                                       entry(9, "    КонецЕсли;")}));
@@ -396,12 +396,12 @@ TEST_F(NavigationTest, ConditionChainListsTheBranchesOfTheBlockAtTheCaret) {
 
     // Right of the first blank behind the labels: nothing changes.
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.At(6, "1i_  "), 0);
-    f.Memo2DblClick();
+    DoubleClick(ControlOf<QPlainTextEdit>(f, "Memo2"));
     EXPECT_EQ(Entries().size(), 3);
     // The empty line at the end has an empty key, which only empty lines
     // match: the КонецЕсли line above counts as a boundary, nothing below.
     Select(ControlOf<SchemaView>(f, "RichEdit5"), kChain.starts[10], 0);
-    f.Memo2DblClick();
+    DoubleClick(ControlOf<QPlainTextEdit>(f, "Memo2"));
     EXPECT_EQ(Entries(),
               (QStringList{entry(9, "    КонецЕсли;"), QStringLiteral("lc 10>> Исходная позиция")}));
 }
@@ -466,7 +466,7 @@ TEST_F(NavigationTest, LongChainsAndHugeSelectionsAreHeldWhole) {
     ControlOf<SchemaView>(*form, "RichEdit5")->SetText(bytes);
     Select(ControlOf<SchemaView>(*form, "RichEdit5"),
            ControlOf<SchemaView>(*form, "RichEdit5")->LineIndex(81), 0);
-    form->Memo2DblClick();
+    DoubleClick(ControlOf<QPlainTextEdit>(*form, "Memo2"));
     EXPECT_EQ(panel->EntryCount(), 41 + 1 + 1);
 
     // The whole text selected: the origin alone, before and after.

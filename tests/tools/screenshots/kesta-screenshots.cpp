@@ -72,7 +72,7 @@ void FirstStart(Pictures& pictures) {
     f.setGeometry(20, 20, 760, 540);
     QApplication::processEvents();
     pictures.Save(f.grab(), QStringLiteral("first-start-page.png"));
-    f.BitBtn9Click();
+    ControlOf<QPushButton>(f, "BitBtn9")->click();
     QApplication::processEvents();
     pictures.Save(f.grab(), QStringLiteral("first-options-page.png"));
 
@@ -118,7 +118,7 @@ void Pages(Pictures& pictures) {
     const size_t word = schema->Text().find(ToCp1251(QStringLiteral("Ошибок")));
     if (word != std::string::npos) {
         schema->SetSelection(static_cast<int>(word), 6);
-        f.N3Click();
+        ControlOf<QAction>(f, "N3")->trigger();
         QApplication::processEvents();
         pictures.Save(environment.windows.Panel()->grab(), QStringLiteral("overview-panel.png"));
     }
