@@ -1,5 +1,6 @@
 #include "config/MDObTree.h"
 
+#include "config/Categories.h"
 #include "config/ModuleAddress.h"
 #include "config/ModuleTitle.h"
 #include "platform/Cp1251.h"
@@ -14,53 +15,6 @@ namespace kesta {
 
 namespace {
 
-// Captions, written here in UTF-8 and converted once to code page 1251.
-struct CaptionRow {
-    const char* key;
-    const char* caption;
-};
-
-constexpr CaptionRow kCategories[] = {
-    {"TaskItem", "Задача"},
-    {"GenJrnlFldDe", "Общие реквизиты"},
-    {"Form", "Формы списков"},
-    {"Params", "Реквизиты"},
-    {"Props", "Измерения"},
-    {"Figures", "Ресурсы"},
-    {"Flds", "Реквизиты"},
-    {"Head Fields", "Шапка"},
-    {"Table Fields", "Табличная часть"},
-    {"JournalFld", "Графы"},
-    {"Refers", "Ссылки"},
-    {"EnumVal", "Значения"},
-    {"Days", "Дни"},
-    {"HolidaysDef", "Праздники"},
-    {"CJParams", "Параметры ЖР"},
-    {"DocSelRefObj", "Графы отбора"},
-    {"DocNumDef", "Нумераторы"},
-    {"Consts", "Константы"},
-    {"SbCnts", "Справочники"},
-    {"Registers", "Регистры"},
-    {"Documents", "Документы"},
-    {"Journalister", "Журналы"},
-    {"EnumList", "Перечисления"},
-    {"ReportList", "Отчеты"},
-    {"CJ", "Журналы расчетов"},
-    {"Calendars", "Календари"},
-    {"Algorithms", "Виды расчетов"},
-    {"RecalcRules", "Правила перерасчета"},
-    {"CalcVars", "Обработки"},
-    {"Groups", "Группы расчетов"},
-    {"Buh", "Свойства планов счетов, операций и проводок"},
-    {"AccParams", "Реквизиты планов счетов"},
-    {"Plans", "Планы счетов"},
-    {"Document Str", "Последовательности документов"},
-    {"ProvParams", "Проводка"},
-    {"OperParams", "Операция"},
-    {"SbKind", "Виды субконто"},
-    {"CRC", "Контрольная сумма"},
-};
-
 struct Captions {
     // By key length and first byte, so that a key is compared with the one
     // or two that could be it.
@@ -70,10 +24,10 @@ struct Captions {
     std::string form, document, description, groupForm;
 
     Captions() {
-        for (const CaptionRow& row : kCategories) {
-            const std::string_view key = row.key;
+        for (const kesta::Category* row = CategoriesBegin(); row != CategoriesEnd(); ++row) {
+            const std::string_view key = row->key;
             categories[key.size()][static_cast<unsigned char>(key[0])].emplace_back(
-                key, cp1251::FromUtf8(row.caption));
+                key, cp1251::FromUtf8(row->caption));
         }
         base = cp1251::FromUtf8("База: ");
         form = cp1251::FromUtf8("Модуль формы");

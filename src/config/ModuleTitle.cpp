@@ -1,5 +1,6 @@
 #include "config/ModuleTitle.h"
 
+#include "config/Categories.h"
 #include "config/MDObTree.h"
 #include "platform/Cp1251.h"
 
@@ -11,40 +12,13 @@ namespace kesta {
 
 namespace {
 
-// What one object of each category is called, by the category's key.
-struct NounRow {
-    const char* key;
-    const char* noun;
-};
-
-constexpr NounRow kNouns[] = {
-    {"SbCnts", "Справочник"},
-    {"Documents", "Документ"},
-    {"ReportList", "Отчет"},
-    {"CalcVars", "Обработка"},
-    {"Journalister", "Журнал"},
-    {"Registers", "Регистр"},
-    {"EnumList", "Перечисление"},
-    {"Consts", "Константа"},
-    {"CJ", "Журнал расчетов"},
-    {"Calendars", "Календарь"},
-    {"Algorithms", "Вид расчета"},
-    {"RecalcRules", "Правило перерасчета"},
-    {"Groups", "Группа расчетов"},
-    {"Plans", "План счетов"},
-    {"SbKind", "Вид субконто"},
-    {"Document Str", "Последовательность"},
-    {"DocNumDef", "Нумератор"},
-    {"DocSelRefObj", "Графа отбора"},
-    {"GenJrnlFldDe", "Общий реквизит"},
-};
-
 // The nouns and captions in code page 1251, converted once.
 struct Words {
     std::vector<std::pair<std::string_view, std::string>> nouns;
     std::string form, object, description, groupForm, report, global, none;
     Words() {
-        for (const NounRow& row : kNouns) nouns.emplace_back(row.key, cp1251::FromUtf8(row.noun));
+        for (const Category* c = CategoriesBegin(); c != CategoriesEnd(); ++c)
+            if (c->objects && c->noun) nouns.emplace_back(c->key, cp1251::FromUtf8(c->noun));
         form = cp1251::FromUtf8("Модуль формы");
         object = cp1251::FromUtf8("Модуль документа");
         description = cp1251::FromUtf8("Описание");

@@ -1,6 +1,5 @@
 #include "markup/Schema.h"
 
-#include "markup/ByteSearch.h"
 #include "markup/LineRule.h"
 
 #include <cstring>
@@ -9,17 +8,10 @@ namespace kesta {
 
 namespace {
 
-constexpr std::array<bool, 256> kBreaks = [] {
-    std::array<bool, 256> t{};
-    t['\r'] = t['\n'] = true;
-    return t;
-}();
-
 // Whether every line break of `text` is a CR LF.
 bool OnlyCrLf(std::string_view text) {
-    const char* p = text.data();
     const size_t n = text.size();
-    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n; i += 2)
+    for (size_t i = 0; (i = LineEnd(text, i)) < n; i += 2)
         if (LineBreakAt(text, i) != 2) return false;
     return true;
 }
@@ -77,10 +69,9 @@ std::string IncompleteSchemaMessage(const CodCursor& engine) {
 void MakeViewText(std::string& bytes) {
     if (const void* zero = std::memchr(bytes.data(), 0, bytes.size()))
         bytes.resize(static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()));
-    const char* p = bytes.data();
     const size_t n = bytes.size();
     size_t lone = 0; // breaks other than CR LF, each one byte short
-    for (size_t i = 0; (i = FindAny(p, i, n, "\r\n", kBreaks)) < n;) {
+    for (size_t i = 0; (i = LineEnd(bytes, i)) < n;) {
         const size_t length = LineBreakAt(bytes, i);
         lone += length == 1;
         i += length;
