@@ -115,6 +115,8 @@ TEST(IndexCli, ExitCodesFollowGrep) {
          "лишняя закрывающая круглая скобка\n"},
         {"open class", {"search", "--regex", file, "[а-"}, 2, "не закрыта квадратная скобка\n"},
         {"nothing to repeat", {"search", "--regex", file, "*а"}, 2, "позиции 1: повторять нечего"},
+        // One byte of a letter's UTF-8 would be a hit on no byte of the text.
+        {"one byte", {"search", "--regex", file, "Ц\\C"}, 2, "\\C (один байт) не поддерживается"},
         {"unknown scope", {"search", "--scope", "forms,всё", file, "Цена"}, 2, "--scope"},
         {"unknown option", {"search", "--fast", file, "Цена"}, 2, "--fast"},
         {"not in code page 1251", {"search", file, "日本"}, 2, "1251"},

@@ -65,6 +65,7 @@ void ReleaseIfLarge(std::string& buffer) {
 std::string PcreMessage(int code) {
     switch (code) {
     case PCRE2_ERROR_END_BACKSLASH: return "выражение кончается обратной косой чертой";
+    case PCRE2_ERROR_BACKSLASH_C_CALLER_DISABLED: return "\\C (один байт) не поддерживается: ищите символ точкой";
     case PCRE2_ERROR_UNKNOWN_ESCAPE:
     case PCRE2_ERROR_UNSUPPORTED_ESCAPE_SEQUENCE: return "неизвестная последовательность после \\";
     case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER: return "числа в {} идут не по порядку";
@@ -138,7 +139,9 @@ pcre2_code* Compile(const std::string& utf8, bool caseless, int& errorCode, size
     if (!context) throw std::bad_alloc();
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
     // Each call is given one line: "^" and "$" are its bounds.
-    uint32_t flags = PCRE2_UTF | PCRE2_UCP;
+    // "\C" would match one byte of a letter's two in UTF-8: a hit with no
+    // byte of the module's own text under it.
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
     if (caseless) flags |= PCRE2_CASELESS;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), flags,
