@@ -65,7 +65,8 @@ void ReleaseIfLarge(std::string& buffer) {
 std::string PcreMessage(int code) {
     switch (code) {
     case PCRE2_ERROR_END_BACKSLASH: return "выражение кончается обратной косой чертой";
-    case PCRE2_ERROR_BACKSLASH_C_CALLER_DISABLED: return "\\C (один байт) не поддерживается: ищите символ точкой";
+    case PCRE2_ERROR_BACKSLASH_C_CALLER_DISABLED:
+        return "\\C (один байт) не поддерживается: ищите символ точкой";
     case PCRE2_ERROR_UNKNOWN_ESCAPE:
     case PCRE2_ERROR_UNSUPPORTED_ESCAPE_SEQUENCE: return "неизвестная последовательность после \\";
     case PCRE2_ERROR_QUANTIFIER_OUT_OF_ORDER: return "числа в {} идут не по порядку";
