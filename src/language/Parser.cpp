@@ -84,6 +84,7 @@ private:
     uint32_t pos_ = 0;     // the current significant token; count_ at the end
     uint32_t lastEnd_ = 0; // after the last token taken
     int depth_ = 0;
+    size_t errors_ = 0; // Error nodes made so far
     std::vector<uint32_t> stack_;
     std::vector<uint32_t> open_; // the end words each open block takes, as bits of Bit()
 
@@ -123,6 +124,7 @@ private:
             node.first = std::min(node.first, nodes[stack_[mark]].first);
             node.end = std::max(node.end, nodes[stack_.back()].end);
         }
+        if (kind == NodeKind::Error) ++errors_;
         stack_.resize(mark);
         stack_.push_back(static_cast<uint32_t>(nodes.size()));
         nodes.push_back(node);
@@ -145,6 +147,7 @@ private:
     void SkipAsError(SyntaxError error) {
         const size_t mark = stack_.size();
         const uint32_t start = pos_;
+        if (!AtEnd()) error = ErrorOfToken(tokens_[pos_].kind, error);
         SkipTokens();
         Finish(NodeKind::Error, mark, start, error);
     }
@@ -255,7 +258,9 @@ private:
                 Bump();
                 continue;
             }
-            if (ParseStatement() && !At(Punct::Semicolon) && !AtBlockEnd())
+            // After a statement that was already wrong, a missing ';' is no news.
+            const size_t errorsBefore = errors_;
+            if (ParseStatement() && errors_ == errorsBefore && !At(Punct::Semicolon) && !AtBlockEnd())
                 SkipAsError(SyntaxError::ExpectedSemicolon);
         }
         Finish(NodeKind::Statements, mark, start);
@@ -294,6 +299,7 @@ private:
                 Finish(NodeKind::CallStatement, mark, start);
                 return true;
             }
+            SkipTokens();
             Finish(NodeKind::Error, mark, start, SyntaxError::NotStatement);
             return false;
         }
@@ -336,7 +342,13 @@ private:
             Finish(NodeKind::Goto, mark, start);
             return true;
         case Keyword::Var: ParseVars(); return true;
-        default: ErrorBump(SyntaxError::NotStatement); return false;
+        default: {
+            const SyntaxError error = ErrorOfToken(t.kind, SyntaxError::NotStatement);
+            Bump();
+            SkipTokens();
+            Finish(NodeKind::Error, mark, start, error);
+            return false;
+        }
         }
     }
 

@@ -141,7 +141,8 @@ public:
     // One line per node, indented two blanks per level: the kind, for an
     // error its message in brackets, then the node's own significant tokens
     // (not its children's) separated by blanks; CR, LF and tab inside a token
-    // are written \r, \n and \t. Code page 1251.
+    // are written \r, \n and \t. Code page 1251. Its size grows with the
+    // square of the nesting: meant for small modules.
     std::string Dump() const;
 
     // Bytes held by tokens and nodes.
