@@ -67,11 +67,11 @@ const char* MessageOf(SyntaxError error) {
     case SyntaxError::ExpectedColon: return "ожидалось \":\" после метки";
     case SyntaxError::ExpectedSemicolon: return "ожидалась \";\"";
     case SyntaxError::NotStatement: return "ожидался оператор";
-    case SyntaxError::MissingEndIf: return "нет КонецЕсли";
-    case SyntaxError::MissingEndDo: return "нет КонецЦикла";
-    case SyntaxError::MissingEndTry: return "нет КонецПопытки";
-    case SyntaxError::MissingEndProcedure: return "нет КонецПроцедуры";
-    case SyntaxError::MissingEndFunction: return "нет КонецФункции";
+    case SyntaxError::MissingEndIf: return "Если без КонецЕсли";
+    case SyntaxError::MissingEndDo: return "цикл без КонецЦикла";
+    case SyntaxError::MissingEndTry: return "Попытка без КонецПопытки";
+    case SyntaxError::MissingEndProcedure: return "Процедура без КонецПроцедуры";
+    case SyntaxError::MissingEndFunction: return "Функция без КонецФункции";
     case SyntaxError::Stray: return "вне своего блока";
     case SyntaxError::TooDeep: return "слишком глубокая вложенность";
     }
@@ -141,8 +141,13 @@ std::vector<SyntaxProblem> SyntaxTree::Problems() const {
     for (uint32_t n = 0; n < nodes_.size(); ++n) {
         const Node& node = nodes_[n];
         if (node.kind != NodeKind::Error) continue;
-        uint32_t at = node.first;
-        while (at < node.end && IsTrivia(tokens_[at].kind)) ++at;
+        // A block without its end word is told where the block opens: the
+        // parser closes the block's node right after this error.
+        const bool unclosed = node.error >= SyntaxError::MissingEndIf &&
+                              node.error <= SyntaxError::MissingEndFunction && n + 1 < nodes_.size();
+        const Node& place = unclosed ? nodes_[n + 1] : node;
+        uint32_t at = place.first;
+        while (at < place.end && IsTrivia(tokens_[at].kind)) ++at;
         problems.push_back({OffsetOf(at), node.error, n});
     }
     std::stable_sort(problems.begin(), problems.end(),

@@ -133,7 +133,8 @@ public:
     std::optional<std::string> Rebuild() const;
 
     // The Error nodes, in text order; an error of no tokens stands where the
-    // token before it ends.
+    // token before it ends, but a block without its end word is told at the
+    // block's first word.
     std::vector<SyntaxProblem> Problems() const;
     // The problem in Russian (UTF-8).
     std::string Describe(const SyntaxProblem& problem) const;
