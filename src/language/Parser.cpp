@@ -617,6 +617,9 @@ SyntaxTree SyntaxTree::Parse(std::string_view text) {
     tree.tokens_ = Lex(text);
     tree.nodes_.reserve(tree.tokens_.size() / 2 + 1);
     Parser(tree).ParseModule();
+    // The guesses above are generous; a kept tree holds only what it uses.
+    tree.tokens_.shrink_to_fit();
+    tree.nodes_.shrink_to_fit();
     return tree;
 }
 
