@@ -114,6 +114,33 @@ TEST(SyntaxTree, SampleModulesRoundTripWithoutErrors) {
     }
 }
 
+// Bytes that start no token, a lone CR, a zero byte, a date or a label cut
+// short: each is kept in the tree and told once.
+TEST(SyntaxTree, OddBytesAreKeptAndTold) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> problems; // "offset message"
+    };
+    const Case cases[] = {
+        {"a lone CR ends a line", "A = 1\rB = 2;", {"6 ожидалась \";\""}},
+        {"a zero byte", std::string("A = 1;\0B = 2;", 13), {"6 недопустимый символ"}},
+        {"a date cut by its line", "A = '01.01\r\nB = 2;", {"4 дата не закрыта"}},
+        {"a tilde without a name", "~ A = 1;", {"0 недопустимый символ"}},
+        {"a label without its colon", "~M A = 1;", {"0 ожидалось \":\" после метки"}},
+        {"a string cut at the text's end", "A = \"x\r\n |y", {"4 строка не закрыта"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyntaxTree tree = SyntaxTree::Parse(c.text);
+        EXPECT_EQ(tree.Rebuild(), c.text);
+        std::vector<std::string> problems;
+        for (const SyntaxProblem& p : tree.Problems())
+            problems.push_back(std::to_string(p.offset) + " " + tree.Describe(p));
+        EXPECT_EQ(problems, c.problems);
+    }
+}
+
 // Nesting past the bound is an error, never a deep stack; long flat chains
 // make deep trees whose walks must not recurse.
 TEST(SyntaxTree, PathologicalInputsStayBounded) {
