@@ -1,12 +1,16 @@
-// search, procs and usages: the configuration index from the command line.
-// search and usages answer as grep does: 0 when something was found, 1 when
-// nothing, 2 on an error; 3 when the file is damaged, whatever was found.
+// search, procs, usages and syntax: the configuration index from the command
+// line. search and usages answer as grep does: 0 when something was found, 1
+// when nothing, 2 on an error; 3 when the file is damaged, whatever was found.
+// syntax answers as a compiler does: 0 when no module has a syntax error, 1
+// when some has.
 #include "Commands.h"
 #include "ConfigAccess.h"
 
 #include "config/ModuleAddress.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
+#include "language/SyntaxTree.h"
+#include "markup/LineRule.h"
 #include "output/IndexWriters.h"
 #include "platform/Cp1251.h"
 
@@ -184,16 +188,17 @@ int RunSearch(const Args& args) { return Search(args); }
 
 int RunUsages(const Args& args) { return Usages(args); }
 
-int RunProcs(const Args& args) {
-    Options o;
+namespace {
+
+// The file's index and the modules that FILE [ADDRESS] names; a non-negative
+// exit code when the command ends here.
+int OpenModules(const Options& o, const char* command, std::unique_ptr<ConfigIndex>& index,
+                std::vector<size_t>& modules, std::vector<Damage>& damage) {
     std::string error;
-    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
     if (o.positional.empty() || o.positional.size() > 2)
-        return Fail(kUsage, "procs: нужен файл и, если нужно, адрес модуля");
-    std::vector<Damage> damage;
-    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
+        return Fail(kUsage, std::string(command) + ": нужен файл и, если нужно, адрес модуля");
+    index = OpenIndex(o.positional[0], damage, error);
     if (!index) return Fail(kError, error);
-    std::vector<size_t> modules;
     if (o.positional.size() == 2) {
         const std::string& address = o.positional[1];
         if (!ModuleAddress::Parse(address)) return Fail(kUsage, AddressNotUnderstood(address));
@@ -208,10 +213,62 @@ int RunProcs(const Args& args) {
     } else {
         for (size_t m = 0; m < index->Modules().size(); ++m) modules.push_back(m);
     }
+    return -1;
+}
+
+} // namespace
+
+int RunProcs(const Args& args) {
+    Options o;
+    std::string error;
+    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
+    std::unique_ptr<ConfigIndex> index;
+    std::vector<size_t> modules;
+    std::vector<Damage> damage;
+    if (const int code = OpenModules(o, "procs", index, modules, damage); code >= 0) return code;
     OutputBuffer out(std::cout);
     WriteProcedures(out, *index, modules, o.json);
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
     return TellDamage(std::move(damage));
+}
+
+int RunSyntax(const Args& args) {
+    Options o;
+    std::string error;
+    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
+    std::unique_ptr<ConfigIndex> index;
+    std::vector<size_t> modules;
+    std::vector<Damage> damage;
+    if (const int code = OpenModules(o, "syntax", index, modules, damage); code >= 0) return code;
+    OutputBuffer out(std::cout);
+    std::string& text = out.Text();
+    size_t errors = 0;
+    if (o.json) text += "{\n  \"errors\": [";
+    for (const size_t m : modules) {
+        const IndexedModule& module = index->Modules()[m];
+        if (module.kind == ModuleKind::Description) continue; // descriptions hold no code
+        const language::SyntaxTree tree = language::SyntaxTree::Parse(module.text);
+        for (const language::SyntaxProblem& p : tree.Problems()) {
+            const LineColumn at = LineColumnOf(module.lineStarts, p.offset);
+            const std::string message = tree.Describe(p);
+            if (o.json) {
+                text += errors == 0 ? "\n    {\"address\": " : ",\n    {\"address\": ";
+                AppendJsonString(text, module.address);
+                text += ", \"line\": " + std::to_string(at.line) +
+                        ", \"column\": " + std::to_string(at.column + 1) + ", \"message\": ";
+                AppendJsonString(text, message);
+                text += "}";
+            } else {
+                text += module.address + ":" + std::to_string(at.line) + ":" + std::to_string(at.column + 1) +
+                        ": " + message + "\n";
+            }
+            ++errors;
+            out.MaybeFlush();
+        }
+    }
+    if (o.json) text += errors == 0 ? "]\n}\n" : "\n  ]\n}\n";
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    return TellDamage(std::move(damage), errors == 0 ? kOk : kNotFound);
 }
 
 } // namespace kesta::cli

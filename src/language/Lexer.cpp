@@ -1,0 +1,243 @@
+#include "language/Lexer.h"
+
+#include "markup/LineRule.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+namespace kesta::language {
+
+namespace {
+
+constexpr unsigned char kLowerYo = 0xB8; // ё
+constexpr unsigned char kLowerYe = 0xE5; // е
+
+// Lower case with ё as е, the form keywords are compared in.
+std::string Folded(std::string_view word) {
+    std::string out(word.size(), '\0');
+    for (size_t i = 0; i < word.size(); ++i) {
+        unsigned char c = cp1251::Lower(static_cast<unsigned char>(word[i]));
+        out[i] = static_cast<char>(c == kLowerYo ? kLowerYe : c);
+    }
+    return out;
+}
+
+struct KeywordEntry {
+    std::string folded;
+    Keyword keyword;
+};
+
+const std::vector<KeywordEntry>& KeywordTable() {
+    static const std::vector<KeywordEntry> table = [] {
+        // Source text is UTF-8; the table holds the code page's bytes.
+        const std::pair<const char*, Keyword> spellings[] = {
+            {"Процедура", Keyword::Procedure},
+            {"Procedure", Keyword::Procedure},
+            {"Функция", Keyword::Function},
+            {"Function", Keyword::Function},
+            {"Перем", Keyword::Var},
+            {"Var", Keyword::Var},
+            {"Знач", Keyword::Val},
+            {"Val", Keyword::Val},
+            {"Экспорт", Keyword::Export},
+            {"Export", Keyword::Export},
+            {"Далее", Keyword::Forward},
+            {"Forward", Keyword::Forward},
+            {"Если", Keyword::If},
+            {"If", Keyword::If},
+            {"Тогда", Keyword::Then},
+            {"Then", Keyword::Then},
+            {"ИначеЕсли", Keyword::ElsIf},
+            {"ElsIf", Keyword::ElsIf},
+            {"Иначе", Keyword::Else},
+            {"Else", Keyword::Else},
+            {"КонецЕсли", Keyword::EndIf},
+            {"EndIf", Keyword::EndIf},
+            {"Пока", Keyword::While},
+            {"While", Keyword::While},
+            {"Для", Keyword::For},
+            {"For", Keyword::For},
+            {"По", Keyword::To},
+            {"To", Keyword::To},
+            {"Цикл", Keyword::Do},
+            {"Do", Keyword::Do},
+            {"КонецЦикла", Keyword::EndDo},
+            {"EndDo", Keyword::EndDo},
+            {"Попытка", Keyword::Try},
+            {"Try", Keyword::Try},
+            {"Исключение", Keyword::Except},
+            {"Except", Keyword::Except},
+            {"КонецПопытки", Keyword::EndTry},
+            {"EndTry", Keyword::EndTry},
+            {"Возврат", Keyword::Return},
+            {"Return", Keyword::Return},
+            {"Прервать", Keyword::Break},
+            {"Break", Keyword::Break},
+            {"Продолжить", Keyword::Continue},
+            {"Continue", Keyword::Continue},
+            {"Перейти", Keyword::Goto},
+            {"Goto", Keyword::Goto},
+            {"И", Keyword::And},
+            {"And", Keyword::And},
+            {"ИЛИ", Keyword::Or},
+            {"Or", Keyword::Or},
+            {"НЕ", Keyword::Not},
+            {"Not", Keyword::Not},
+            {"КонецПроцедуры", Keyword::EndProcedure},
+            {"EndProcedure", Keyword::EndProcedure},
+            {"КонецФункции", Keyword::EndFunction},
+            {"EndFunction", Keyword::EndFunction},
+            {"Контекст", Keyword::Context},
+            {"Context", Keyword::Context},
+        };
+        std::vector<KeywordEntry> entries;
+        for (const auto& [utf8, keyword] : spellings)
+            entries.push_back({Folded(cp1251::FromUtf8(utf8)), keyword});
+        return entries;
+    }();
+    return table;
+}
+
+constexpr size_t kLongestKeyword = 14; // КонецПроцедуры
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsWordStart(unsigned char c) { return !IsDigit(c) && cp1251::IsWordChar(c); }
+
+unsigned char At(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
+
+size_t WordEnd(std::string_view text, size_t i) {
+    while (i < text.size() && cp1251::IsWordChar(At(text, i))) ++i;
+    return i;
+}
+
+// The end of a string literal that opens at `at` (its quote), and whether it
+// was closed. A line whose first non-blank byte is '|' continues it.
+std::pair<size_t, bool> StringEnd(std::string_view text, size_t at) {
+    size_t i = at + 1;
+    while (true) {
+        while (i < text.size() && text[i] != '"' && LineBreakAt(text, i) == 0) ++i;
+        if (i == text.size()) return {i, false};
+        if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+                i += 2;
+                continue;
+            }
+            return {i + 1, true};
+        }
+        const size_t lineEnd = i;
+        size_t next = i + LineBreakAt(text, i);
+        while (next < text.size() && IsBlank(At(text, next))) ++next;
+        if (next < text.size() && text[next] == '|') {
+            i = next + 1;
+            continue;
+        }
+        return {lineEnd, false};
+    }
+}
+
+Punct PunctAt(std::string_view text, size_t i, size_t& length) {
+    length = 1;
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (text[i]) {
+    case '=': return Punct::Equal;
+    case '<':
+        if (next == '>' || next == '=') {
+            length = 2;
+            return next == '>' ? Punct::NotEqual : Punct::LessEqual;
+        }
+        return Punct::Less;
+    case '>':
+        if (next == '=') {
+            length = 2;
+            return Punct::GreaterEqual;
+        }
+        return Punct::Greater;
+    case '+': return Punct::Plus;
+    case '-': return Punct::Minus;
+    case '*': return Punct::Star;
+    case '/': return Punct::Slash;
+    case '%': return Punct::Percent;
+    case '(': return Punct::OpenParen;
+    case ')': return Punct::CloseParen;
+    case '[': return Punct::OpenBracket;
+    case ']': return Punct::CloseBracket;
+    case ',': return Punct::Comma;
+    case ';': return Punct::Semicolon;
+    case '.': return Punct::Dot;
+    case '?': return Punct::Question;
+    case ':': return Punct::Colon;
+    default: return Punct::None;
+    }
+}
+
+} // namespace
+
+Keyword KeywordOf(std::string_view word) {
+    if (word.empty() || word.size() > kLongestKeyword) return Keyword::None;
+    const std::string folded = Folded(word);
+    for (const KeywordEntry& e : KeywordTable())
+        if (e.folded == folded) return e.keyword;
+    return Keyword::None;
+}
+
+std::vector<Token> Lex(std::string_view text) {
+    std::vector<Token> tokens;
+    tokens.reserve(text.size() / 3 + 1);
+    size_t i = 0;
+    while (i < text.size()) {
+        Token t;
+        t.offset = static_cast<uint32_t>(i);
+        const unsigned char c = At(text, i);
+        size_t end = i + 1;
+        if (const size_t br = LineBreakAt(text, i); br != 0) {
+            t.kind = TokenKind::LineBreak;
+            end = i + br;
+        } else if (IsBlank(c)) {
+            t.kind = TokenKind::Blank;
+            while (end < text.size() && IsBlank(At(text, end))) ++end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            t.kind = TokenKind::Comment;
+            end = LineEnd(text, i);
+        } else if (IsWordStart(c)) {
+            end = WordEnd(text, i);
+            t.keyword = KeywordOf(text.substr(i, end - i));
+            t.kind = t.keyword == Keyword::None ? TokenKind::Identifier : TokenKind::Keyword;
+        } else if (IsDigit(c)) {
+            t.kind = TokenKind::Number;
+            while (end < text.size() && IsDigit(At(text, end))) ++end;
+            if (end + 1 < text.size() && text[end] == '.' && IsDigit(At(text, end + 1))) {
+                end += 2;
+                while (end < text.size() && IsDigit(At(text, end))) ++end;
+            }
+        } else if (c == '"') {
+            const auto [stringEnd, closed] = StringEnd(text, i);
+            end = stringEnd;
+            t.kind = closed ? TokenKind::String : TokenKind::UnterminatedString;
+        } else if (c == '\'') {
+            const size_t lineEnd = LineEnd(text, i);
+            const size_t quote = text.substr(0, lineEnd).find('\'', i + 1);
+            t.kind = quote == std::string_view::npos ? TokenKind::UnterminatedDate : TokenKind::Date;
+            end = quote == std::string_view::npos ? lineEnd : quote + 1;
+        } else if (c == '~' && i + 1 < text.size() && cp1251::IsWordChar(At(text, i + 1))) {
+            t.kind = TokenKind::Label;
+            end = WordEnd(text, i + 1);
+        } else if (c == '#') {
+            t.kind = TokenKind::Directive;
+            end = LineEnd(text, i);
+        } else {
+            size_t length = 1;
+            t.punct = PunctAt(text, i, length);
+            t.kind = t.punct == Punct::None ? TokenKind::BadByte : TokenKind::Punct;
+            end = i + length;
+        }
+        tokens.push_back(t);
+        i = end;
+    }
+    return tokens;
+}
+
+} // namespace kesta::language
