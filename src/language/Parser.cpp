@@ -458,8 +458,9 @@ private:
         --depth_;
     }
 
-    // The operator level of the current token: 0 ИЛИ, 1 И, 2 comparisons,
-    // 3 + -, 4 * / %; -1 when it is no binary operator.
+    // The operator level of the current token: 0 ИЛИ, 1 И, 3 comparisons,
+    // 4 + -, 5 * / %; -1 when it is no binary operator. Level 2 is НЕ, a
+    // prefix that takes a whole comparison.
     int BinaryLevel() const {
         const Keyword k = KeywordHere();
         if (k == Keyword::Or) return 0;
@@ -471,20 +472,24 @@ private:
         case Punct::Less:
         case Punct::Greater:
         case Punct::LessEqual:
-        case Punct::GreaterEqual: return 2;
+        case Punct::GreaterEqual: return 3;
         case Punct::Plus:
-        case Punct::Minus: return 3;
+        case Punct::Minus: return 4;
         case Punct::Star:
         case Punct::Slash:
-        case Punct::Percent: return 4;
+        case Punct::Percent: return 5;
         default: return -1;
         }
     }
 
-    // Five levels, so the recursion here is bounded by them.
+    // Six levels, so the recursion here is bounded by them.
     void ParseBinary(int level) {
-        if (level > 4) {
+        if (level > 5) {
             ParseUnary();
+            return;
+        }
+        if (level == 2) {
+            ParseNot();
             return;
         }
         const size_t mark = stack_.size();
@@ -495,6 +500,22 @@ private:
             ParseBinary(level + 1);
             Finish(NodeKind::Binary, mark, start);
         }
+    }
+
+    // "НЕ А = Б" is "НЕ (А = Б)": НЕ stands below the comparisons.
+    void ParseNot() {
+        if (!At(Keyword::Not)) {
+            ParseBinary(3);
+            return;
+        }
+        const size_t mark = stack_.size();
+        std::vector<uint32_t> starts;
+        while (At(Keyword::Not)) {
+            starts.push_back(pos_);
+            Bump();
+        }
+        ParseBinary(3);
+        for (size_t i = starts.size(); i-- > 0;) Finish(NodeKind::Unary, mark, starts[i]);
     }
 
     void ParseUnary() {

@@ -5,13 +5,16 @@
 // tokens, where something is missing) and parsing goes on with what follows.
 //
 // Operator precedence, from the tightest:
-//   1. unary  -  +  НЕ/Not
+//   1. unary  -  +
 //   2. *  /  %
 //   3. +  -
 //   4. =  <>  <  >  <=  >=
-//   5. И/And
-//   6. ИЛИ/Or
-// Binary operators of one level group from the left.
+//   5. НЕ/Not (a prefix: "НЕ А = Б" is "НЕ (А = Б)")
+//   6. И/And
+//   7. ИЛИ/Or
+// Binary operators of one level group from the left. Where an operand
+// begins with НЕ (after an arithmetic or comparison operator) it takes only
+// that operand.
 //
 // Nodes live in one array (children before their parent; the root is last)
 // and name their tokens by index: a node covers tokens [first, end). Nesting
