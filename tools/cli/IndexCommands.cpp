@@ -1,5 +1,5 @@
-// search, procs, usages and syntax: the configuration index from the command
-// line. search and usages answer as grep does: 0 when something was found, 1
+// search, procs, usages, symbols and syntax: the configuration index from
+// the command line. search and usages answer as grep does: 0 when something was found, 1
 // when nothing, 2 on an error; 3 when the file is damaged, whatever was found.
 // syntax answers as a compiler does: 0 when no module has a syntax error, 1
 // when some has.
@@ -9,9 +9,11 @@
 #include "config/ModuleAddress.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
+#include "language/ModuleSymbols.h"
 #include "language/SyntaxTree.h"
 #include "markup/LineRule.h"
 #include "output/IndexWriters.h"
+#include "output/SymbolWriters.h"
 #include "platform/Cp1251.h"
 
 #include <algorithm>
@@ -228,6 +230,37 @@ int RunProcs(const Args& args) {
     if (const int code = OpenModules(o, "procs", index, modules, damage); code >= 0) return code;
     OutputBuffer out(std::cout);
     WriteProcedures(out, *index, modules, o.json);
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    return TellDamage(std::move(damage));
+}
+
+int RunSymbols(const Args& args) {
+    Options o;
+    std::string error;
+    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
+    std::unique_ptr<ConfigIndex> index;
+    std::vector<size_t> modules;
+    std::vector<Damage> damage;
+    if (const int code = OpenModules(o, "symbols", index, modules, damage); code >= 0) return code;
+    OutputBuffer out(std::cout);
+    std::string& text = out.Text();
+    bool first = true;
+    if (o.json) text += "[";
+    for (const size_t m : modules) {
+        const IndexedModule& module = index->Modules()[m];
+        if (module.kind == ModuleKind::Description) continue; // descriptions hold no code
+        const language::SyntaxTree tree = language::SyntaxTree::Parse(module.text);
+        const language::ModuleSymbols symbols = language::ReadSymbols(tree);
+        if (o.json) {
+            text += first ? "\n" : ",\n";
+            AppendSymbolsJson(text, module.address, symbols);
+        } else {
+            AppendSymbolsText(text, module.address, symbols);
+        }
+        first = false;
+        out.MaybeFlush();
+    }
+    if (o.json) text += first ? "]\n" : "\n]\n";
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
     return TellDamage(std::move(damage));
 }

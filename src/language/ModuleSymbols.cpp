@@ -1,0 +1,244 @@
+#include "language/ModuleSymbols.h"
+
+#include "markup/LineRule.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kesta::language {
+
+namespace {
+
+std::string Folded(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+class Reader {
+public:
+    explicit Reader(const SyntaxTree& tree)
+        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), starts_(LineStarts(tree.Text())) {}
+
+    ModuleSymbols Read() {
+        if (nodes_.empty()) return {};
+        for (uint32_t c = nodes_[tree_.Root()].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            if (nodes_[c].kind == NodeKind::Statements)
+                ReadModuleVariables(c);
+            else if (nodes_[c].kind == NodeKind::Procedure)
+                ReadProcedure(c);
+        }
+        std::unordered_map<std::string, size_t> byName;
+        for (size_t i = 0; i < symbols_.procedures.size(); ++i)
+            byName.emplace(Folded(symbols_.procedures[i].name), i);
+        for (ForwardSymbol& f : symbols_.forwards) {
+            const auto found = byName.find(Folded(f.name));
+            if (found == byName.end()) continue;
+            f.defined = true;
+            symbols_.procedures[found->second].forward = true;
+        }
+        return std::move(symbols_);
+    }
+
+private:
+    const SyntaxTree& tree_;
+    const std::vector<Node>& nodes_;
+    const std::vector<Token>& tokens_;
+    const std::vector<uint32_t> starts_;
+    ModuleSymbols symbols_;
+    std::unordered_set<std::string> moduleNames_; // the module's variables, folded
+
+    uint32_t Offset(uint32_t token) const { return tree_.OffsetOf(token); }
+    uint32_t LineOf(uint32_t offset) const { return LineColumnOf(starts_, offset).line; }
+
+    // Calls fn(token index) for each significant token of `node` that none
+    // of its children covers, in order.
+    template <class Fn> void OwnTokens(uint32_t node, Fn&& fn) const {
+        const Node& n = nodes_[node];
+        uint32_t child = n.firstChild;
+        for (uint32_t i = n.first; i < n.end;) {
+            if (child != kNoNode && i >= nodes_[child].first) {
+                i = std::max(i, nodes_[child].end);
+                child = nodes_[child].nextSibling;
+                continue;
+            }
+            if (!IsTrivia(tokens_[i].kind)) fn(i);
+            ++i;
+        }
+    }
+
+    // The first identifier among the node's own tokens; UINT32_MAX when none.
+    uint32_t OwnIdentifier(uint32_t node) const {
+        uint32_t found = UINT32_MAX;
+        OwnTokens(node, [&](uint32_t i) {
+            if (found == UINT32_MAX && tokens_[i].kind == TokenKind::Identifier) found = i;
+        });
+        return found;
+    }
+
+    bool OwnKeyword(uint32_t node, Keyword k) const {
+        bool found = false;
+        OwnTokens(node, [&](uint32_t i) {
+            found = found || (tokens_[i].kind == TokenKind::Keyword && tokens_[i].keyword == k);
+        });
+        return found;
+    }
+
+    void ReadModuleVariables(uint32_t statements) {
+        for (uint32_t v = nodes_[statements].firstChild; v != kNoNode; v = nodes_[v].nextSibling) {
+            if (nodes_[v].kind != NodeKind::Vars) continue;
+            for (uint32_t var = nodes_[v].firstChild; var != kNoNode; var = nodes_[var].nextSibling) {
+                if (nodes_[var].kind != NodeKind::Var) continue;
+                const uint32_t name = OwnIdentifier(var);
+                if (name == UINT32_MAX) continue;
+                VariableSymbol symbol;
+                symbol.name = std::string(tree_.TokenText(name));
+                symbol.offset = Offset(name);
+                symbol.line = LineOf(symbol.offset);
+                symbol.exported = OwnKeyword(var, Keyword::Export);
+                moduleNames_.insert(Folded(symbol.name));
+                symbols_.variables.push_back(std::move(symbol));
+            }
+        }
+    }
+
+    void ReadProcedure(uint32_t node) {
+        const Node& n = nodes_[node];
+        uint32_t nameToken = UINT32_MAX, params = kNoNode, body = kNoNode, endWord = UINT32_MAX;
+        bool function = false, exported = false, forward = false, broken = false;
+        for (uint32_t c = n.firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            switch (nodes_[c].kind) {
+            case NodeKind::Name:
+                if (nameToken == UINT32_MAX && tokens_[nodes_[c].first].kind == TokenKind::Identifier)
+                    nameToken = nodes_[c].first;
+                break;
+            case NodeKind::Params: params = c; break;
+            case NodeKind::Statements: body = c; break;
+            case NodeKind::Error: broken = true; break;
+            default: break;
+            }
+        }
+        OwnTokens(node, [&](uint32_t i) {
+            if (tokens_[i].kind != TokenKind::Keyword) return;
+            switch (tokens_[i].keyword) {
+            case Keyword::Function: function = true; break;
+            case Keyword::Export: exported = true; break;
+            case Keyword::Forward: forward = true; break;
+            case Keyword::EndProcedure:
+            case Keyword::EndFunction: endWord = i; break;
+            default: break;
+            }
+        });
+        if (nameToken == UINT32_MAX) return; // a header without a name names nothing
+        const std::string_view name = tree_.TokenText(nameToken);
+        const uint32_t headerOffset = Offset(n.first);
+        if (forward) {
+            symbols_.forwards.push_back(
+                {std::string(name), function, LineOf(headerOffset), Offset(nameToken), false});
+            return;
+        }
+        ProcedureSymbol p;
+        p.name = std::string(name);
+        p.function = function;
+        p.line = LineOf(headerOffset);
+        p.nameOffset = Offset(nameToken);
+        p.begin = headerOffset;
+        p.end = Offset(n.end);
+        p.endLine = LineOf(Offset(endWord != UINT32_MAX ? endWord : n.end - 1));
+        p.exported = exported;
+        if (params != kNoNode) ReadParameters(params, p);
+        if (body != kNoNode) {
+            p.bodyBegin = Offset(nodes_[body].first);
+            p.bodyEnd = Offset(nodes_[body].end);
+            ReadLocals(body, p);
+        } else {
+            p.bodyBegin = p.bodyEnd = p.end;
+        }
+        p.broken = p.broken || broken;
+        symbols_.procedures.push_back(std::move(p));
+    }
+
+    void ReadParameters(uint32_t params, ProcedureSymbol& p) {
+        for (uint32_t c = nodes_[params].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            if (nodes_[c].kind == NodeKind::Error) p.broken = true;
+            if (nodes_[c].kind != NodeKind::Param) continue;
+            ParameterSymbol param;
+            uint32_t name = UINT32_MAX, equal = UINT32_MAX;
+            OwnTokens(c, [&](uint32_t i) {
+                const Token& t = tokens_[i];
+                if (t.kind == TokenKind::Keyword && t.keyword == Keyword::Val && name == UINT32_MAX)
+                    param.byValue = true;
+                else if (t.kind == TokenKind::Identifier && name == UINT32_MAX)
+                    name = i;
+                else if (t.kind == TokenKind::Punct && t.punct == Punct::Equal && equal == UINT32_MAX)
+                    equal = i;
+            });
+            if (name == UINT32_MAX) {
+                p.broken = true;
+                continue;
+            }
+            param.name = std::string(tree_.TokenText(name));
+            param.offset = Offset(name);
+            if (equal != UINT32_MAX) {
+                uint32_t from = equal + 1;
+                while (from < nodes_[c].end && IsTrivia(tokens_[from].kind)) ++from;
+                if (from < nodes_[c].end) {
+                    const uint32_t begin = Offset(from), end = Offset(nodes_[c].end);
+                    param.defaultValue = std::string(tree_.Text().substr(begin, end - begin));
+                }
+            }
+            p.parameters.push_back(std::move(param));
+        }
+    }
+
+    // Перем declarations and assignments of the body, in text order.
+    void ReadLocals(uint32_t body, ProcedureSymbol& p) {
+        std::unordered_set<std::string> known;
+        for (const ParameterSymbol& param : p.parameters) known.insert(Folded(param.name));
+        auto note = [&](uint32_t token, bool declared) {
+            std::string key = Folded(tree_.TokenText(token));
+            if (moduleNames_.count(key) != 0 || !known.insert(std::move(key)).second) return;
+            LocalSymbol local;
+            local.name = std::string(tree_.TokenText(token));
+            local.offset = Offset(token);
+            local.line = LineOf(local.offset);
+            local.declared = declared;
+            p.locals.push_back(std::move(local));
+        };
+        // A walk in text order: each node is seen before its children, its
+        // children before its next sibling.
+        std::vector<uint32_t> pending;
+        if (nodes_[body].firstChild != kNoNode) pending.push_back(nodes_[body].firstChild);
+        while (!pending.empty()) {
+            const uint32_t c = pending.back();
+            pending.pop_back();
+            const Node& n = nodes_[c];
+            if (n.nextSibling != kNoNode) pending.push_back(n.nextSibling);
+            if (n.firstChild != kNoNode) pending.push_back(n.firstChild);
+            switch (n.kind) {
+            case NodeKind::Error: p.broken = true; break;
+            case NodeKind::Var:
+                if (const uint32_t name = OwnIdentifier(c); name != UINT32_MAX) note(name, true);
+                break;
+            case NodeKind::Assign:
+            case NodeKind::For: {
+                const uint32_t target = n.firstChild;
+                if (target != kNoNode && nodes_[target].kind == NodeKind::Name &&
+                    nodes_[target].end == nodes_[target].first + 1 &&
+                    tokens_[nodes_[target].first].kind == TokenKind::Identifier)
+                    note(nodes_[target].first, false);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+ModuleSymbols ReadSymbols(const SyntaxTree& tree) { return Reader(tree).Read(); }
+
+} // namespace kesta::language
