@@ -127,9 +127,28 @@ Word MatchKeyword(const char* p, size_t avail, size_t& length) {
     return Word::None;
 }
 
+// After a header's line that closed its parameter list: the start of the
+// next line when the header's words go on there (Экспорт or Далее first on
+// it, blank and comment lines between), else npos. `n` counts the lines read.
+size_t HeaderGoesOnAt(std::string_view text, size_t lineEnd, size_t& n) {
+    const char* p = text.data();
+    while (lineEnd < text.size() && ++n < kMaxHeaderLines) {
+        const size_t start = NextLineStart(text, lineEnd);
+        lineEnd = LineEnd(text, start);
+        const size_t i = SkipBlanks(p, start, lineEnd);
+        if (i == lineEnd || (i + 1 < lineEnd && p[i] == '/' && p[i + 1] == '/')) continue;
+        size_t end = i;
+        while (end < lineEnd && IsWord(p[end])) ++end;
+        const std::string lower = LowerCp1251(text.substr(i, end - i));
+        const bool goesOn = lower == kExport || lower == "export" || lower == kForward || lower == "forward";
+        return goesOn ? start : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
 // Reads the header after the name, from `from`: the parameter list (over
-// several lines if need be) and the words after it. Returns false for a
-// forward declaration.
+// several lines if need be) and the words after it, which may stand on the
+// lines that follow. Returns false for a forward declaration.
 bool ReadHeaderTail(std::string_view text, size_t from, bool& exported) {
     int depth = 0;
     bool inString = false;
@@ -169,7 +188,11 @@ bool ReadHeaderTail(std::string_view text, size_t from, bool& exported) {
             }
             ++i;
         }
-        if (depth == 0 && !inString) return true;
+        if (depth == 0 && !inString) {
+            from = HeaderGoesOnAt(text, lineEnd, n);
+            if (from == std::string_view::npos) return true;
+            continue;
+        }
         if (lineEnd >= text.size()) return true;
         from = NextLineStart(text, lineEnd);
     }
