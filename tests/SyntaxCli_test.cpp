@@ -1,5 +1,6 @@
 // kesta-cli syntax: the syntax errors of each module with their places, in
-// text and JSON, and its exit codes on a clean, a wrong and a damaged file.
+// text and JSON, and its exit codes on a clean, a wrong and a damaged file;
+// kesta-cli symbols on the same files.
 #include "CompoundWriter.h"
 #include "TestFiles.h"
 
@@ -74,6 +75,31 @@ TEST(SyntaxCli, ErrorsWithTheirPlacesAndExitCodes) {
     r = Cli({"syntax", WriteConfiguration(damagedDir, kGlobal, true), "global"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("поврежден"), std::string::npos) << r.err;
+}
+
+TEST(SymbolsCli, ModulesOfAFileAndExitCodes) {
+    const std::string dir = testing::MakeTempDir();
+    const std::string file = WriteConfiguration(dir, kForm, false);
+    ProcessResult r = Cli({"symbols", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "global:1: Процедура Служебная() Экспорт\n"
+                     "35/form:1: Процедура ПриВыборе(Товар) (с синтаксической ошибкой)\n");
+
+    r = Cli({"symbols", "--json", file, "40/document"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[\n  {\"address\": \"40/document\",\n   \"variables\": [],\n   \"procedures\": []}\n]\n");
+
+    EXPECT_EQ(Cli({"symbols", file, "99/form"}).exitCode, 2);
+    EXPECT_EQ(Cli({"symbols", file, "nonsense"}).exitCode, 2);
+    EXPECT_EQ(Cli({"symbols", "--csv", file}).exitCode, 2);
+    EXPECT_EQ(Cli({"symbols"}).exitCode, 2);
+
+    const std::string damagedDir = testing::MakeTempDir();
+    r = Cli({"symbols", WriteConfiguration(damagedDir, kGlobal, true)});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("35/form:1: Процедура Служебная() Экспорт"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("поврежден"), std::string::npos) << r.err;
 }
 
