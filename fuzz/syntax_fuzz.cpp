@@ -1,6 +1,8 @@
 // The syntax tree on arbitrary module texts: the text rebuilt from the tree
 // equals the input, every node's tokens lie in the text and inside its
-// parent's, every problem stands in the text, and nothing may hang.
+// parent's, every problem stands in the text, the symbols read from the
+// tree stand in it in order, and nothing may hang.
+#include "language/ModuleSymbols.h"
 #include "language/SyntaxTree.h"
 
 #include <cstdint>
@@ -24,5 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const kesta::language::SyntaxProblem& p : tree.Problems()) {
         if (p.offset > text.size() || tree.Describe(p).empty()) std::abort();
     }
+    // Procedures in text order, each name and body inside its definition,
+    // each local inside its body.
+    const kesta::language::ModuleSymbols symbols = kesta::language::ReadSymbols(tree);
+    uint32_t last = 0;
+    for (const kesta::language::ProcedureSymbol& p : symbols.procedures) {
+        if (p.begin < last || p.nameOffset < p.begin || p.nameOffset >= p.end || p.end > text.size() ||
+            p.bodyBegin < p.nameOffset || p.bodyBegin > p.bodyEnd || p.bodyEnd > p.end || p.line > p.endLine)
+            std::abort();
+        for (const kesta::language::LocalSymbol& local : p.locals)
+            if (local.offset < p.bodyBegin || local.offset >= p.bodyEnd) std::abort();
+        last = p.end;
+    }
+    for (const kesta::language::VariableSymbol& v : symbols.variables)
+        if (v.offset >= text.size()) std::abort();
     return 0;
 }
