@@ -4,7 +4,6 @@
 #include "platform/Cp1251.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace kesta::language {
@@ -30,15 +29,14 @@ public:
             else if (nodes_[c].kind == NodeKind::Procedure)
                 ReadProcedure(c);
         }
-        std::unordered_map<std::string, size_t> byName;
-        for (size_t i = 0; i < symbols_.procedures.size(); ++i)
-            byName.emplace(Folded(symbols_.procedures[i].name), i);
+        std::unordered_set<std::string> defined, declared;
+        for (const ProcedureSymbol& p : symbols_.procedures) defined.insert(Folded(p.name));
         for (ForwardSymbol& f : symbols_.forwards) {
-            const auto found = byName.find(Folded(f.name));
-            if (found == byName.end()) continue;
-            f.defined = true;
-            symbols_.procedures[found->second].forward = true;
+            std::string key = Folded(f.name);
+            f.defined = defined.count(key) != 0;
+            declared.insert(std::move(key));
         }
+        for (ProcedureSymbol& p : symbols_.procedures) p.forward = declared.count(Folded(p.name)) != 0;
         return std::move(symbols_);
     }
 

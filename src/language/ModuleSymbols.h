@@ -7,9 +7,10 @@
 // being: one that is neither a parameter, nor a module variable, nor a local
 // seen earlier in the procedure. Names are compared letter case aside
 // (through the code page's own table); each symbol keeps the spelling and
-// the offset of its first appearance. The module's context (a form's
-// controls, the object's attributes) is not known here: a name of it that
-// is assigned reads as a local until names are resolved against it.
+// the offset of its first appearance. What lies outside the module (a
+// form's controls, the object's attributes, the global module's exported
+// variables) is not known here: such a name that is assigned reads as a
+// local until names are resolved against the module's context.
 //
 // A header with Далее declares a procedure ahead of its body: it is kept in
 // `forwards` and marks the procedure of that name as `forward`, never as a
