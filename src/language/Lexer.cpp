@@ -15,13 +15,16 @@ namespace {
 constexpr unsigned char kLowerYo = 0xB8; // ё
 constexpr unsigned char kLowerYe = 0xE5; // е
 
+unsigned char FoldedByte(unsigned char c) {
+    c = cp1251::Lower(c);
+    return c == kLowerYo ? kLowerYe : c;
+}
+
 // Lower case with ё as е, the form keywords are compared in.
 std::string Folded(std::string_view word) {
     std::string out(word.size(), '\0');
-    for (size_t i = 0; i < word.size(); ++i) {
-        unsigned char c = cp1251::Lower(static_cast<unsigned char>(word[i]));
-        out[i] = static_cast<char>(c == kLowerYo ? kLowerYe : c);
-    }
+    for (size_t i = 0; i < word.size(); ++i)
+        out[i] = static_cast<char>(FoldedByte(static_cast<unsigned char>(word[i])));
     return out;
 }
 
@@ -103,14 +106,45 @@ const std::vector<KeywordEntry>& KeywordTable() {
 
 constexpr size_t kLongestKeyword = 14; // КонецПроцедуры
 
+// What most words are told apart from keywords by before any comparison:
+// the folded first bytes keywords begin with, and the lengths they have.
+struct KeywordFilter {
+    std::array<bool, 256> first{};
+    uint32_t lengths = 0; // bit n: some keyword is n bytes long
+};
+
+const KeywordFilter& Filter() {
+    static const KeywordFilter filter = [] {
+        KeywordFilter f;
+        for (const KeywordEntry& e : KeywordTable()) {
+            f.first[static_cast<unsigned char>(e.folded[0])] = true;
+            f.lengths |= 1u << e.folded.size();
+        }
+        return f;
+    }();
+    return filter;
+}
+
+// cp1251::IsWordChar as a table, for the lexer's inner loops.
+const std::array<bool, 256>& WordChars() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] = cp1251::IsWordChar(static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table;
+}
+
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsWordStart(unsigned char c) { return !IsDigit(c) && cp1251::IsWordChar(c); }
+bool IsWordStart(unsigned char c) { return !IsDigit(c) && WordChars()[c]; }
 
 unsigned char At(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
 size_t WordEnd(std::string_view text, size_t i) {
-    while (i < text.size() && cp1251::IsWordChar(At(text, i))) ++i;
+    const std::array<bool, 256>& word = WordChars();
+    while (i < text.size() && word[At(text, i)]) ++i;
     return i;
 }
 
@@ -178,7 +212,14 @@ Punct PunctAt(std::string_view text, size_t i, size_t& length) {
 
 Keyword KeywordOf(std::string_view word) {
     if (word.empty() || word.size() > kLongestKeyword) return Keyword::None;
-    const std::string folded = Folded(word);
+    const KeywordFilter& filter = Filter();
+    if (!(filter.lengths & (1u << word.size())) ||
+        !filter.first[FoldedByte(static_cast<unsigned char>(word[0]))])
+        return Keyword::None;
+    char buffer[kLongestKeyword];
+    for (size_t i = 0; i < word.size(); ++i)
+        buffer[i] = static_cast<char>(FoldedByte(static_cast<unsigned char>(word[i])));
+    const std::string_view folded(buffer, word.size());
     for (const KeywordEntry& e : KeywordTable())
         if (e.folded == folded) return e.keyword;
     return Keyword::None;
