@@ -8,7 +8,9 @@
 // - the memory of the trees (tokens and nodes) against the module text.
 // Names are not resolved yet: the figures are of parsing alone. Texts are
 // read beforehand; each warm loop prints beside it the time of its first,
-// cold pass.
+// cold pass. Passes run in warm memory (freed blocks stay in the heap): in
+// fresh memory, keeping the trees costs about twice as much again, as their
+// pages are first touched.
 #include "ConfigurationVersions.h"
 #include "RatioReporter.h"
 
@@ -21,7 +23,9 @@
 #include "platform/Threads.h"
 
 #include <cstdio>
+#include <climits>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -67,7 +71,8 @@ void Parse(benchmark::State& state) {
 }
 
 void Floor_BuildIndex(benchmark::State& state) {
-    kesta::bench::RunColdThenWarm(state, [] { return kesta::ConfigIndex::Build(*D().tree)->Modules().size(); });
+    kesta::bench::RunColdThenWarm(state,
+                                  [] { return kesta::ConfigIndex::Build(*D().tree)->Modules().size(); });
     state.counters["threads"] = kesta::ThreadsFor(D().texts.size(), 0);
 }
 
@@ -91,6 +96,12 @@ BENCHMARK(ParseAllThreads)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRe
 } // namespace
 
 int main(int argc, char** argv) {
+    // Warm loops run in warm memory: freed blocks stay in the heap instead of
+    // going back to the system, so a pass that keeps its trees reuses the
+    // pages of the pass before (the first pass, in fresh memory, is the cold
+    // figure).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     char pattern[] = "/tmp/kesta-syntax-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     Data& d = D();
@@ -107,15 +118,18 @@ int main(int argc, char** argv) {
     }
 
     // The model's memory: every module's tokens and nodes, over its text.
-    size_t held = 0, tokens = 0, nodes = 0, problems = 0;
+    size_t held = 0, tokens = 0, blanks = 0, nodes = 0, problems = 0;
     double worst = 0;
     for (const std::string& t : d.texts) {
         const SyntaxTree tree = SyntaxTree::Parse(t);
         held += tree.MemoryBytes();
         tokens += tree.Tokens().size();
+        for (const kesta::language::Token& token : tree.Tokens())
+            blanks += token.kind == kesta::language::TokenKind::Blank;
         nodes += tree.Nodes().size();
         problems += tree.Problems().size();
-        if (!t.empty()) worst = std::max(worst, static_cast<double>(tree.MemoryBytes()) / static_cast<double>(t.size()));
+        if (!t.empty())
+            worst = std::max(worst, static_cast<double>(tree.MemoryBytes()) / static_cast<double>(t.size()));
     }
     std::printf("configuration: %zu modules, %.1f MB of module text, %u threads; %zu tokens, %zu nodes, "
                 "%zu syntax errors\n",
@@ -125,8 +139,14 @@ int main(int argc, char** argv) {
     const int rc = kesta::bench::RunWithRatios(
         argc, argv, {{"Parse", "Floor_MarkUp", 2.0}, {"ParseAllThreads", "Floor_BuildIndex", 1.5}});
     const double ratio = static_cast<double>(held) / static_cast<double>(d.textBytes);
-    std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n", ratio,
-                ratio <= 4.0 ? "" : "  NOT MET", worst);
+    std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n",
+                ratio, ratio <= 4.0 ? "" : "  NOT MET", worst);
+    const double text = static_cast<double>(d.textBytes);
+    std::printf(
+        "of which tokens %.2f (%zu bytes each, %.0f%% of them blanks), nodes %.2f (%zu bytes each)\n",
+        static_cast<double>(tokens * sizeof(kesta::language::Token)) / text, sizeof(kesta::language::Token),
+        100.0 * static_cast<double>(blanks) / static_cast<double>(tokens),
+        static_cast<double>(nodes * sizeof(kesta::language::Node)) / text, sizeof(kesta::language::Node));
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return rc;
