@@ -39,6 +39,7 @@ struct Data {
     kesta::CaptionTree captions;
     std::vector<std::string> texts;
     size_t textBytes = 0;
+    double memoryRatio = 0; // the trees' bytes over the texts'
 };
 
 Data& D() {
@@ -86,6 +87,7 @@ void ParseAllThreads(benchmark::State& state) {
     });
     Count(state);
     state.counters["threads"] = kesta::ThreadsFor(D().texts.size(), 0);
+    state.counters["memory_x_text"] = D().memoryRatio;
 }
 
 BENCHMARK(Floor_MarkUp)->Unit(benchmark::kMillisecond)->Repetitions(3);
@@ -136,9 +138,11 @@ int main(int argc, char** argv) {
                 d.texts.size(), static_cast<double>(d.textBytes) / 1e6, kesta::ThreadsFor(d.texts.size(), 0),
                 tokens, nodes, problems);
 
+    const double ratio = static_cast<double>(held) / static_cast<double>(d.textBytes);
+    d.memoryRatio = ratio;
     const int rc = kesta::bench::RunWithRatios(
         argc, argv, {{"Parse", "Floor_MarkUp", 2.0}, {"ParseAllThreads", "Floor_BuildIndex", 1.5}});
-    const double ratio = static_cast<double>(held) / static_cast<double>(d.textBytes);
+
     std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n",
                 ratio, ratio <= 4.0 ? "" : "  NOT MET", worst);
     const double text = static_cast<double>(d.textBytes);
