@@ -141,6 +141,37 @@ TEST(SyntaxTree, OddBytesAreKeptAndTold) {
     }
 }
 
+// Keywords in any letter case, Ё read as Е, in either spelling; words of a
+// keyword's length and first letter that are none are not taken for one.
+TEST(SyntaxTree, KeywordsAreFoundAndNearMissesAreNot) {
+    const std::pair<const char*, Keyword> cases[] = {
+        {"EndDo", Keyword::EndDo},
+        {"ENDIF", Keyword::EndIf},
+        {"elsif", Keyword::ElsIf},
+        {"Export", Keyword::Export},
+        {"EndTry", Keyword::EndTry},
+        {"except", Keyword::Except},
+        {"ИЛИ", Keyword::Or},
+        {"и", Keyword::And},
+        {"По", Keyword::To},
+        {"пока", Keyword::While},
+        {"КонЁцЕсли", Keyword::EndIf},
+        {"Ёсли", Keyword::If},
+        {"КОНЕЦПРОЦЕДУРЫ", Keyword::EndProcedure},
+        {"Контекст", Keyword::Context},
+        {"EndDx", Keyword::None},
+        {"Exportx", Keyword::None},
+        {"Пуск", Keyword::None},
+        {"Ил", Keyword::None},
+        {"КонецПроцедурыX", Keyword::None},
+        {"", Keyword::None},
+    };
+    for (const auto& [word, keyword] : cases) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(KeywordOf(kesta::cp1251::FromUtf8(word)), keyword);
+    }
+}
+
 // Nesting past the bound is an error, never a deep stack; long flat chains
 // make deep trees whose walks must not recurse.
 TEST(SyntaxTree, PathologicalInputsStayBounded) {

@@ -15,7 +15,9 @@
 //   line length (indentation and CR LF included): mean about 32 bytes, 90 %
 //   within 60, a long line of 120 to 250 bytes about once in 100 lines.
 // Query texts (multi-line strings of "|" lines) come about once in 200
-// statements.
+// statements. Now and then a statement has ?(...), a date, an array element,
+// a label or Перейти, a condition НЕ and ИЛИ, a line of several statements a
+// one-line Попытка, and a function's parameter Знач.
 #pragma once
 
 #include <string>

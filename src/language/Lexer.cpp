@@ -15,13 +15,16 @@ namespace {
 constexpr unsigned char kLowerYo = 0xB8; // ё
 constexpr unsigned char kLowerYe = 0xE5; // е
 
+unsigned char FoldedByte(unsigned char c) {
+    c = cp1251::Lower(c);
+    return c == kLowerYo ? kLowerYe : c;
+}
+
 // Lower case with ё as е, the form keywords are compared in.
 std::string Folded(std::string_view word) {
     std::string out(word.size(), '\0');
-    for (size_t i = 0; i < word.size(); ++i) {
-        unsigned char c = cp1251::Lower(static_cast<unsigned char>(word[i]));
-        out[i] = static_cast<char>(c == kLowerYo ? kLowerYe : c);
-    }
+    for (size_t i = 0; i < word.size(); ++i)
+        out[i] = static_cast<char>(FoldedByte(static_cast<unsigned char>(word[i])));
     return out;
 }
 
@@ -103,14 +106,52 @@ const std::vector<KeywordEntry>& KeywordTable() {
 
 constexpr size_t kLongestKeyword = 14; // КонецПроцедуры
 
+// The keywords by their length and folded first byte: a word is compared
+// only with the few of its own length and first letter, and most words with
+// none.
+struct KeywordBuckets {
+    std::vector<KeywordEntry> entries; // sorted by length, then by first byte
+    std::array<std::array<std::pair<uint8_t, uint8_t>, 256>, kLongestKeyword + 1> range{}; // [begin, end)
+};
+
+const KeywordBuckets& Buckets() {
+    static const KeywordBuckets buckets = [] {
+        KeywordBuckets b;
+        b.entries = KeywordTable();
+        auto key = [](const KeywordEntry& e) {
+            return std::pair(e.folded.size(), static_cast<unsigned char>(e.folded[0]));
+        };
+        std::stable_sort(b.entries.begin(), b.entries.end(),
+                         [&](const KeywordEntry& x, const KeywordEntry& y) { return key(x) < key(y); });
+        for (size_t i = 0; i < b.entries.size(); ++i) {
+            const auto [size, first] = key(b.entries[i]);
+            auto& r = b.range[size][first];
+            if (r.first == r.second) r.first = static_cast<uint8_t>(i);
+            r.second = static_cast<uint8_t>(i + 1);
+        }
+        return b;
+    }();
+    return buckets;
+}
+
+// cp1251::IsWordChar as a table, for the lexer's inner loops.
+const std::array<bool, 256>& WordChars() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] = cp1251::IsWordChar(static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table;
+}
+
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsWordStart(unsigned char c) { return !IsDigit(c) && cp1251::IsWordChar(c); }
 
 unsigned char At(std::string_view text, size_t i) { return static_cast<unsigned char>(text[i]); }
 
-size_t WordEnd(std::string_view text, size_t i) {
-    while (i < text.size() && cp1251::IsWordChar(At(text, i))) ++i;
+size_t WordEnd(std::string_view text, size_t i, const std::array<bool, 256>& word) {
+    while (i < text.size() && word[At(text, i)]) ++i;
     return i;
 }
 
@@ -178,13 +219,20 @@ Punct PunctAt(std::string_view text, size_t i, size_t& length) {
 
 Keyword KeywordOf(std::string_view word) {
     if (word.empty() || word.size() > kLongestKeyword) return Keyword::None;
-    const std::string folded = Folded(word);
-    for (const KeywordEntry& e : KeywordTable())
-        if (e.folded == folded) return e.keyword;
+    const KeywordBuckets& buckets = Buckets();
+    const auto [begin, end] = buckets.range[word.size()][FoldedByte(static_cast<unsigned char>(word[0]))];
+    if (begin == end) return Keyword::None;
+    char buffer[kLongestKeyword];
+    for (size_t i = 0; i < word.size(); ++i)
+        buffer[i] = static_cast<char>(FoldedByte(static_cast<unsigned char>(word[i])));
+    const std::string_view folded(buffer, word.size());
+    for (size_t i = begin; i < end; ++i)
+        if (buckets.entries[i].folded == folded) return buckets.entries[i].keyword;
     return Keyword::None;
 }
 
 std::vector<Token> Lex(std::string_view text) {
+    const std::array<bool, 256>& word = WordChars();
     std::vector<Token> tokens;
     tokens.reserve(text.size() / 3 + 1);
     size_t i = 0;
@@ -202,8 +250,8 @@ std::vector<Token> Lex(std::string_view text) {
         } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
             t.kind = TokenKind::Comment;
             end = LineEnd(text, i);
-        } else if (IsWordStart(c)) {
-            end = WordEnd(text, i);
+        } else if (word[c] && !IsDigit(c)) {
+            end = WordEnd(text, i, word);
             t.keyword = KeywordOf(text.substr(i, end - i));
             t.kind = t.keyword == Keyword::None ? TokenKind::Identifier : TokenKind::Keyword;
         } else if (IsDigit(c)) {
@@ -222,9 +270,9 @@ std::vector<Token> Lex(std::string_view text) {
             const size_t quote = text.substr(0, lineEnd).find('\'', i + 1);
             t.kind = quote == std::string_view::npos ? TokenKind::UnterminatedDate : TokenKind::Date;
             end = quote == std::string_view::npos ? lineEnd : quote + 1;
-        } else if (c == '~' && i + 1 < text.size() && cp1251::IsWordChar(At(text, i + 1))) {
+        } else if (c == '~' && i + 1 < text.size() && word[At(text, i + 1)]) {
             t.kind = TokenKind::Label;
-            end = WordEnd(text, i + 1);
+            end = WordEnd(text, i + 1, word);
         } else if (c == '#') {
             t.kind = TokenKind::Directive;
             end = LineEnd(text, i);
