@@ -192,11 +192,24 @@ int RunUsages(const Args& args) { return Usages(args); }
 
 namespace {
 
-// The file's index and the modules that FILE [ADDRESS] names; a non-negative
-// exit code when the command ends here.
-int OpenModules(const Options& o, const char* command, std::unique_ptr<ConfigIndex>& index,
-                std::vector<size_t>& modules, std::vector<Damage>& damage) {
+// What `command [--json] FILE [ADDRESS]` reads: its options, the file's
+// index, the modules the arguments name and the file's damage.
+struct OpenedModules {
+    Options o;
+    std::unique_ptr<ConfigIndex> index;
+    std::vector<size_t> modules;
+    std::vector<Damage> damage;
+};
+
+// Reads the arguments and opens the file into `opened`; a non-negative exit
+// code when the command ends here.
+int OpenModules(const Args& args, const char* command, OpenedModules& opened) {
     std::string error;
+    if (!ParseOptions(args, {"--json"}, opened.o, error)) return Fail(kUsage, error);
+    const Options& o = opened.o;
+    std::unique_ptr<ConfigIndex>& index = opened.index;
+    std::vector<size_t>& modules = opened.modules;
+    std::vector<Damage>& damage = opened.damage;
     if (o.positional.empty() || o.positional.size() > 2)
         return Fail(kUsage, std::string(command) + ": нужен файл и, если нужно, адрес модуля");
     index = OpenIndex(o.positional[0], damage, error);
@@ -218,40 +231,38 @@ int OpenModules(const Options& o, const char* command, std::unique_ptr<ConfigInd
     return -1;
 }
 
+// Calls visit(module, tree) for every module of `opened` that holds code
+// (descriptions are help texts), in the index's order.
+template <class Visit> void ForEachParsedModule(const OpenedModules& opened, Visit visit) {
+    for (const size_t m : opened.modules) {
+        const IndexedModule& module = opened.index->Modules()[m];
+        if (module.kind == ModuleKind::Description) continue;
+        visit(module, language::SyntaxTree::Parse(module.text));
+    }
+}
+
 } // namespace
 
 int RunProcs(const Args& args) {
-    Options o;
-    std::string error;
-    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
-    std::unique_ptr<ConfigIndex> index;
-    std::vector<size_t> modules;
-    std::vector<Damage> damage;
-    if (const int code = OpenModules(o, "procs", index, modules, damage); code >= 0) return code;
+    OpenedModules opened;
+    if (const int code = OpenModules(args, "procs", opened); code >= 0) return code;
     OutputBuffer out(std::cout);
-    WriteProcedures(out, *index, modules, o.json);
+    WriteProcedures(out, *opened.index, opened.modules, opened.o.json);
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
-    return TellDamage(std::move(damage));
+    return TellDamage(std::move(opened.damage));
 }
 
 int RunSymbols(const Args& args) {
-    Options o;
-    std::string error;
-    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
-    std::unique_ptr<ConfigIndex> index;
-    std::vector<size_t> modules;
-    std::vector<Damage> damage;
-    if (const int code = OpenModules(o, "symbols", index, modules, damage); code >= 0) return code;
+    OpenedModules opened;
+    if (const int code = OpenModules(args, "symbols", opened); code >= 0) return code;
+    const bool json = opened.o.json;
     OutputBuffer out(std::cout);
     std::string& text = out.Text();
     bool first = true;
-    if (o.json) text += "[";
-    for (const size_t m : modules) {
-        const IndexedModule& module = index->Modules()[m];
-        if (module.kind == ModuleKind::Description) continue; // descriptions hold no code
-        const language::SyntaxTree tree = language::SyntaxTree::Parse(module.text);
+    if (json) text += "[";
+    ForEachParsedModule(opened, [&](const IndexedModule& module, const language::SyntaxTree& tree) {
         const language::ModuleSymbols symbols = language::ReadSymbols(tree);
-        if (o.json) {
+        if (json) {
             text += first ? "\n" : ",\n";
             AppendSymbolsJson(text, module.address, symbols);
         } else {
@@ -259,32 +270,25 @@ int RunSymbols(const Args& args) {
         }
         first = false;
         out.MaybeFlush();
-    }
-    if (o.json) text += first ? "]\n" : "\n]\n";
+    });
+    if (json) text += first ? "]\n" : "\n]\n";
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
-    return TellDamage(std::move(damage));
+    return TellDamage(std::move(opened.damage));
 }
 
 int RunSyntax(const Args& args) {
-    Options o;
-    std::string error;
-    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kUsage, error);
-    std::unique_ptr<ConfigIndex> index;
-    std::vector<size_t> modules;
-    std::vector<Damage> damage;
-    if (const int code = OpenModules(o, "syntax", index, modules, damage); code >= 0) return code;
+    OpenedModules opened;
+    if (const int code = OpenModules(args, "syntax", opened); code >= 0) return code;
+    const bool json = opened.o.json;
     OutputBuffer out(std::cout);
     std::string& text = out.Text();
     size_t errors = 0;
-    if (o.json) text += "{\n  \"errors\": [";
-    for (const size_t m : modules) {
-        const IndexedModule& module = index->Modules()[m];
-        if (module.kind == ModuleKind::Description) continue; // descriptions hold no code
-        const language::SyntaxTree tree = language::SyntaxTree::Parse(module.text);
+    if (json) text += "{\n  \"errors\": [";
+    ForEachParsedModule(opened, [&](const IndexedModule& module, const language::SyntaxTree& tree) {
         for (const language::SyntaxProblem& p : tree.Problems()) {
             const LineColumn at = LineColumnOf(module.lineStarts, p.offset);
             const std::string message = tree.Describe(p);
-            if (o.json) {
+            if (json) {
                 text += errors == 0 ? "\n    {\"address\": " : ",\n    {\"address\": ";
                 AppendJsonString(text, module.address);
                 text += ", \"line\": " + std::to_string(at.line) +
@@ -298,10 +302,10 @@ int RunSyntax(const Args& args) {
             ++errors;
             out.MaybeFlush();
         }
-    }
-    if (o.json) text += errors == 0 ? "]\n}\n" : "\n  ]\n}\n";
+    });
+    if (json) text += errors == 0 ? "]\n}\n" : "\n  ]\n}\n";
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
-    return TellDamage(std::move(damage), errors == 0 ? kOk : kNotFound);
+    return TellDamage(std::move(opened.damage), errors == 0 ? kOk : kNotFound);
 }
 
 } // namespace kesta::cli
