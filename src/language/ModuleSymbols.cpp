@@ -18,8 +18,8 @@ std::string Folded(std::string_view name) {
 
 class Reader {
 public:
-    explicit Reader(const SyntaxTree& tree)
-        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), starts_(LineStarts(tree.Text())) {}
+    Reader(const SyntaxTree& tree, const KnownOutside& outside)
+        : tree_(tree), outside_(outside), nodes_(tree.Nodes()), tokens_(tree.Tokens()), starts_(LineStarts(tree.Text())) {}
 
     ModuleSymbols Read() {
         if (nodes_.empty()) return {};
@@ -42,6 +42,7 @@ public:
 
 private:
     const SyntaxTree& tree_;
+    const KnownOutside& outside_;
     const std::vector<Node>& nodes_;
     const std::vector<Token>& tokens_;
     const std::vector<uint32_t> starts_;
@@ -197,7 +198,9 @@ private:
         for (const ParameterSymbol& param : p.parameters) known.insert(Folded(param.name));
         auto note = [&](uint32_t token, bool declared) {
             std::string key = Folded(tree_.TokenText(token));
-            if (moduleNames_.count(key) != 0 || !known.insert(std::move(key)).second) return;
+            if (moduleNames_.count(key) != 0 || known.count(key) != 0) return;
+            if (!declared && outside_ && outside_(tree_.TokenText(token))) return;
+            known.insert(std::move(key));
             LocalSymbol local;
             local.name = std::string(tree_.TokenText(token));
             local.offset = Offset(token);
@@ -237,6 +240,8 @@ private:
 
 } // namespace
 
-ModuleSymbols ReadSymbols(const SyntaxTree& tree) { return Reader(tree).Read(); }
+ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside) {
+    return Reader(tree, outside).Read();
+}
 
 } // namespace kesta::language

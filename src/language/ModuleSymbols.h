@@ -25,6 +25,7 @@
 #include "language/SyntaxTree.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,7 +83,10 @@ struct ModuleSymbols {
     std::vector<ForwardSymbol> forwards;     // Далее headers, in text order
 };
 
+// Whether a name (code page 1251, as written) is known outside the module.
+using KnownOutside = std::function<bool(std::string_view name)>;
+
 // The symbols of the module `tree` was parsed from.
-ModuleSymbols ReadSymbols(const SyntaxTree& tree);
+ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside = {});
 
 } // namespace kesta::language

@@ -1,0 +1,541 @@
+#include "language/NameResolution.h"
+
+#include "config/DialogStream.h"
+#include "config/Categories.h"
+#include "config/MetadataCatalog.h"
+#include "language/Builtins.h"
+#include "markup/LineRule.h"
+#include "platform/Cp1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace kesta::language {
+
+std::string FoldName(std::string_view name) {
+    constexpr unsigned char kYoLower = 0xB8, kYeLower = 0xE5;
+    std::string key(name);
+    for (char& c : key) {
+        unsigned char b = cp1251::Lower(static_cast<unsigned char>(c));
+        if (b == kYoLower) b = kYeLower;
+        c = static_cast<char>(b);
+    }
+    return key;
+}
+
+const char* NameKindName(NameKind kind) {
+    switch (kind) {
+    case NameKind::Local: return "local";
+    case NameKind::Parameter: return "parameter";
+    case NameKind::ModuleVariable: return "variable";
+    case NameKind::Procedure: return "procedure";
+    case NameKind::Control: return "control";
+    case NameKind::Attribute: return "attribute";
+    case NameKind::GlobalVariable: return "global-variable";
+    case NameKind::GlobalProcedure: return "global-procedure";
+    case NameKind::Builtin: return "builtin";
+    case NameKind::Metadata: return "metadata";
+    case NameKind::MetadataAttribute: return "metadata-attribute";
+    case NameKind::UnknownMetadata: return "unknown-metadata";
+    case NameKind::Unresolved: return "unresolved";
+    }
+    return "?";
+}
+
+const char* NameRoleName(NameRole role) {
+    switch (role) {
+    case NameRole::Read: return "read";
+    case NameRole::Write: return "write";
+    case NameRole::Call: return "call";
+    case NameRole::Create: return "create";
+    case NameRole::Declaration: return "declaration";
+    }
+    return "?";
+}
+
+GlobalScope::GlobalScope(const ModuleSymbols& global) : symbols_(&global) {
+    for (size_t i = 0; i < global.variables.size(); ++i)
+        if (global.variables[i].exported) variables_.emplace(FoldName(global.variables[i].name), static_cast<int>(i));
+    for (size_t i = 0; i < global.procedures.size(); ++i)
+        if (global.procedures[i].exported)
+            procedures_.emplace(FoldName(global.procedures[i].name), static_cast<int>(i));
+}
+
+int GlobalScope::FindVariable(std::string_view name) const {
+    const auto at = variables_.find(FoldName(name));
+    return at == variables_.end() ? -1 : at->second;
+}
+
+int GlobalScope::FindProcedure(std::string_view name) const {
+    const auto at = procedures_.find(FoldName(name));
+    return at == procedures_.end() ? -1 : at->second;
+}
+
+namespace {
+
+int FindControl(const Dialog* dialog, std::string_view name) {
+    if (!dialog) return -1;
+    const std::string key = FoldName(name);
+    for (size_t i = 0; i < dialog->controls.size(); ++i)
+        if (!dialog->controls[i].identifier.empty() && FoldName(dialog->controls[i].identifier) == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int FindAttributeIndex(const MetadataObject* object, std::string_view name) {
+    if (!object) return -1;
+    const MetadataAttribute* a = MetadataCatalog::FindAttribute(*object, name);
+    return a ? static_cast<int>(a - object->attributes.data()) : -1;
+}
+
+int BuiltinIndex(const Builtin* b) { return b ? static_cast<int>(b - AllBuiltins().data()) : -1; }
+
+bool IsCreateObject(const Builtin* b) {
+    return b && b->english && std::strcmp(b->english, "CreateObject") == 0;
+}
+
+struct Found {
+    NameKind kind;
+    uint32_t target;
+};
+
+class Resolver {
+public:
+    Resolver(const SyntaxTree& tree, const ModuleSymbols& symbols, const ResolveContext& context)
+        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), symbols_(symbols), context_(context) {
+        for (size_t i = 0; i < symbols.variables.size(); ++i)
+            moduleVariables_.emplace(FoldName(symbols.variables[i].name), static_cast<uint32_t>(i));
+        for (size_t i = 0; i < symbols.procedures.size(); ++i) {
+            procedures_.emplace(FoldName(symbols.procedures[i].name), static_cast<uint32_t>(i));
+            procedureAt_.emplace(symbols.procedures[i].begin, static_cast<uint32_t>(i));
+        }
+        if (context.dialog)
+            for (size_t i = 0; i < context.dialog->controls.size(); ++i)
+                if (!context.dialog->controls[i].identifier.empty())
+                    controls_.emplace(FoldName(context.dialog->controls[i].identifier), static_cast<uint32_t>(i));
+    }
+
+    ResolvedModule ResolveModule() {
+        if (nodes_.empty()) return {};
+        for (uint32_t c = nodes_[tree_.Root()].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            if (nodes_[c].kind == NodeKind::Procedure)
+                ResolveProcedure(c);
+            else if (nodes_[c].kind == NodeKind::Statements)
+                ResolveMain(c, true);
+            else
+                Walk(c);
+        }
+        Finish();
+        if (!out_.mainLocals.empty()) {
+            const std::vector<uint32_t> starts = LineStarts(tree_.Text());
+            for (LocalSymbol& local : out_.mainLocals) local.line = LineColumnOf(starts, local.offset).line;
+        }
+        return std::move(out_);
+    }
+
+    std::vector<NameUse> ResolveFormulaText() {
+        if (nodes_.empty()) return {};
+        for (uint32_t c = nodes_[tree_.Root()].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            if (nodes_[c].kind == NodeKind::Statements)
+                ResolveMain(c, false);
+            else
+                Walk(c);
+        }
+        Finish();
+        return std::move(out_.uses);
+    }
+
+private:
+    enum class Hint : uint8_t { Value, Write, Call };
+
+    const SyntaxTree& tree_;
+    const std::vector<Node>& nodes_;
+    const std::vector<Token>& tokens_;
+    const ModuleSymbols& symbols_;
+    const ResolveContext& context_;
+    std::unordered_map<std::string, uint32_t> moduleVariables_, procedures_, controls_;
+    std::unordered_map<uint32_t, uint32_t> procedureAt_; // a definition's first offset -> its index
+    std::unordered_map<std::string, Found> scope_;       // the current procedure's (or main program's) names
+    int32_t procedure_ = -1;
+    ResolvedModule out_;
+
+    uint32_t Offset(uint32_t token) const { return tree_.OffsetOf(token); }
+
+    void Finish() {
+        std::stable_sort(out_.uses.begin(), out_.uses.end(),
+                         [](const NameUse& a, const NameUse& b) { return a.offset < b.offset; });
+    }
+
+    void Add(uint32_t offset, size_t length, Found found, NameRole role, uint32_t member = 0) {
+        NameUse use;
+        use.offset = offset;
+        use.length = static_cast<uint16_t>(std::min<size_t>(length, std::numeric_limits<uint16_t>::max()));
+        use.kind = found.kind;
+        use.role = role;
+        use.procedure = procedure_;
+        use.target = found.target;
+        use.member = member;
+        out_.uses.push_back(use);
+    }
+
+    void AddToken(uint32_t token, Found found, NameRole role, uint32_t member = 0) {
+        Add(Offset(token), tree_.TokenText(token).size(), found, role, member);
+    }
+
+    // Calls fn(token index) for each significant token of `node` that none of its children covers.
+    template <class Fn> void OwnTokens(uint32_t node, Fn&& fn) const {
+        const Node& n = nodes_[node];
+        uint32_t child = n.firstChild;
+        for (uint32_t i = n.first; i < n.end;) {
+            if (child != kNoNode && i >= nodes_[child].first) {
+                i = std::max(i, nodes_[child].end);
+                child = nodes_[child].nextSibling;
+                continue;
+            }
+            if (!IsTrivia(tokens_[i].kind)) fn(i);
+            ++i;
+        }
+    }
+
+    uint32_t OwnIdentifier(uint32_t node) const {
+        uint32_t found = UINT32_MAX;
+        OwnTokens(node, [&](uint32_t i) {
+            if (found == UINT32_MAX && tokens_[i].kind == TokenKind::Identifier) found = i;
+        });
+        return found;
+    }
+
+    // The identifier of a Name node; UINT32_MAX for `Контекст` or an error.
+    uint32_t NameToken(uint32_t node) const {
+        const Node& n = nodes_[node];
+        if (n.kind != NodeKind::Name) return UINT32_MAX;
+        for (uint32_t i = n.first; i < n.end; ++i)
+            if (tokens_[i].kind == TokenKind::Identifier) return i;
+        return UINT32_MAX;
+    }
+
+    // Steps 1–4 for a name that is not called (no built-ins, no procedures).
+    std::optional<Found> FindDeclared(std::string_view name, const std::string& key) const {
+        if (const auto at = scope_.find(key); at != scope_.end()) return at->second;
+        if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end())
+            return Found{NameKind::ModuleVariable, at->second};
+        if (const auto at = controls_.find(key); at != controls_.end()) return Found{NameKind::Control, at->second};
+        if (const int a = FindAttributeIndex(context_.object, name); a >= 0)
+            return Found{NameKind::Attribute, static_cast<uint32_t>(a)};
+        if (context_.global)
+            if (const int v = context_.global->FindVariable(name); v >= 0)
+                return Found{NameKind::GlobalVariable, static_cast<uint32_t>(v)};
+        return std::nullopt;
+    }
+
+    Found FindValue(std::string_view name) const {
+        const std::string key = FoldName(name);
+        if (std::optional<Found> f = FindDeclared(name, key)) return *f;
+        if (const int b = BuiltinIndex(FindBuiltin(name)); b >= 0)
+            return {NameKind::Builtin, static_cast<uint32_t>(b)};
+        if (const auto at = procedures_.find(key); at != procedures_.end())
+            return {NameKind::Procedure, at->second};
+        if (context_.global)
+            if (const int p = context_.global->FindProcedure(name); p >= 0)
+                return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
+        return {NameKind::Unresolved, 0};
+    }
+
+    Found FindCalled(std::string_view name) const {
+        if (const auto at = procedures_.find(FoldName(name)); at != procedures_.end())
+            return {NameKind::Procedure, at->second};
+        if (context_.global)
+            if (const int p = context_.global->FindProcedure(name); p >= 0)
+                return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
+        if (const int b = BuiltinIndex(FindBuiltin(name)); b >= 0)
+            return {NameKind::Builtin, static_cast<uint32_t>(b)};
+        return {NameKind::Unresolved, 0};
+    }
+
+    void ResolveProcedure(uint32_t node) {
+        scope_.clear();
+        const auto at = procedureAt_.find(Offset(nodes_[node].first));
+        const bool body = at != procedureAt_.end();
+        procedure_ = body ? static_cast<int32_t>(at->second) : -1;
+        if (body) {
+            const ProcedureSymbol& p = symbols_.procedures[at->second];
+            // Locals first: a parameter of the same name cannot be, but a
+            // parameter wins if it were.
+            for (size_t i = 0; i < p.locals.size(); ++i)
+                scope_[FoldName(p.locals[i].name)] = {NameKind::Local, static_cast<uint32_t>(i)};
+            for (size_t i = 0; i < p.parameters.size(); ++i)
+                scope_[FoldName(p.parameters[i].name)] = {NameKind::Parameter, static_cast<uint32_t>(i)};
+        }
+        for (uint32_t c = nodes_[node].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
+            if (nodes_[c].kind == NodeKind::Name) {
+                const uint32_t name = NameToken(c);
+                if (name == UINT32_MAX) continue;
+                const auto defined = procedures_.find(FoldName(tree_.TokenText(name)));
+                if (defined != procedures_.end()) AddToken(name, {NameKind::Procedure, defined->second},
+                                                           NameRole::Declaration);
+            } else if (nodes_[c].kind == NodeKind::Params) {
+                for (uint32_t param = nodes_[c].firstChild; param != kNoNode; param = nodes_[param].nextSibling) {
+                    if (nodes_[param].kind != NodeKind::Param) continue;
+                    if (const uint32_t name = OwnIdentifier(param); name != UINT32_MAX && body) {
+                        const auto found = scope_.find(FoldName(tree_.TokenText(name)));
+                        if (found != scope_.end() && found->second.kind == NameKind::Parameter)
+                            AddToken(name, found->second, NameRole::Declaration);
+                    }
+                    for (uint32_t d = nodes_[param].firstChild; d != kNoNode; d = nodes_[d].nextSibling) Walk(d);
+                }
+            } else {
+                Walk(c);
+            }
+        }
+        procedure_ = -1;
+        scope_.clear();
+    }
+
+    // The module's main program (or the variables' section before the
+    // procedures): names assigned there that nothing knows become its locals.
+    void ResolveMain(uint32_t statements, bool makeLocals) {
+        scope_.clear();
+        procedure_ = -1;
+        for (size_t i = 0; i < out_.mainLocals.size(); ++i)
+            scope_[FoldName(out_.mainLocals[i].name)] = {NameKind::Local, static_cast<uint32_t>(i)};
+        if (makeLocals) CollectMainLocals(statements);
+        Walk(statements);
+        scope_.clear();
+    }
+
+    void CollectMainLocals(uint32_t statements) {
+        std::vector<uint32_t> pending{statements};
+        while (!pending.empty()) {
+            const uint32_t c = pending.back();
+            pending.pop_back();
+            const Node& n = nodes_[c];
+            for (uint32_t k = n.firstChild; k != kNoNode; k = nodes_[k].nextSibling)
+                if (nodes_[k].kind >= NodeKind::Statements && nodes_[k].kind <= NodeKind::Label &&
+                    nodes_[k].kind != NodeKind::Vars && nodes_[k].kind != NodeKind::Var)
+                    pending.push_back(k);
+            if (n.kind != NodeKind::Assign && n.kind != NodeKind::For) continue;
+            if (n.firstChild == kNoNode) continue;
+            const uint32_t name = NameToken(n.firstChild);
+            if (name == UINT32_MAX || nodes_[n.firstChild].end != nodes_[n.firstChild].first + 1) continue;
+            const std::string_view text = tree_.TokenText(name);
+            std::string key = FoldName(text);
+            if (FindDeclared(text, key)) continue;
+            LocalSymbol local;
+            local.name = std::string(text);
+            local.offset = Offset(name);
+            local.declared = false;
+            scope_[std::move(key)] = {NameKind::Local, static_cast<uint32_t>(out_.mainLocals.size())};
+            out_.mainLocals.push_back(std::move(local));
+        }
+    }
+
+    // A `Вид.Имя` member node whose base is a kind word that nothing shadows.
+    struct MetadataName {
+        const KindWord* kind = nullptr;
+        const MetadataObject* object = nullptr; // null when the configuration lacks it
+        uint32_t baseToken = 0, nameToken = 0;
+    };
+
+    std::optional<MetadataName> MetadataNameOf(uint32_t member) const {
+        if (!context_.catalog || nodes_[member].kind != NodeKind::Member) return std::nullopt;
+        const uint32_t base = nodes_[member].firstChild;
+        if (base == kNoNode || nodes_[base].end != nodes_[base].first + 1) return std::nullopt;
+        const uint32_t baseToken = NameToken(base);
+        if (baseToken == UINT32_MAX) return std::nullopt;
+        const std::string_view word = tree_.TokenText(baseToken);
+        const KindWord* kind = MetadataCatalog::FindKindWord(word);
+        if (!kind || FindDeclared(word, FoldName(word))) return std::nullopt;
+        const uint32_t nameToken = LastOwnName(member);
+        if (nameToken == UINT32_MAX) return std::nullopt;
+        return MetadataName{kind, context_.catalog->Find(*kind, tree_.TokenText(nameToken)), baseToken, nameToken};
+    }
+
+    uint32_t LastOwnName(uint32_t member) const {
+        uint32_t found = UINT32_MAX;
+        OwnTokens(member, [&](uint32_t i) {
+            if (tokens_[i].kind == TokenKind::Identifier || tokens_[i].kind == TokenKind::Keyword) found = i;
+        });
+        return found;
+    }
+
+    uint32_t ObjectIndex(const MetadataObject* object) const {
+        return static_cast<uint32_t>(object - context_.catalog->Objects().data());
+    }
+
+    void AddMetadata(const MetadataName& m) {
+        if (m.object) {
+            AddToken(m.nameToken, {NameKind::Metadata, ObjectIndex(m.object)}, NameRole::Read);
+        } else {
+            const uint32_t from = Offset(m.baseToken);
+            const uint32_t to = Offset(m.nameToken) + static_cast<uint32_t>(tree_.TokenText(m.nameToken).size());
+            Add(from, to - from, {NameKind::UnknownMetadata, 0}, NameRole::Read);
+        }
+    }
+
+    uint32_t CountArguments(uint32_t args) const {
+        uint32_t commas = 0;
+        bool any = nodes_[args].firstChild != kNoNode;
+        OwnTokens(args, [&](uint32_t i) {
+            if (tokens_[i].kind == TokenKind::Punct && tokens_[i].punct == Punct::Comma) ++commas;
+        });
+        return any || commas > 0 ? commas + 1 : 0;
+    }
+
+    // СоздатьОбъект("Справочник.Товары"): the string names an object.
+    void BindCreatedObject(uint32_t args) {
+        if (!context_.catalog) return;
+        const uint32_t first = nodes_[args].firstChild;
+        if (first == kNoNode || nodes_[first].kind != NodeKind::Literal) return;
+        const uint32_t token = nodes_[first].first;
+        if (tokens_[token].kind != TokenKind::String) return;
+        const std::string_view text = tree_.TokenText(token);
+        if (text.size() < 2 || text.back() != '"') return;
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        const size_t dot = inner.find('.');
+        if (dot == std::string_view::npos || dot == 0 || dot + 1 >= inner.size()) return;
+        const KindWord* kind = MetadataCatalog::FindKindWord(inner.substr(0, dot));
+        if (!kind) return;
+        std::string_view name = inner.substr(dot + 1);
+        if (const size_t more = name.find('.'); more != std::string_view::npos) name = name.substr(0, more);
+        const uint32_t at = Offset(token) + 1;
+        if (const MetadataObject* object = context_.catalog->Find(*kind, name))
+            Add(at + static_cast<uint32_t>(dot) + 1, name.size(), {NameKind::Metadata, ObjectIndex(object)},
+                NameRole::Create);
+        else
+            Add(at, dot + 1 + name.size(), {NameKind::UnknownMetadata, 0}, NameRole::Create);
+    }
+
+    void ResolveName(uint32_t node, Hint hint, uint32_t arguments) {
+        const uint32_t token = NameToken(node);
+        if (token == UINT32_MAX) return;
+        const std::string_view name = tree_.TokenText(token);
+        switch (hint) {
+        case Hint::Call: AddToken(token, FindCalled(name), NameRole::Call, arguments); break;
+        case Hint::Write: AddToken(token, FindValue(name), NameRole::Write); break;
+        case Hint::Value: AddToken(token, FindValue(name), NameRole::Read); break;
+        }
+    }
+
+    // Resolves the names of `node` and everything under it.
+    void Walk(uint32_t root) {
+        struct Item {
+            uint32_t node;
+            Hint hint;
+            uint32_t arguments;
+        };
+        std::vector<Item> pending{{root, Hint::Value, 0}};
+        auto pushChildren = [&](uint32_t node, uint32_t skip) {
+            const size_t mark = pending.size();
+            for (uint32_t c = nodes_[node].firstChild; c != kNoNode; c = nodes_[c].nextSibling)
+                if (c != skip) pending.push_back({c, Hint::Value, 0});
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+        };
+        while (!pending.empty()) {
+            const Item item = pending.back();
+            pending.pop_back();
+            const uint32_t c = item.node;
+            const Node& n = nodes_[c];
+            switch (n.kind) {
+            case NodeKind::Name: ResolveName(c, item.hint, item.arguments); break;
+            case NodeKind::Assign:
+            case NodeKind::For: {
+                const uint32_t target = n.firstChild;
+                pushChildren(c, target);
+                if (target != kNoNode)
+                    pending.push_back({target, nodes_[target].kind == NodeKind::Name ? Hint::Write : Hint::Value, 0});
+                break;
+            }
+            case NodeKind::Call: {
+                const uint32_t callee = n.firstChild;
+                uint32_t args = kNoNode;
+                for (uint32_t k = callee == kNoNode ? kNoNode : nodes_[callee].nextSibling; k != kNoNode;
+                     k = nodes_[k].nextSibling)
+                    if (nodes_[k].kind == NodeKind::Args) args = k;
+                const uint32_t count = args == kNoNode ? 0 : CountArguments(args);
+                pushChildren(c, callee);
+                if (callee == kNoNode) break;
+                if (nodes_[callee].kind == NodeKind::Name && args != kNoNode && context_.catalog) {
+                    const uint32_t token = NameToken(callee);
+                    if (token != UINT32_MAX) {
+                        const Found f = FindCalled(tree_.TokenText(token));
+                        if (f.kind == NameKind::Builtin && IsCreateObject(&AllBuiltins()[f.target]))
+                            BindCreatedObject(args);
+                    }
+                }
+                pending.push_back({callee, Hint::Call, count});
+                break;
+            }
+            case NodeKind::Member: {
+                if (const std::optional<MetadataName> m = MetadataNameOf(c)) {
+                    AddMetadata(*m);
+                    // the rest of the node (an error child) still holds names
+                    for (uint32_t k = nodes_[n.firstChild].nextSibling; k != kNoNode; k = nodes_[k].nextSibling)
+                        pending.push_back({k, Hint::Value, 0});
+                    break;
+                }
+                const uint32_t object = n.firstChild;
+                if (object != kNoNode) {
+                    if (const std::optional<MetadataName> owner = MetadataNameOf(object); owner && owner->object) {
+                        const uint32_t name = LastOwnName(c);
+                        if (name != UINT32_MAX) {
+                            const MetadataAttribute* a =
+                                MetadataCatalog::FindAttribute(*owner->object, tree_.TokenText(name));
+                            if (a)
+                                AddToken(name, {NameKind::MetadataAttribute, ObjectIndex(owner->object)},
+                                         item.hint == Hint::Write ? NameRole::Write : NameRole::Read,
+                                         static_cast<uint32_t>(a - owner->object->attributes.data()));
+                            else if (item.hint != Hint::Call &&
+                                     std::strcmp(owner->object->category->key, "EnumList") == 0)
+                                AddToken(name, {NameKind::UnknownMetadata, ObjectIndex(owner->object)},
+                                         NameRole::Read);
+                        }
+                    }
+                }
+                pushChildren(c, kNoNode);
+                break;
+            }
+            case NodeKind::Var: {
+                const uint32_t name = OwnIdentifier(c);
+                if (name != UINT32_MAX) {
+                    const std::string key = FoldName(tree_.TokenText(name));
+                    if (procedure_ >= 0) {
+                        const auto at = scope_.find(key);
+                        if (at != scope_.end()) AddToken(name, at->second, NameRole::Declaration);
+                    } else if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end()) {
+                        AddToken(name, {NameKind::ModuleVariable, at->second}, NameRole::Declaration);
+                    }
+                }
+                pushChildren(c, kNoNode);
+                break;
+            }
+            case NodeKind::Label:
+            case NodeKind::Goto:
+            case NodeKind::Directive: break;
+            default: pushChildren(c, kNoNode); break;
+            }
+        }
+    }
+};
+
+} // namespace
+
+KnownOutside ContextNames(const ResolveContext& context) {
+    return [&context](std::string_view name) {
+        if (FindControl(context.dialog, name) >= 0) return true;
+        if (FindAttributeIndex(context.object, name) >= 0) return true;
+        return context.global && context.global->FindVariable(name) >= 0;
+    };
+}
+
+ResolvedModule Resolve(const SyntaxTree& tree, const ModuleSymbols& symbols, const ResolveContext& context) {
+    return Resolver(tree, symbols, context).ResolveModule();
+}
+
+std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbols& module,
+                                    const ResolveContext& context) {
+    return Resolver(formula, module, context).ResolveFormulaText();
+}
+
+} // namespace kesta::language
