@@ -1,5 +1,7 @@
 #include "index/ConfigIndex.h"
 
+#include "index/CodeModel.h"
+
 #include "config/CaptionTree.h"
 #include "config/ConfigurationModule.h"
 #include "config/ExternalReport.h"
@@ -195,6 +197,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     work();
     for (std::thread& t : pool) t.join();
     if (options.stop.stop_requested()) return nullptr;
+    if (options.model && !index->BuildModels(options.threads, options.stop)) return nullptr;
 
     if (moduleDamage) {
         for (const MDNod* node : checked) {
@@ -218,6 +221,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, st
     module.streamSize = module.bytesRead = text.size();
     module.Scan();
     index->modules_.push_back(std::move(module));
+    index->BuildModels(1);
     return index;
 }
 
@@ -352,6 +356,38 @@ std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
         modules.push_back(m);
     }
     return modules;
+}
+
+bool ConfigIndex::BuildModels(unsigned threads, std::stop_token stop) {
+    std::optional<language::GlobalScope> global;
+    if (global_ >= 0) {
+        IndexedModule& g = modules_[static_cast<size_t>(global_)];
+        g.model = ModelModule(*this, static_cast<size_t>(global_), nullptr);
+        g.procedures = ProceduresOf(g.model->symbols);
+        global.emplace(g.model->symbols);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t m; !stop.stop_requested() && (m = next.fetch_add(1)) < modules_.size();)
+            if (static_cast<int>(m) != global_) {
+                modules_[m].model = ModelModule(*this, m, global ? &*global : nullptr);
+                if (!modules_[m].Unread() && modules_[m].kind != ModuleKind::Description)
+                    modules_[m].procedures = ProceduresOf(modules_[m].model->symbols);
+            }
+    };
+    const unsigned count = ThreadCount(threads, modules_.size());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < count; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return !stop.stop_requested();
+}
+
+void ConfigIndex::RemodelModule(size_t module) {
+    if (module >= modules_.size()) return;
+    modules_[module].model = ModelModule(*this, module);
+    if (!modules_[module].Unread() && modules_[module].kind != ModuleKind::Description)
+        modules_[module].procedures = ProceduresOf(modules_[module].model->symbols);
 }
 
 } // namespace kesta

@@ -52,6 +52,9 @@ struct IndexBuildOptions {
     // Called after each module, from the build's threads, one call at a time,
     // `done` rising to `total`.
     std::function<void(size_t done, size_t total)> progress;
+    // Whether to model every module's code once the texts are read
+    // (index/CodeModel.h): what F12, usages and references answer from.
+    bool model = true;
 };
 
 // A procedure of the index: modules()[module].procedures[procedure].
@@ -143,6 +146,14 @@ public:
     const ProcedureInfo& Procedure(const Definition& d) const {
         return modules_[d.module].procedures[d.procedure];
     }
+
+    // Models every module's code (the global module first: the others see
+    // its exports) on `threads` threads (0: a number from the machine);
+    // Build does it unless told not to. False when stopped.
+    bool BuildModels(unsigned threads = 0, std::stop_token stop = {});
+    // Models module `module` again, alone, after its text changed (the
+    // global module's exports are taken as they were).
+    void RemodelModule(size_t module);
 
 private:
     std::vector<IndexedModule> modules_;

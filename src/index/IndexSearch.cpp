@@ -1,8 +1,11 @@
 #include "index/IndexSearch.h"
 
+#include "index/CodeModel.h"
+
 #include "platform/Cp1251.h"
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -199,54 +202,55 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
 }
 
 SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
-                         SearchSink& sink, std::stop_token stop, unsigned threads) {
-    // The modules that reach any of the definitions, each with the names it calls.
+                         SearchSink& sink, std::stop_token stop, unsigned /*threads*/) {
+    SearchSummary summary;
+    const auto& modules = index.Modules();
+    std::map<size_t, std::vector<SearchHit>> found;
     std::set<size_t> reached;
-    std::vector<std::string> names;
     for (const Definition& d : definitions) {
-        if (d.module >= index.Modules().size() || d.procedure >= index.Modules()[d.module].procedures.size())
-            continue;
+        if (d.module >= modules.size() || d.procedure >= modules[d.module].procedures.size()) continue;
         for (size_t m : index.ModulesCalling(d)) reached.insert(m);
-        const std::string& name = index.Procedure(d).name;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& n) { return EqualNoCase(n, name); }))
-            names.push_back(name);
-    }
-    std::vector<std::unique_ptr<SearchPattern>> patterns;
-    for (const std::string& name : names)
-        patterns.push_back(std::make_unique<SearchPattern>(name, SearchOptions{true, false, false}));
-    const std::vector<size_t> modules(reached.begin(), reached.end());
-    const auto& all = index.Modules();
-    return RunOverModules(
-        modules,
-        [&](size_t m) {
-            ModuleOutcome outcome;
-            const IndexedModule& module = all[m];
-            if (module.Unread()) {
-                outcome.skipped = DescribeProblem(module);
-                return outcome;
+        const CodeSymbol symbol{CodeSymbol::Kind::Procedure, static_cast<int32_t>(d.module), -1,
+                                static_cast<uint32_t>(d.procedure), 0};
+        for (const CodeReference& r : ReferencesTo(index, symbol)) {
+            if (r.use.role != language::NameRole::Call) continue;
+            SearchHit hit;
+            hit.offset = r.use.offset;
+            hit.length = r.use.length;
+            if (r.control >= 0) {
+                hit.control = r.control;
+            } else {
+                hit.line = modules[r.module].LineOf(r.use.offset);
+                hit.procedure = r.use.procedure;
             }
-            std::vector<TextMatch> matches;
-            for (const auto& pattern : patterns) pattern->FindAll(module.text, matches);
-            std::sort(matches.begin(), matches.end(),
-                      [](const TextMatch& a, const TextMatch& b) { return a.offset < b.offset; });
-            // Hits come in text order: one walker per line reads it once.
-            std::vector<SearchHit> hits = Locate(module, matches);
-            std::optional<LineWalker> walker;
-            std::string_view text;
-            uint32_t walkerLine = 0;
-            std::erase_if(hits, [&](const SearchHit& h) {
-                if (h.line != walkerLine) {
-                    text = module.Line(h.line);
-                    walker.emplace(text);
-                    walkerLine = h.line;
-                }
-                return !IsCall(text, h.offset - module.lineStarts[h.line - 1], h.length, *walker);
-            });
-            outcome.hits = std::move(hits);
-            return outcome;
-        },
-        sink, stop, threads);
+            found[r.module].push_back(hit);
+        }
+    }
+    for (size_t m : reached) {
+        if (stop.stop_requested()) {
+            summary.stopped = true;
+            break;
+        }
+        ++summary.modulesSearched;
+        if (modules[m].Unread()) summary.skipped.emplace_back(m, DescribeProblem(modules[m]));
+    }
+    for (auto& [m, hits] : found) {
+        if (summary.stopped) break;
+        // code in text order, then the formulas control by control
+        std::stable_sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
+            if ((a.control >= 0) != (b.control >= 0)) return a.control < 0;
+            return a.control != b.control ? a.control < b.control : a.offset < b.offset;
+        });
+        hits.erase(std::unique(hits.begin(), hits.end(),
+                               [](const SearchHit& a, const SearchHit& b) {
+                                   return a.offset == b.offset && a.control == b.control;
+                               }),
+                   hits.end());
+        ++summary.modulesWithHits;
+        summary.hits += hits.size();
+        sink.ModuleHits(m, std::move(hits));
+    }
+    return summary;
 }
 
 } // namespace kesta

@@ -37,6 +37,9 @@ struct SearchHit {
     uint32_t length = 0;
     uint32_t line = 0;      // 1-based
     int32_t procedure = -1; // into the module's procedures; -1 outside them
+    // A use in a dialog formula of the module's form: the control (into the
+    // module's dialog); offset and length are then the formula's, line 0.
+    int32_t control = -1;
 };
 
 class SearchSink {
@@ -79,10 +82,10 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
                           SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0,
                           std::chrono::milliseconds time = SearchBudget::kDefaultTime);
 
-// Every call of the procedures `definitions` (usually one), outside comments
-// and strings, in the modules that reach them (ConfigIndex::ModulesCalling):
-// the name as a whole word in any letter case, followed by '(' and not by a
-// '.' before it; headers and forward declarations are not calls.
+// Every call of the procedures `definitions` (usually one) that resolves to
+// them (index/CodeModel.h): calls in code, then calls in the dialog formulas
+// of each module's form; headers and forward declarations are not calls.
+// An index built without its model finds nothing.
 SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
                          SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0);
 

@@ -10,11 +10,14 @@
 #include "index/ModuleScan.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kesta {
+
+struct ModuleModel;
 
 enum class ModuleKind { Global, Form, Object, Description, GroupForm, Report };
 
@@ -43,6 +46,9 @@ struct IndexedModule {
     // and the length of its text before the cut at a zero byte.
     DamageKind damage = DamageKind::None;
     uint64_t textBytes = 0;
+    // The module's symbols and resolved names (index/CodeModel.h); null
+    // until the index has modelled it.
+    std::shared_ptr<const ModuleModel> model;
 
     // No text could be had at all (the module is listed, never searched).
     bool Unread() const {

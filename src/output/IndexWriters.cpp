@@ -1,5 +1,6 @@
 #include "output/IndexWriters.h"
 
+#include "config/DialogStream.h"
 #include "output/JsonString.h"
 #include "platform/Cp1251.h"
 
@@ -42,12 +43,65 @@ std::string ShownLine(std::string_view whole, size_t column, size_t length) {
     return Utf8(out);
 }
 
+const char* RoleWord(language::NameRole role) {
+    switch (role) {
+    case language::NameRole::Read: return "чтение";
+    case language::NameRole::Write: return "запись";
+    case language::NameRole::Call: return "вызов";
+    case language::NameRole::Create: return "создание";
+    case language::NameRole::Declaration: return "объявление";
+    }
+    return "";
+}
+
+// How a control is named in a line: its identifier, else its number in the dialog.
+std::string ControlName(const Dialog* dialog, int32_t control) {
+    if (!dialog || control < 0 || static_cast<size_t>(control) >= dialog->controls.size()) return "?";
+    const DialogControl& c = dialog->controls[static_cast<size_t>(control)];
+    return c.identifier.empty() ? "#" + std::to_string(control + 1) : Utf8(c.identifier);
+}
+
+std::string_view FormulaOf(const Dialog* dialog, int32_t control) {
+    if (!dialog || control < 0 || static_cast<size_t>(control) >= dialog->controls.size()) return {};
+    return dialog->controls[static_cast<size_t>(control)].formula;
+}
+
+// The members of a formula's JSON object after its module.
+void AppendFormulaJson(std::string& out, const Dialog* dialog, int32_t control, uint32_t offset, uint32_t length) {
+    out += ", \"control\": ";
+    AppendJsonString(out, ControlName(dialog, control));
+    out += ", \"control_type\": ";
+    AppendJsonString(out, dialog && control >= 0 && static_cast<size_t>(control) < dialog->controls.size()
+                              ? dialog->controls[static_cast<size_t>(control)].type
+                              : std::string());
+    out += ", \"column\": " + std::to_string(offset + 1) + ", \"length\": " + std::to_string(length) +
+           ", \"formula\": ";
+    AppendJsonString(out, Utf8(FormulaOf(dialog, control)));
+}
+
 } // namespace
 
 void HitWriter::ModuleHits(size_t m, std::vector<SearchHit> hits) {
     const IndexedModule& module = index_.Modules()[m];
     std::string out;
     for (const SearchHit& hit : hits) {
+        if (hit.control >= 0) {
+            const Dialog* dialog = module.dialog.get();
+            if (!json_) {
+                out += module.address + ":диалог:" + ControlName(dialog, hit.control) + ": " +
+                       ShownLine(FormulaOf(dialog, hit.control), hit.offset, hit.length) + "\n";
+                continue;
+            }
+            out += first_ ? "\n    " : ",\n    ";
+            first_ = false;
+            out += "{\"address\": ";
+            AppendJsonString(out, module.address);
+            out += ", \"module\": ";
+            AppendJsonString(out, Utf8(module.Title()));
+            AppendFormulaJson(out, dialog, hit.control, hit.offset, hit.length);
+            out += "}";
+            continue;
+        }
         const std::string labels = index_.LabelsAt(m, hit.offset);
         if (hit.line != lineNumber_ || m != lineModule_) {
             line_ = module.Line(hit.line);
@@ -149,6 +203,89 @@ void WriteProcedures(OutputBuffer& sink, const ConfigIndex& index, const std::ve
         sink.MaybeFlush();
     }
     if (json) out += first ? "]\n" : "\n]\n";
+}
+
+void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::vector<CodeSymbol>& symbols,
+                     const std::vector<CodeReference>& references, bool json) {
+    std::string& out = sink.Text();
+    if (json) {
+        out += "{\n  \"symbols\": [";
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            const CodeSymbol& s = symbols[i];
+            out += i ? ",\n    {\"name\": " : "\n    {\"name\": ";
+            AppendJsonString(out, Utf8(SymbolName(index, s)));
+            out += ", \"kind\": ";
+            AppendJsonString(out, SymbolKindText(s.kind));
+            out += ", \"address\": ";
+            const std::optional<CodePlace> place = DeclarationOf(index, s);
+            if (place) {
+                const IndexedModule& module = index.Modules()[place->module];
+                AppendJsonString(out, module.address);
+                out += ", \"line\": " + std::to_string(module.LineOf(place->offset));
+            } else {
+                out += "null, \"line\": null";
+            }
+            out += "}";
+        }
+        out += symbols.empty() ? "],\n  \"references\": [" : "\n  ],\n  \"references\": [";
+    }
+    bool first = true;
+    for (const CodeReference& r : references) {
+        const IndexedModule& module = index.Modules()[r.module];
+        if (r.control >= 0) {
+            const Dialog* dialog = module.dialog.get();
+            if (!json) {
+                out += module.address + ":диалог:" + ControlName(dialog, r.control) + ": " + RoleWord(r.use.role) +
+                       " " + ShownLine(FormulaOf(dialog, r.control), r.use.offset, r.use.length) + "\n";
+            } else {
+                out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
+                AppendJsonString(out, module.address);
+                out += ", \"module\": ";
+                AppendJsonString(out, Utf8(module.Title()));
+                out += ", \"role\": ";
+                AppendJsonString(out, language::NameRoleName(r.use.role));
+                AppendFormulaJson(out, dialog, r.control, r.use.offset, r.use.length);
+                out += "}";
+            }
+            first = false;
+            sink.MaybeFlush();
+            continue;
+        }
+        const uint32_t line = module.LineOf(r.use.offset);
+        const uint32_t column = r.use.offset - module.lineStarts[line - 1];
+        const std::string labels = index.LabelsAt(r.module, r.use.offset);
+        const std::string_view text = module.Line(line);
+        if (!json) {
+            out += module.address + ":" + std::to_string(line) + ": " + RoleWord(r.use.role) + " ";
+            if (!labels.empty()) out += Utf8(labels) + " ";
+            out += ShownLine(text, column, r.use.length) + "\n";
+        } else {
+            out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
+            AppendJsonString(out, module.address);
+            out += ", \"module\": ";
+            AppendJsonString(out, Utf8(module.Title()));
+            out += ", \"line\": " + std::to_string(line) + ", \"column\": " + std::to_string(column + 1) +
+                   ", \"length\": " + std::to_string(r.use.length) + ", \"role\": ";
+            AppendJsonString(out, language::NameRoleName(r.use.role));
+            out += ", \"procedure\": ";
+            const ModuleModel* model = module.model.get();
+            if (model && r.use.procedure >= 0 && static_cast<size_t>(r.use.procedure) < model->symbols.procedures.size())
+                AppendJsonString(out, Utf8(model->symbols.procedures[static_cast<size_t>(r.use.procedure)].name));
+            else
+                out += "null";
+            out += ", \"labels\": ";
+            AppendJsonString(out, Utf8(labels));
+            bool cutBefore = false, cutAfter = false;
+            out += ", \"text\": ";
+            AppendJsonString(out, Utf8(Shown(text, column, r.use.length, cutBefore, cutAfter)));
+            out += "}";
+        }
+        first = false;
+        sink.MaybeFlush();
+    }
+    if (json)
+        out += std::string(first ? "]" : "\n  ]") + ",\n  \"references_count\": " +
+               std::to_string(references.size()) + "\n}\n";
 }
 
 } // namespace kesta

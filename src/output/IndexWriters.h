@@ -3,6 +3,7 @@
 // for, and the procedures of modules.
 #pragma once
 
+#include "index/CodeModel.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
 #include "output/OutputBuffer.h"
@@ -47,5 +48,11 @@ std::string DefinitionsJsonStart(const ConfigIndex& index, const std::vector<Def
 // modules): "АДРЕС:СТРОКА: Процедура Имя Экспорт" lines or a JSON array.
 void WriteProcedures(OutputBuffer& sink, const ConfigIndex& index, const std::vector<size_t>& modules,
                      bool json);
+
+// kesta-cli refs: the symbols a name names, then every reference to them,
+// one line each ("АДРЕС:СТРОКА: вызов 1i_ текст"; a dialog formula as
+// "АДРЕС:диалог:ЭЛЕМЕНТ: вызов формула"), or a JSON object.
+void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::vector<CodeSymbol>& symbols,
+                     const std::vector<CodeReference>& references, bool json);
 
 } // namespace kesta

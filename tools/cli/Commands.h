@@ -21,6 +21,7 @@ int RunExport(const Args& args);
 int RunSearch(const Args& args);
 int RunProcs(const Args& args);
 int RunUsages(const Args& args);
+int RunRefs(const Args& args);
 int RunSymbols(const Args& args);
 int RunSyntax(const Args& args);
 int RunMetrics(const Args& args);

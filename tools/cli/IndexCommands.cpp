@@ -1,5 +1,5 @@
-// search, procs, usages, symbols and syntax: the configuration index from
-// the command line. search and usages answer as grep does: 0 when something was found, 1
+// search, procs, usages, refs, symbols and syntax: the configuration index from
+// the command line. search, usages and refs answer as grep does: 0 when something was found, 1
 // when nothing, 2 on an error; 3 when the file is damaged, whatever was found.
 // syntax answers as a compiler does: 0 when no module has a syntax error, 1
 // when some has.
@@ -7,6 +7,7 @@
 #include "ConfigAccess.h"
 
 #include "config/ModuleAddress.h"
+#include "index/CodeModel.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
 #include "language/ModuleSymbols.h"
@@ -184,9 +185,37 @@ int Usages(const Args& args) {
     return Finish(*index, summary, o.json, std::move(damage));
 }
 
+int Refs(const Args& args) {
+    Options o;
+    std::string error;
+    if (!ParseOptions(args, {"--json"}, o, error)) return Fail(kError, error);
+    if (o.positional.size() != 2)
+        return Fail(kError, "refs: нужны файл и имя (процедура, переменная, Справочник.Имя[.Реквизит])");
+    const std::string name = cp1251::FromUtf8(o.positional[1]);
+    std::vector<Damage> damage;
+    std::unique_ptr<ConfigIndex> index = OpenIndex(o.positional[0], damage, error);
+    if (!index) return Fail(kError, error);
+    const std::vector<CodeSymbol> symbols = SymbolsNamed(*index, name);
+    if (symbols.empty()) {
+        std::cerr << "kesta-cli: \"" << o.positional[1] << "\" не найдено\n";
+        return TellDamage(std::move(damage), kNotFound);
+    }
+    std::vector<CodeReference> references;
+    for (const CodeSymbol& symbol : symbols) {
+        std::vector<CodeReference> more = ReferencesTo(*index, symbol);
+        references.insert(references.end(), more.begin(), more.end());
+    }
+    OutputBuffer out(std::cout);
+    WriteReferences(out, *index, symbols, references, o.json);
+    if (!out.Ok()) return Fail(kError, "не удалось записать результат");
+    return TellDamage(std::move(damage), references.empty() ? kNotFound : kOk);
+}
+
 } // namespace
 
 int RunSearch(const Args& args) { return Search(args); }
+
+int RunRefs(const Args& args) { return Refs(args); }
 
 int RunUsages(const Args& args) { return Usages(args); }
 
@@ -260,8 +289,10 @@ int RunSymbols(const Args& args) {
     std::string& text = out.Text();
     bool first = true;
     if (json) text += "[";
-    ForEachParsedModule(opened, [&](const IndexedModule& module, const language::SyntaxTree& tree) {
-        const language::ModuleSymbols symbols = language::ReadSymbols(tree);
+    for (const size_t m : opened.modules) {
+        const IndexedModule& module = opened.index->Modules()[m];
+        if (module.kind == ModuleKind::Description || !module.model) continue;
+        const language::ModuleSymbols& symbols = module.model->symbols;
         if (json) {
             text += first ? "\n" : ",\n";
             AppendSymbolsJson(text, module.address, symbols);
@@ -270,7 +301,7 @@ int RunSymbols(const Args& args) {
         }
         first = false;
         out.MaybeFlush();
-    });
+    }
     if (json) text += first ? "]\n" : "\n]\n";
     if (!out.Ok()) return Fail(kError, "не удалось записать результат");
     return TellDamage(std::move(opened.damage));
