@@ -134,27 +134,6 @@ std::vector<SearchHit> Locate(const IndexedModule& module, const std::vector<Tex
     return hits;
 }
 
-bool IsProcedureWord(std::string_view word) {
-    const std::string lower = LowerCp1251(word);
-    return std::find(std::begin(kProcedureWords), std::end(kProcedureWords), lower) !=
-           std::end(kProcedureWords);
-}
-
-// Whether the name at `column` of `text` (its line), `length` bytes, stands
-// in code as a call.
-bool IsCall(std::string_view text, size_t column, uint32_t length, LineWalker& walker) {
-    if (column + length > text.size()) return false;
-    if (walker.At(column) != TextPlace::Code) return false;
-    size_t after = column + length;
-    while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
-    if (after >= text.size() || text[after] != '(') return false;
-    size_t before = column;
-    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
-    if (before > 0 && text[before - 1] == '.') return false;
-    const std::string_view previous = WordAt(text.substr(0, before), before);
-    return previous.empty() || !IsProcedureWord(previous);
-}
-
 } // namespace
 
 bool InScope(const IndexedModule& module, unsigned scope) {

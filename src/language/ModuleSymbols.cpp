@@ -198,7 +198,7 @@ private:
         for (const ParameterSymbol& param : p.parameters) known.insert(Folded(param.name));
         auto note = [&](uint32_t token, bool declared) {
             std::string key = Folded(tree_.TokenText(token));
-            if (moduleNames_.count(key) != 0 || known.count(key) != 0) return;
+            if ((!declared && moduleNames_.count(key) != 0) || known.count(key) != 0) return;
             if (!declared && outside_ && outside_(tree_.TokenText(token))) return;
             known.insert(std::move(key));
             LocalSymbol local;
