@@ -180,6 +180,25 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
         sink, stop, threads);
 }
 
+namespace {
+
+SearchHit HitOf(const ConfigIndex& index, const CodeReference& r) {
+    SearchHit hit;
+    hit.offset = r.use.offset;
+    hit.length = r.use.length;
+    if (r.control >= 0) {
+        hit.control = r.control;
+    } else {
+        hit.line = index.Modules()[r.module].LineOf(r.use.offset);
+        hit.procedure = r.use.procedure;
+    }
+    return hit;
+}
+
+void Deliver(std::map<size_t, std::vector<SearchHit>>& found, SearchSummary& summary, SearchSink& sink);
+
+} // namespace
+
 SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
                          SearchSink& sink, std::stop_token stop, unsigned /*threads*/) {
     SearchSummary summary;
@@ -192,17 +211,7 @@ SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>
         const CodeSymbol symbol{CodeSymbol::Kind::Procedure, static_cast<int32_t>(d.module), -1,
                                 static_cast<uint32_t>(d.procedure), 0};
         for (const CodeReference& r : ReferencesTo(index, symbol)) {
-            if (r.use.role != language::NameRole::Call) continue;
-            SearchHit hit;
-            hit.offset = r.use.offset;
-            hit.length = r.use.length;
-            if (r.control >= 0) {
-                hit.control = r.control;
-            } else {
-                hit.line = modules[r.module].LineOf(r.use.offset);
-                hit.procedure = r.use.procedure;
-            }
-            found[r.module].push_back(hit);
+            if (r.use.role == language::NameRole::Call) found[r.module].push_back(HitOf(index, r));
         }
     }
     for (size_t m : reached) {
@@ -213,6 +222,24 @@ SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>
         ++summary.modulesSearched;
         if (modules[m].Unread()) summary.skipped.emplace_back(m, DescribeProblem(modules[m]));
     }
+    Deliver(found, summary, sink);
+    return summary;
+}
+
+SearchSummary FindReferences(const ConfigIndex& index, const CodeSymbol& symbol, SearchSink& sink,
+                             std::stop_token stop) {
+    SearchSummary summary;
+    std::map<size_t, std::vector<SearchHit>> found;
+    for (const CodeReference& r : ReferencesTo(index, symbol)) found[r.module].push_back(HitOf(index, r));
+    summary.modulesSearched = index.Modules().size();
+    summary.stopped = stop.stop_requested();
+    Deliver(found, summary, sink);
+    return summary;
+}
+
+namespace {
+
+void Deliver(std::map<size_t, std::vector<SearchHit>>& found, SearchSummary& summary, SearchSink& sink) {
     for (auto& [m, hits] : found) {
         if (summary.stopped) break;
         // code in text order, then the formulas control by control
@@ -229,7 +256,8 @@ SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>
         summary.hits += hits.size();
         sink.ModuleHits(m, std::move(hits));
     }
-    return summary;
 }
+
+} // namespace
 
 } // namespace kesta

@@ -89,4 +89,11 @@ SearchSummary SearchIndex(const ConfigIndex& index, const SearchPattern& pattern
 SearchSummary FindUsages(const ConfigIndex& index, const std::vector<Definition>& definitions,
                          SearchSink& sink, std::stop_token stop = {}, unsigned threads = 0);
 
+struct CodeSymbol;
+
+// Every reference to `symbol` (index/CodeModel.h: reads, writes, calls,
+// declarations), in code and in dialog formulas, as hits.
+SearchSummary FindReferences(const ConfigIndex& index, const CodeSymbol& symbol, SearchSink& sink,
+                             std::stop_token stop = {});
+
 } // namespace kesta

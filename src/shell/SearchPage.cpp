@@ -1,6 +1,9 @@
 #include "shell/SearchPage.h"
 
+#include "config/DialogStream.h"
+#include "index/CodeModel.h"
 #include "index/ModuleScan.h"
+#include "language/Builtins.h"
 #include "platform/qt/Cp1251Text.h"
 #include "shell/FormControls.h"
 #include "shell/IndexBuilder.h"
@@ -585,6 +588,14 @@ void SearchPage::OpenRow(const QModelIndex& row) {
     const SearchResultsModel::HitRef* hit = model->HitAt(row);
     if (!hit) return;
     currentHit = model->HitNumber(row);
+    if (hit->hit.control >= 0) {
+        // A dialog formula: its form's module opens, the formula is told.
+        if (const auto place = PlaceOf(hit->module, 0, 0)) Jump(*place);
+        Tell(QStringLiteral("Формула элемента диалога «%1»: %2")
+                 .arg(model->data(row.siblingAtColumn(SearchResultsModel::kProcedure)).toString(),
+                      model->data(row.siblingAtColumn(SearchResultsModel::kText)).toString()));
+        return;
+    }
     if (const auto place = PlaceOf(hit->module, hit->hit.offset, hit->hit.length)) Jump(*place);
 }
 
@@ -630,11 +641,52 @@ void SearchPage::JumpToDefinition(const Definition& definition) {
         Jump(*place);
 }
 
+std::optional<CodeSymbol> SearchPage::SymbolAtCaret(size_t module) const {
+    const std::shared_ptr<const ConfigIndex> index = builder->Index();
+    const ViewPlace here = navigator.CurrentPlace();
+    if (!index || !here.place || module >= index->Modules().size()) return std::nullopt;
+    const ModuleModel* model = index->Modules()[module].model.get();
+    if (!model) return std::nullopt;
+    const language::NameUse* use = UseAt(*model, here.place->offset);
+    if (!use) return std::nullopt;
+    return SymbolOfUse(*index, module, *use);
+}
+
+// What F12 says of a symbol that no module declares.
+QString SearchPage::DescribeSymbol(const CodeSymbol& symbol) const {
+    const std::shared_ptr<const ConfigIndex> index = builder->Index();
+    QString text = QString::fromUtf8(SymbolKindText(symbol.kind)) + QStringLiteral(" «") +
+                   FromCp1251(SymbolName(*index, symbol)) + QStringLiteral("»");
+    if (symbol.kind == CodeSymbol::Kind::Control) {
+        const Dialog* dialog = index->Modules()[static_cast<size_t>(symbol.module)].dialog.get();
+        if (dialog && symbol.index < dialog->controls.size()) {
+            const DialogControl& c = dialog->controls[symbol.index];
+            text += QStringLiteral(": %1 «%2»").arg(FromCp1251(c.type), FromCp1251(c.caption));
+            if (!c.formula.empty()) text += QStringLiteral(", формула: ") + FromCp1251(c.formula);
+        }
+    } else if (symbol.kind == CodeSymbol::Kind::Builtin && symbol.index < AllBuiltins().size()) {
+        text += QStringLiteral(": ") + QString::fromUtf8(AllBuiltins()[symbol.index].description);
+    } else if (symbol.kind == CodeSymbol::Kind::Metadata || symbol.kind == CodeSymbol::Kind::MetadataAttribute) {
+        text += QStringLiteral(" (дерево метаданных)");
+    }
+    return text;
+}
+
 void SearchPage::GoToDefinition() {
     std::string word;
     size_t module = 0;
     if (!WordAtCaret(word, module)) return;
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
+    if (const std::optional<CodeSymbol> symbol = SymbolAtCaret(module)) {
+        if (const std::optional<CodePlace> at = DeclarationOf(*index, *symbol)) {
+            if (const auto place =
+                    PlaceOf(at->module, at->offset, static_cast<uint32_t>(SymbolName(*index, *symbol).size())))
+                Jump(*place);
+            return;
+        }
+        counts->setText(DescribeSymbol(*symbol));
+        return;
+    }
     const std::vector<Definition> found = index->FindDefinitions(module, word);
     if (found.empty()) {
         counts->setText(QStringLiteral("Процедура или функция «%1» не найдена").arg(FromCp1251(word)));
@@ -660,8 +712,13 @@ void SearchPage::FindUsages() {
     size_t module = 0;
     if (!WordAtCaret(word, module)) return;
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
-    std::vector<Definition> definitions = index->FindDefinitions(module, word);
-    if (definitions.empty()) {
+    const std::optional<CodeSymbol> symbol = SymbolAtCaret(module);
+    std::vector<Definition> definitions;
+    if (symbol && symbol->kind == CodeSymbol::Kind::Procedure)
+        definitions.push_back({static_cast<size_t>(symbol->module), symbol->index});
+    else if (!symbol)
+        definitions = index->FindDefinitions(module, word);
+    if (definitions.empty() && !symbol) {
         counts->setText(QStringLiteral("Процедура или функция «%1» не найдена").arg(FromCp1251(word)));
         return;
     }
@@ -669,6 +726,17 @@ void SearchPage::FindUsages() {
             qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
         tabs->setCurrentWidget(page);
     Tell(indexNote);
+    if (definitions.empty()) {
+        // Any other name: every reference to what it stands for.
+        const CodeSymbol target = *symbol;
+        Run(
+            index,
+            [index, target](SearchSink& sink, std::stop_token stop) {
+                return kesta::FindReferences(*index, target, sink, stop);
+            },
+            QStringLiteral("Ссылки на %1").arg(FromCp1251(SymbolName(*index, target))));
+        return;
+    }
     const QString name = FromCp1251(index->Procedure(definitions.front()).name);
     Run(
         index,

@@ -10,6 +10,7 @@
 // a ModuleNavigator.
 #pragma once
 
+#include "index/CodeModel.h"
 #include "index/IndexSearch.h"
 #include "shell/ModuleNavigator.h"
 #include "shell/PlaceHistory.h"
@@ -106,6 +107,9 @@ private:
     std::optional<ModulePlace> Here() const { return navigator.CurrentPlace().place; }
     // The word at the caret and the module it is in; false with a message when none.
     bool WordAtCaret(std::string& word, size_t& module) const;
+    // What the name under the caret in `module` stands for (the index's model).
+    std::optional<CodeSymbol> SymbolAtCaret(size_t module) const;
+    QString DescribeSymbol(const CodeSymbol& symbol) const;
     void Jump(const ModulePlace& target);
     void JumpToDefinition(const Definition& definition);
 

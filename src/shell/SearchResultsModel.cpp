@@ -1,5 +1,6 @@
 #include "shell/SearchResultsModel.h"
 
+#include "config/DialogStream.h"
 #include "platform/qt/Cp1251Text.h"
 
 #include <QFont>
@@ -135,6 +136,23 @@ QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
     if (role != Qt::DisplayRole && role != kHitRangeRole) return {};
     const SearchHit& hit = group.hits[static_cast<size_t>(h)];
     const IndexedModule& module = configIndex->Modules()[group.module];
+    if (hit.control >= 0) {
+        // a use in a dialog formula: the control stands for the procedure, the formula for the line
+        const Dialog* dialog = module.dialog.get();
+        if (!dialog || static_cast<size_t>(hit.control) >= dialog->controls.size()) return {};
+        const DialogControl& control = dialog->controls[static_cast<size_t>(hit.control)];
+        switch (at.column()) {
+        case kLine: return role == Qt::DisplayRole ? QVariant(QStringLiteral("диалог")) : QVariant();
+        case kProcedure:
+            return role == Qt::DisplayRole ? QVariant(FromCp1251(control.identifier.empty() ? control.caption
+                                                                                          : control.identifier))
+                                           : QVariant();
+        case kText:
+            if (role == kHitRangeRole) return QPoint(static_cast<int>(hit.offset), static_cast<int>(hit.length));
+            return FromCp1251(control.formula);
+        default: return {};
+        }
+    }
     switch (at.column()) {
     case kLine: return role == Qt::DisplayRole ? QVariant(hit.line) : QVariant();
     case kProcedure:
