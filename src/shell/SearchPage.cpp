@@ -677,7 +677,9 @@ void SearchPage::GoToDefinition() {
     size_t module = 0;
     if (!WordAtCaret(word, module)) return;
     const std::shared_ptr<const ConfigIndex> index = builder->Index();
-    if (const std::optional<CodeSymbol> symbol = SymbolAtCaret(module)) {
+    // Procedures go by the list below: a module with two of one name offers both.
+    if (const std::optional<CodeSymbol> symbol = SymbolAtCaret(module);
+        symbol && symbol->kind != CodeSymbol::Kind::Procedure) {
         if (const std::optional<CodePlace> at = DeclarationOf(*index, *symbol)) {
             if (const auto place =
                     PlaceOf(at->module, at->offset, static_cast<uint32_t>(SymbolName(*index, *symbol).size())))
