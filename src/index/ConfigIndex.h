@@ -28,7 +28,6 @@
 #pragma once
 
 #include "config/Damage.h"
-#include "config/MetadataCatalog.h"
 #include "index/IndexedModule.h"
 #include "index/ModuleSchema.h"
 
@@ -114,7 +113,6 @@ public:
     static std::unique_ptr<ConfigIndex> FromReport(const std::string& name, std::string_view text);
 
     const std::vector<IndexedModule>& Modules() const { return modules_; }
-    const MetadataCatalog& Catalog() const { return catalog_; }
     // The global module's entry; -1 when there is none.
     int GlobalModule() const { return global_; }
     // The module of a kesta-cli address ("global", "35/form", "report"); -1 when none.
@@ -158,7 +156,6 @@ public:
     void RemodelModule(size_t module);
 
 private:
-    MetadataCatalog catalog_;
     std::vector<IndexedModule> modules_;
     int global_ = -1;
 
