@@ -9,6 +9,17 @@
 // `СоздатьОбъект("Документ.Приход")`, `Перечисление.Пол.Мужской`. The kind
 // words, in both of the language's spellings, and the category of objects each
 // names are one table here (KindWords).
+//
+// An object is every record of a category of objects (Category::objects):
+// catalogues, documents, constants, registers, enumerations, journals ...
+// Its attributes are the named records of its sections that describe data
+// (catalogue "Params", document "Head Fields" and "Table Fields", register
+// "Props", "Figures" and "Flds", enumeration "EnumVal", journal
+// "JournalFld" ...); list forms ("Form") and reference entries ("Refers")
+// are not attributes. Where two objects of one kind, or two attributes of
+// one object, share a name, the first in the text is the one found.
+//
+// Memory grows with the records read, which MDObTree bounds.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +35,10 @@ class MDObTree;
 struct Category;
 
 struct MetadataAttribute {
-    std::string name;        // identifier, code page 1251
-    int32_t number = 0;      // the record's number
-    std::string sectionKey;  // "Params", "Head Fields", "Table Fields", "EnumVal" ...
-    bool tablePart = false;  // an attribute of a table part ("Table Fields")
+    std::string name;       // identifier, code page 1251
+    int32_t number = 0;     // the record's number
+    std::string sectionKey; // "Params", "Head Fields", "Table Fields", "EnumVal" ...
+    bool tablePart = false; // an attribute of a table part ("Table Fields")
 };
 
 struct MetadataObject {
@@ -40,7 +51,9 @@ struct MetadataObject {
 // A word that code puts before an object's identifier.
 struct KindWord {
     const char* russian; // UTF-8: "Справочник"
-    const char* english; // ASCII: "Reference"
+    // ASCII: "Reference"; null where the English spelling is not known for
+    // sure (the word is then recognised in Russian only).
+    const char* english;
     const char* categoryKey; // "SbCnts"
 };
 const KindWord* KindWordsBegin();

@@ -118,6 +118,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
                                                 std::vector<Damage>* moduleDamage) {
     if (moduleDamage) moduleDamage->clear();
     auto index = std::make_unique<ConfigIndex>();
+    index->catalog_ = MetadataCatalog::FromTree(tree);
     std::vector<const MDNod*> nodes;
     std::vector<IndexedModule>& modules = index->modules_;
     const std::vector<ConfigurationModule> listed = ConfigurationModules(tree);
@@ -283,7 +284,7 @@ size_t ConfigIndex::TextBytes() const {
 size_t ConfigIndex::MemoryBytes() const {
     size_t bytes = sizeof *this + modules_.capacity() * sizeof(IndexedModule);
     for (const IndexedModule& m : modules_) bytes += m.MemoryBytes() - sizeof m;
-    return bytes;
+    return bytes + catalog_.MemoryBytes() - sizeof catalog_;
 }
 
 std::shared_ptr<const ModuleSchema> ConfigIndex::SchemaOf(size_t module, int gapWidth) const {

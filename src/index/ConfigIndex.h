@@ -28,6 +28,7 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "config/MetadataCatalog.h"
 #include "index/IndexedModule.h"
 #include "index/ModuleSchema.h"
 
@@ -118,8 +119,12 @@ public:
     // The module of a kesta-cli address ("global", "35/form", "report"); -1 when none.
     int FindModule(std::string_view address) const;
 
+    // The configuration's objects and their attributes, read from its
+    // metadata records; empty for an external report.
+    const MetadataCatalog& Catalog() const { return catalog_; }
+
     size_t TextBytes() const;
-    // Bytes held by the modules (schemas not counted).
+    // Bytes held by the modules and the catalogue (schemas not counted).
     size_t MemoryBytes() const;
 
     // The schema of a module, made on the first call and kept while fewer
@@ -158,6 +163,7 @@ public:
 private:
     std::vector<IndexedModule> modules_;
     int global_ = -1;
+    MetadataCatalog catalog_;
 
     struct CachedSchema {
         size_t module;
