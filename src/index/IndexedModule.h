@@ -18,7 +18,6 @@
 namespace kesta {
 
 struct ModuleModel;
-struct Dialog;
 
 enum class ModuleKind { Global, Form, Object, Description, GroupForm, Report };
 
@@ -50,7 +49,6 @@ struct IndexedModule {
     // The module's symbols and resolved names (index/CodeModel.h); null
     // until the index has modelled it.
     std::shared_ptr<const ModuleModel> model;
-    std::shared_ptr<const Dialog> dialog;
 
     // No text could be had at all (the module is listed, never searched).
     bool Unread() const {
