@@ -59,6 +59,9 @@ struct Dialog {
     size_t MemoryBytes() const;
 };
 
+// The stream's name, beside a form's module stream.
+inline constexpr char16_t kDialogStreamName[] = u"Dialog Stream";
+
 // Reads a dialog from the stream's bytes (already unpacked).
 Dialog ReadDialog(std::string_view bytes);
 
