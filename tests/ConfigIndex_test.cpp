@@ -502,6 +502,38 @@ TEST(ConfigIndex, AnExternalReportCarriesTheDialogOfItsRoot) {
     }
 }
 
+TEST(ConfigIndex, TheSamplesCarryTheirDialogs) {
+    // Each form with a dialog: its controls' identifiers, "^" before a
+    // column, "=formula" when it has one.
+    auto controls = [](const IndexedModule& m) {
+        std::string line = m.address + ":";
+        for (const DialogControl& c : m.dialog->controls)
+            line += " " + std::string(c.parent >= 0 ? "^" : "") + c.identifier +
+                    (c.formula.empty() ? "" : "=" + c.formula);
+        return cp1251::ToUtf8(line) + (m.dialog->problem.empty() ? "" : " | " + m.dialog->problem);
+    };
+    std::vector<std::string> shown;
+    for (const char* file : {"1cv7.md", "report.ert"}) {
+        const IndexOpening opening = ConfigIndex::OpenAndBuild(std::string(KESTA_SAMPLES) + "/" + file);
+        ASSERT_TRUE(opening.index) << file;
+        for (const IndexedModule& m : opening.index->Modules())
+            if (m.dialog) shown.push_back(controls(m));
+    }
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{
+            "25/form: НадписьНаименование Наименование НадписьАртикул Артикул ЕдиницаИзмерения "
+            "ЦенаЗакупки=ПриИзмененииЦены() ЦенаПродажи=ПриИзмененииЦены() НадписьНаценка "
+            "КнопкаНаценка=УстановитьНаценку() КнопкаОК=#Записать Закрыть КнопкаОтмена=#Закрыть",
+            "40/form: НадписьНомер НомерДок НадписьОт ДатаДок НадписьСклад Склад=ПриВыбореСклада() "
+            "КнопкаВыбратьСклад=Выбрать(\"Склад\", Склад) НадписьПоставщик Поставщик ВидОплаты "
+            "ТабличнаяЧасть ^Товар=ПриВыбореТовара() ^Количество=ПересчитатьСумму() "
+            "^Цена=ПересчитатьСумму() ^Сумма=ПересчитатьЦену() НадписьИтог КнопкаСвернуть=СвернутьСтроки() "
+            "КнопкаПечать=Печать() КнопкаОК=#Записать Закрыть КнопкаЗакрыть=#Закрыть",
+            "report: НадписьПояснение КнопкаСформировать=Сформировать() КнопкаЗакрыть=#Закрыть",
+        }));
+}
+
 // ---------------------------------------------------------------- the module check
 
 // Every field of each entry, so that any difference shows.
