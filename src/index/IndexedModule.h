@@ -7,9 +7,11 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "config/DialogStream.h"
 #include "index/ModuleScan.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,9 @@ struct IndexedModule {
     // and the length of its text before the cut at a zero byte.
     DamageKind damage = DamageKind::None;
     uint64_t textBytes = 0;
+    // The form's dialog (its stream "Dialog Stream"); null when the form has
+    // none, and for every module that is no form.
+    std::shared_ptr<const Dialog> dialog;
 
     // No text could be had at all (the module is listed, never searched).
     bool Unread() const {
