@@ -3,6 +3,7 @@
 // word edges; hits in every kind of module, their lines, procedures and
 // labels; unreadable modules; definitions and usages; progress and stopping.
 #include "config/CaptionTree.h"
+#include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/mdextract.h"
 #include "index/ConfigIndex.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 
 namespace kesta {
@@ -396,6 +399,139 @@ TEST(ConfigIndex, ReadsEveryModuleAndListsTheUnreadable) {
     EXPECT_EQ(opened->index->FindModule("36/form"), 3);
     // The index holds the texts and little more.
     EXPECT_LE(opened->index->MemoryBytes(), 2 * opened->index->TextBytes() + 16384);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+// A dialog stream's list with one button per formula (UTF-8 in, code page
+// 1251 out).
+std::string DialogList(const std::vector<std::string>& formulas) {
+    std::string list = "{{\"Form\",\"\",\"\",\"\"}";
+    for (size_t i = 0; i < formulas.size(); ++i)
+        list +=
+            ",{\"Button\",\"\",\"\",\"" + formulas[i] + "\",0,0,1,1,\"Кнопка" + std::to_string(i + 1) + "\"}";
+    return Cp(list + "}");
+}
+
+// Each module's dialog: its buttons' formulas, or its problem; "-" for none.
+std::vector<std::string> Dialogs(const ConfigIndex& index) {
+    std::vector<std::string> shown;
+    for (const IndexedModule& m : index.Modules()) {
+        std::string line = m.address + " ";
+        if (!m.dialog) {
+            shown.push_back(line + "-");
+            continue;
+        }
+        for (const DialogControl& c : m.dialog->controls)
+            line += cp1251::ToUtf8(c.identifier + "=" + c.formula) + " ";
+        shown.push_back(line + m.dialog->problem);
+    }
+    return shown;
+}
+
+TEST(ConfigIndex, CarriesTheDialogOfEachForm) {
+    FakeElement root = WithBrokenModule();
+    auto dialog = [&](const std::string& storage, std::string bytes) -> FakeElement& {
+        return AddFakeStream(root, storage + "/Dialog Stream", std::move(bytes));
+    };
+    dialog("Subconto/Subconto_Number35/WorkBook",
+           testing::DeflateRaw(testing::MetadataStreamBytes(DialogList({"ПриОткрытии()", "#Закрыть"}))));
+    dialog("Subconto/Subconto_Number36/WorkBook", "\x03\x01x" + DialogList({"Сумма(1)"}));
+    dialog("Report/Report_Number51/WorkBook", DialogList({"А()"})).failRead = true;
+    dialog("TypedText/Transact_Number40", DialogList({"НеФорма()"})); // no form's storage
+    AddFakeStorage(root, "SubFolder/SubFolder_Number35/WorkBook/Dialog Stream");
+    // Forms that no metadata object shows are read for the check alone,
+    // their dialogs with them, on several threads.
+    for (int n = 100; n < 140; ++n) {
+        const std::string folder = "Subconto/Subconto_Number" + std::to_string(n) + "/WorkBook";
+        AddFakeStream(root, folder + "/MD Programm text", testing::DeflateRaw(CrLf(kItemForm)));
+        dialog(folder, DialogList({"Ф()"}));
+    }
+    const std::vector<std::string> expected = {
+        "global -",       "35/form Кнопка1=ПриОткрытии() Кнопка2=#Закрыть ",
+        "35/groupform -", "36/form Кнопка1=Сумма(1) ",
+        "40/document -",  "40/description -",
+        "50/form -",      "51/form поток Dialog Stream не читается",
+    };
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        MDObTree tree;
+        CaptionTree captions;
+        tree.Open(testing::OpenFake(root), "/fake/1cv7.md", &captions);
+        std::vector<Damage> damage;
+        const std::unique_ptr<ConfigIndex> index =
+            ConfigIndex::Build(tree, {.threads = threads, .stop = {}, .progress = {}}, &damage);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(Dialogs(*index), expected);
+        // The dialogs are counted in the index's memory.
+        const auto without = OpenIndex(WithBrokenModule());
+        size_t dialogBytes = 0;
+        for (const IndexedModule& m : index->Modules())
+            if (m.dialog) dialogBytes += m.dialog->MemoryBytes();
+        EXPECT_EQ(index->MemoryBytes(), without->index->MemoryBytes() + dialogBytes);
+    }
+}
+
+TEST(ConfigIndex, AnExternalReportCarriesTheDialogOfItsRoot) {
+    const std::string text = CrLf("Процедура Сформировать()\nКонецПроцедуры\n");
+    const std::string list = DialogList({"Сформировать()"});
+    struct {
+        const char* name;
+        std::function<void(FakeElement&)> add;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"plain", [&](FakeElement& r) { AddFakeStream(r, "Dialog Stream", list); }, list},
+        {"packed", [&](FakeElement& r) { AddFakeStream(r, "Dialog Stream", testing::DeflateRaw(list)); },
+         list},
+        {"none", [](FakeElement&) {}, std::nullopt},
+        {"deeper down only", [&](FakeElement& r) { AddFakeStream(r, "Dialog/Dialog Stream", list); },
+         std::nullopt},
+        {"a storage", [](FakeElement& r) { AddFakeStorage(r, "Dialog Stream/x"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeElement root;
+        c.add(root);
+        AddFakeStream(root, "MD Programm text", testing::DeflateRaw(text));
+        std::optional<std::string> dialog;
+        EXPECT_EQ(ReadExternalReportModule(testing::OpenFake(root), "r.ert", nullptr, &dialog), text);
+        EXPECT_EQ(dialog, c.bytes);
+        const auto index = ConfigIndex::FromReport("r.ert", text, ReportDialog(dialog));
+        ASSERT_EQ(index->Modules().size(), 1u);
+        EXPECT_EQ(Dialogs(*index)[0], c.bytes ? "report Кнопка1=Сформировать() " : "report -");
+    }
+}
+
+TEST(ConfigIndex, TheSamplesCarryTheirDialogs) {
+    // Each form with a dialog: its controls' identifiers, "^" before a
+    // column, "=formula" when it has one.
+    auto controls = [](const IndexedModule& m) {
+        std::string line = m.address + ":";
+        for (const DialogControl& c : m.dialog->controls)
+            line += " " + std::string(c.parent >= 0 ? "^" : "") + c.identifier +
+                    (c.formula.empty() ? "" : "=" + c.formula);
+        return cp1251::ToUtf8(line) + (m.dialog->problem.empty() ? "" : " | " + m.dialog->problem);
+    };
+    std::vector<std::string> shown;
+    for (const char* file : {"1cv7.md", "report.ert"}) {
+        const IndexOpening opening = ConfigIndex::OpenAndBuild(std::string(KESTA_SAMPLES) + "/" + file);
+        ASSERT_TRUE(opening.index) << file;
+        for (const IndexedModule& m : opening.index->Modules())
+            if (m.dialog) shown.push_back(controls(m));
+    }
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{
+            "25/form: НадписьНаименование Наименование НадписьАртикул Артикул ЕдиницаИзмерения "
+            "ЦенаЗакупки=ПриИзмененииЦены() ЦенаПродажи=ПриИзмененииЦены() НадписьНаценка "
+            "КнопкаНаценка=УстановитьНаценку() КнопкаОК=#Записать Закрыть КнопкаОтмена=#Закрыть",
+            "40/form: НадписьНомер НомерДок НадписьОт ДатаДок НадписьСклад Склад=ПриВыбореСклада() "
+            "КнопкаВыбратьСклад=Выбрать(\"Склад\", Склад) НадписьПоставщик Поставщик ВидОплаты "
+            "ТабличнаяЧасть ^Товар=ПриВыбореТовара() ^Количество=ПересчитатьСумму() "
+            "^Цена=ПересчитатьСумму() ^Сумма=ПересчитатьЦену() НадписьИтог КнопкаСвернуть=СвернутьСтроки() "
+            "КнопкаПечать=Печать() КнопкаОК=#Записать Закрыть КнопкаЗакрыть=#Закрыть",
+            "report: НадписьПояснение КнопкаСформировать=Сформировать() КнопкаЗакрыть=#Закрыть",
+        }));
 }
 
 // ---------------------------------------------------------------- the module check

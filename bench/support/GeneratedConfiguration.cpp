@@ -25,6 +25,33 @@ constexpr Kind kKinds[] = {
     {"Journal", "Journalister", "Журнал"},
 };
 
+// The dialog of object `number`'s form: its attributes (Реквизит0 to 2)
+// as fields, buttons and table columns whose formulas call the first two
+// procedures of its module (every generated module has them), and actions.
+std::string DialogOf(int number) {
+    const std::string n = std::to_string(number);
+    const std::string list =
+        "{\r\n"
+        "{\"Form\",\"Форма " +
+        n +
+        "\",\"\",\"\",0,0,420,320,\"Форма\"},\r\n"
+        "{\"Static\",\"Реквизит 0:\",\"\",\"\",8,8,60,12,\"Надпись0\"},\r\n"
+        "{\"Edit\",\"\",\"\",\"\",70,8,120,12,\"Реквизит0\"},\r\n"
+        "{\"Edit\",\"\",\"\",\"Обработка2(Контекст, 1)\",70,24,120,12,\"Реквизит1\"},\r\n"
+        "{\"Edit\",\"\",\"\",\"\",70,40,120,12,\"Реквизит2\"},\r\n"
+        "{\"Button\",\"...\",\"\",\"Выбрать(\"\"Реквизит2\"\", "
+        "Реквизит2)\",192,40,14,12,\"КнопкаВыбрать\"},\r\n"
+        "{\"Table\",\"\",\"\",\"\",8,60,400,200,\"ТабличнаяЧасть\",\r\n"
+        "{\"Column\",\"Товар\",\"\",\"Обработка2(Товар)\",0,0,160,0,\"Товар\"},\r\n"
+        "{\"Column\",\"Количество\",\"\",\"Обработка1(Контекст, Количество)\",0,0,80,0,\"Количество\"},\r\n"
+        "{\"Column\",\"Сумма\",\"\",\"\",0,0,80,0,\"Сумма\"}},\r\n"
+        "{\"Button\",\"Выполнить\",\"\",\"Обработка1(Контекст)\",8,290,90,16,\"КнопкаВыполнить\"},\r\n"
+        "{\"Button\",\"OK\",\"\",\"#Записать Закрыть\",230,290,80,16,\"КнопкаОК\"},\r\n"
+        "{\"Button\",\"Закрыть\",\"\",\"#Закрыть\",320,290,80,16,\"КнопкаЗакрыть\"}\r\n"
+        "}\r\n";
+    return testing::DeflateRaw(testing::MetadataStreamBytes(cp1251::FromUtf8(list)));
+}
+
 } // namespace
 
 bool WriteGeneratedConfiguration(const std::string& file, std::string& error, int objects,
@@ -47,7 +74,7 @@ bool WriteGeneratedConfiguration(const std::string& file, std::string& error, in
         const std::string storage = std::string(kind.storage) + "/" + kind.storage + "_Number" + n;
         addModule(storage + "/WorkBook/MD Programm text",
                   GenerateModule(50 + static_cast<int>(rng() % 350), 6, number));
-        writer.AddStream(storage + "/WorkBook/Dialog Stream", std::string(300, 'd'));
+        writer.AddStream(storage + "/WorkBook/Dialog Stream", DialogOf(number));
         if (kind.storage == std::string("Document"))
             addModule("TypedText/Transact_Number" + n + "/MD Programm text",
                       GenerateModule(100 + static_cast<int>(rng() % 400), 6, ~number));

@@ -4,6 +4,10 @@
 // 3,000-line global module), deterministic for a given count. Every document
 // has a reference entry naming the catalogue before it, so the tree shows
 // that catalogue's form module twice (once under the document's entry).
+// Every form has a dialog stream (packed, behind a length prefix) whose
+// fields, buttons and table columns call procedures of the form's module
+// (Обработка1, Обработка2), choose an attribute (Выбрать(""Реквизит2"", ...))
+// or run an action (#Закрыть, #Записать Закрыть).
 #pragma once
 
 #include <functional>

@@ -190,6 +190,14 @@ public:
                     (function ? "(Знач Док, Режим = 0) Экспорт" : "(Док, Режим = 0) Экспорт"));
         if (Chance(600)) Line(1, "Перем Сумма, Кол, Спр, ТЗ, Итоги[12];");
         Body(1, 3 + Pick(7) + Pick(7));
+        // Every fourth procedure writes its object under an exception handler.
+        if (procedures % 4 == 0) {
+            Line(1, "Попытка");
+            Line(2, "Записать();");
+            Line(1, "Исключение");
+            Line(2, "Сообщить(ОписаниеОшибки(), \"!\");");
+            Line(1, "КонецПопытки;");
+        }
         if (function) Line(1, "Возврат Сумма;");
         Line(0, function ? "КонецФункции" : "КонецПроцедуры");
         Line(0, "");
@@ -201,6 +209,12 @@ public:
         Line(0, kComments[6]);
         for (int i = 0; i < 12; ++i)
             Line(0, "Перем глПеременная" + std::to_string(i) + " Экспорт; // значение из константы");
+        Line(0, "");
+        // Forward headers of the first procedure and function, one with Далее
+        // on a line of its own.
+        Line(0, "Процедура Обработка1(Док, Режим = 0) Экспорт Далее");
+        Line(0, "Функция Расчет3(Знач Док, Режим = 0) Экспорт");
+        Line(0, "Далее");
         Line(0, "");
     }
 

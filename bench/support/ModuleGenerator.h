@@ -17,7 +17,9 @@
 // Query texts (multi-line strings of "|" lines) come about once in 200
 // statements. Now and then a statement has ?(...), a date, an array element,
 // a label or Перейти, a condition НЕ and ИЛИ, a line of several statements a
-// one-line Попытка, and a function's parameter Знач.
+// one-line Попытка, and a function's parameter Знач. Forward headers (Далее)
+// of the first procedure and function follow the variables, and every fourth
+// procedure ends in a Попытка block.
 #pragma once
 
 #include <string>

@@ -21,6 +21,13 @@
 //   their parent is that control.
 // A stream that does not hold a brace list, or whose list is cut off, gives
 // what could be read and a problem; nothing is ever read past the stream.
+//
+// The header: when the stream starts with a length prefix that declares the
+// rest of it (one byte below 0xFF; 0xFF and two bytes little-endian; three
+// 0xFF and four bytes), the brace text starts at the first '{' after the
+// prefix; otherwise at the first '{' of the stream. What follows the list's
+// closing '}' is not read. A record still open where the stream ends counts
+// with the values read so far.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +49,25 @@ struct DialogControl {
 
 struct Dialog {
     std::vector<DialogControl> controls; // in the order of the stream
-    std::string problem;                 // why the stream could not be read whole (Russian, UTF-8); empty when it could
+    std::string problem;    // why the stream could not be read whole (Russian, UTF-8); empty when it could
+    uint32_t textStart = 0; // where the brace text starts in the stream's bytes
+
+    // Bounds no real form comes near; past them the rest is not read.
+    static constexpr size_t kMaxDepth = 256;
+    static constexpr size_t kMaxRecords = size_t{1} << 20;
+
+    size_t MemoryBytes() const;
 };
+
+// The stream's name, beside a form's module stream.
+inline constexpr char16_t kDialogStreamName[] = u"Dialog Stream";
 
 // Reads a dialog from the stream's bytes (already unpacked).
 Dialog ReadDialog(std::string_view bytes);
+
+// The bytes of a dialog stream as stored: inflated when they are raw deflate
+// data that ends whole (within kMaxDialogSize); otherwise as they stand.
+std::string UnpackDialog(std::string_view stored);
+inline constexpr size_t kMaxDialogSize = size_t{64} << 20;
 
 } // namespace kesta

@@ -1,14 +1,34 @@
 #include "config/ExternalReport.h"
 
+#include "config/DialogStream.h"
+
 #include "config/KestaError.h"
 #include "config/MDNod.h"
 #include "config/ModuleAddress.h"
+
+#include <algorithm>
 
 namespace kesta {
 
 namespace {
 
-std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Damage>* damage, bool* present) {
+std::optional<std::string> ReadDialogBytes(storage::Directory& file,
+                                           const std::vector<storage::Directory::Element>& children) {
+    for (const storage::Directory::Element& element : children) {
+        if (element.name != kDialogStreamName || element.type != storage::kTypeStream) continue;
+        if (!OpenElement(file, element).empty()) return std::nullopt;
+        storage::ElementStream data(file, element.handle, element.size);
+        std::string bytes(static_cast<size_t>(std::min<uint64_t>(element.size, kMaxDialogSize)), '\0');
+        uint64_t got = 0;
+        if (!data.Read(bytes.data(), bytes.size(), got)) return std::nullopt;
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(got, bytes.size())));
+        return UnpackDialog(bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Damage>* damage, bool* present,
+                                      std::optional<std::string>* dialog) {
     if (present) *present = false;
     const std::string address = ModuleAddress::Report().ToString();
     std::vector<Damage> found;
@@ -26,6 +46,7 @@ std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Dama
     };
     std::vector<storage::Directory::Element> children;
     const storage::Enumerator::Result result = file.List(storage::Directory::kRoot, children);
+    if (dialog) *dialog = ReadDialogBytes(file, children);
     for (const storage::Directory::Element& element : children) {
         // A storage of the module's name holds no module: the stream may
         // still come later.
@@ -63,14 +84,14 @@ std::optional<std::string> ReadModule(storage::Directory& file, std::vector<Dama
 } // namespace
 
 std::optional<std::string> ReadExternalReportModule(const std::string& path, std::vector<Damage>* damage,
-                                                    bool* present) {
-    return ReadModule(*OpenCompoundDirectory(path), damage, present);
+                                                    bool* present, std::optional<std::string>* dialog) {
+    return ReadModule(*OpenCompoundDirectory(path), damage, present, dialog);
 }
 
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
-                                                    const std::string& /*path*/,
-                                                    std::vector<Damage>* damage) {
-    return ReadModule(*OpenCompoundDirectory(std::move(root)), damage, nullptr);
+                                                    const std::string& /*path*/, std::vector<Damage>* damage,
+                                                    std::optional<std::string>* dialog) {
+    return ReadModule(*OpenCompoundDirectory(std::move(root)), damage, nullptr, dialog);
 }
 
 } // namespace kesta

@@ -23,11 +23,17 @@ namespace kesta {
 // when the root does not open ("Is not compound file", "fail to open
 // storage", "fail to enumerate storage") or the stream does not ("fail to
 // open stream"). The file is released before the function returns.
+//
+// `dialog`, when given, receives the bytes of the root's stream "Dialog
+// Stream" (unpacked: UnpackDialog); nullopt when the root lists none or it
+// does not open or read. Its failures are no damage.
 std::optional<std::string> ReadExternalReportModule(const std::string& path,
                                                     std::vector<Damage>* damage = nullptr,
-                                                    bool* present = nullptr);
+                                                    bool* present = nullptr,
+                                                    std::optional<std::string>* dialog = nullptr);
 std::optional<std::string> ReadExternalReportModule(std::unique_ptr<storage::Storage> root,
                                                     const std::string& path,
-                                                    std::vector<Damage>* damage = nullptr);
+                                                    std::vector<Damage>* damage = nullptr,
+                                                    std::optional<std::string>* dialog = nullptr);
 
 } // namespace kesta

@@ -4,6 +4,7 @@
 
 #include "config/CaptionTree.h"
 #include "config/ConfigurationModule.h"
+#include "config/DialogStream.h"
 #include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/ModuleAddress.h"
@@ -107,6 +108,40 @@ std::optional<Damage> CheckedDamage(const MDObTree& tree, const MDNod* node,
                              mdextract::kMaxInflatedSize);
 }
 
+// The dialog stream beside each form module of the first `modules` nodes
+// (the module's WorkBook storage holds both); null where there is none.
+std::vector<const MDNod*> DialogStreams(const MDObTree& tree, const std::vector<const MDNod*>& nodes,
+                                        size_t modules) {
+    std::unordered_map<const MDNod*, const MDNod*> dialogIn; // storage -> its dialog stream
+    for (const MDNod* node : tree.nodes)
+        if (node->Parent() && node->IsStream() && node->name == kDialogStreamName)
+            dialogIn.emplace(node->Parent(), node);
+    std::vector<const MDNod*> dialogs(modules);
+    if (dialogIn.empty()) return dialogs;
+    for (size_t i = 0; i < modules; ++i) {
+        const MDNod* storage = nodes[i] ? nodes[i]->Parent() : nullptr;
+        if (!storage || storage->name != u"WorkBook") continue;
+        if (const auto at = dialogIn.find(storage); at != dialogIn.end()) dialogs[i] = at->second;
+    }
+    return dialogs;
+}
+
+// The dialog read into `packed` (null: it could not be had).
+std::shared_ptr<const Dialog> ReadFormDialog(const ModuleReader::Packed* packed) {
+    if (!packed) return nullptr;
+    try {
+        if (!packed->ok) {
+            auto unread = std::make_shared<Dialog>();
+            unread->problem = "поток Dialog Stream не читается";
+            return unread;
+        }
+        const size_t length = static_cast<size_t>(std::min(packed->got, packed->declaredSize));
+        return std::make_shared<const Dialog>(ReadDialog(UnpackDialog({packed->bytes.get(), length})));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 unsigned ThreadCount(unsigned threads, size_t jobs) {
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return static_cast<unsigned>(std::clamp<size_t>(jobs / 8, 1, threads));
@@ -150,10 +185,12 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
             if (StreamOf(node) && readingOf.emplace(node, nodes.size()).second) nodes.push_back(node);
     }
     std::vector<ModuleReader::Result> verdicts(nodes.size());
+    const std::vector<const MDNod*> dialogs = DialogStreams(tree, nodes, modules.size());
 
     // Reads of the one file are made in turn, a few modules under one lock
-    // (a lock taken for each module keeps threads waking each other);
-    // inflating and scanning run in parallel.
+    // (a lock taken for each module keeps threads waking each other), a
+    // form's dialog stream with its module; inflating, scanning and reading
+    // dialogs run in parallel.
     constexpr size_t kBatch = 8;
     std::mutex readMutex, progressMutex;
     std::atomic<size_t> next{0};
@@ -161,8 +198,8 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     const size_t total = nodes.size();
     auto work = [&] {
         ModuleReader reader; // its buffers serve every module of this thread
-        ModuleReader::Packed packed[kBatch];
-        bool read[kBatch];
+        ModuleReader::Packed packed[kBatch], dialogPacked[kBatch];
+        bool read[kBatch], dialogRead[kBatch];
         IndexedModule unshown; // a stream read for the check alone: its text is dropped
         for (size_t first; !options.stop.stop_requested() && (first = next.fetch_add(kBatch)) < total;) {
             const size_t count = std::min(kBatch, total - first);
@@ -179,11 +216,26 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
                         packed[k] = ModuleReader::Packed();
                     }
                 }
+                for (size_t k = 0; k < count; ++k) {
+                    dialogRead[k] = false;
+                    const MDNod* dialog = first + k < dialogs.size() ? dialogs[first + k] : nullptr;
+                    std::optional<storage::ElementStream> stream = StreamOf(dialog);
+                    if (!stream) continue;
+                    try {
+                        ModuleReader::ReadPacked(*stream, std::min<uint64_t>(dialog->length, kMaxDialogSize),
+                                                 dialogPacked[k]);
+                        dialogRead[k] = true;
+                    } catch (const std::bad_alloc&) {
+                        dialogPacked[k] = ModuleReader::Packed();
+                    }
+                }
             }
             for (size_t k = 0; k < count; ++k) {
                 const size_t j = first + k;
                 IndexedModule& module = j < modules.size() ? modules[j] : unshown;
                 ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j]);
+                if (j < dialogs.size() && dialogs[j])
+                    module.dialog = ReadFormDialog(dialogRead[k] ? &dialogPacked[k] : nullptr);
                 if (j >= modules.size()) unshown = IndexedModule();
                 if (options.progress) {
                     std::lock_guard lock(progressMutex);
@@ -211,7 +263,17 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
     return index;
 }
 
-std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, std::string_view text) {
+std::shared_ptr<const Dialog> ReportDialog(const std::optional<std::string>& bytes) {
+    if (!bytes) return nullptr;
+    try {
+        return std::make_shared<const Dialog>(ReadDialog(*bytes));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, std::string_view text,
+                                                     std::shared_ptr<const Dialog> dialog) {
     auto index = std::make_unique<ConfigIndex>();
     IndexedModule module;
     module.kind = ModuleKind::Report;
@@ -221,6 +283,7 @@ std::unique_ptr<ConfigIndex> ConfigIndex::FromReport(const std::string& name, st
     module.text.assign(text.substr(0, text.find('\0')));
     module.streamSize = module.bytesRead = text.size();
     module.Scan();
+    module.dialog = std::move(dialog);
     index->modules_.push_back(std::move(module));
     index->BuildModels(1);
     return index;
@@ -254,16 +317,17 @@ IndexOpening ConfigIndex::OpenAndBuild(const std::string& path, const IndexBuild
             return opening;
         }
     } else {
-        std::optional<std::string> text;
+        std::optional<std::string> text, dialog;
         try {
-            text = ReadExternalReportModule(path);
+            text = ReadExternalReportModule(path, nullptr, nullptr, &dialog);
         } catch (const KestaError& e) {
             opening.failure = IndexOpening::Failure::NotOpened;
             opening.detail = e.what();
             return opening;
         }
         if (!options.stop.stop_requested())
-            opening.index = FromReport(std::filesystem::path(path).filename().string(), text.value_or(""));
+            opening.index = FromReport(std::filesystem::path(path).filename().string(), text.value_or(""),
+                                       ReportDialog(dialog));
     }
     if (!opening.index) opening.failure = IndexOpening::Failure::Stopped;
     return opening;

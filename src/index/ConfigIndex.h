@@ -38,6 +38,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ struct Definition {
 };
 
 class ConfigIndex;
+
+// The dialog of an external report read from its stream's unpacked bytes
+// (ReadExternalReportModule's `dialog`); null when there are none.
+std::shared_ptr<const Dialog> ReportDialog(const std::optional<std::string>& bytes);
 
 // What opening a file for the index gave.
 struct IndexOpening {
@@ -109,9 +114,11 @@ public:
     static std::unique_ptr<ConfigIndex> Build(const MDObTree& tree, const IndexBuildOptions& options = {},
                                               std::vector<Damage>* moduleDamage = nullptr);
 
-    // The one module of an external report (its text, code page 1251);
-    // `name` names the report (UTF-8, the file's name).
-    static std::unique_ptr<ConfigIndex> FromReport(const std::string& name, std::string_view text);
+    // The one module of an external report (its text, code page 1251) with
+    // the report's dialog (may be null); `name` names the report (UTF-8, the
+    // file's name).
+    static std::unique_ptr<ConfigIndex> FromReport(const std::string& name, std::string_view text,
+                                                   std::shared_ptr<const Dialog> dialog = nullptr);
 
     const std::vector<IndexedModule>& Modules() const { return modules_; }
     // The global module's entry; -1 when there is none.

@@ -41,6 +41,7 @@ size_t IndexedModule::MemoryBytes() const {
                    procedures.capacity() * sizeof(ProcedureInfo);
     for (const ProcedureInfo& p : procedures)
         if (p.name.capacity() > 15) bytes += p.name.capacity();
+    if (dialog) bytes += dialog->MemoryBytes();
     return bytes;
 }
 

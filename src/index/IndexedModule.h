@@ -7,6 +7,7 @@
 #pragma once
 
 #include "config/Damage.h"
+#include "config/DialogStream.h"
 #include "index/ModuleScan.h"
 
 #include <cstdint>
@@ -49,6 +50,9 @@ struct IndexedModule {
     // The module's symbols and resolved names (index/CodeModel.h); null
     // until the index has modelled it.
     std::shared_ptr<const ModuleModel> model;
+    // The form's dialog (its stream "Dialog Stream"); null when the form has
+    // none, and for every module that is no form.
+    std::shared_ptr<const Dialog> dialog;
 
     // No text could be had at all (the module is listed, never searched).
     bool Unread() const {

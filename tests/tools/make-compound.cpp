@@ -5,7 +5,10 @@
 // with LF line ends and are stored the way a configuration stores them, in code
 // page 1251 with CR LF line ends:
 //   "MD Programm text"      raw-deflated;
-//   "Main MetaData Stream"  behind a serialized-string length prefix.
+//   "Main MetaData Stream"  behind a serialized-string length prefix;
+//   "Dialog Stream"         behind the same prefix, and raw-deflated in a
+//                           form's "WorkBook" storage (a configuration's),
+//                           left plain elsewhere (an external report's root).
 // Every other file is copied as it stands. The same tree always gives the same
 // bytes.
 #include "CompoundWriter.h"
@@ -35,10 +38,14 @@ bool ReadFile(const fs::path& path, std::string& out) {
     return !in.bad();
 }
 
-std::string StreamBytes(const std::string& name, std::string raw) {
-    if (name == "MD Programm text") return kesta::testing::DeflateRaw(kesta::testing::Cp1251WithCrLf(raw));
-    if (name == "Main MetaData Stream")
-        return kesta::testing::MetadataStreamBytes(kesta::testing::Cp1251WithCrLf(raw));
+std::string StreamBytes(const std::string& storage, const std::string& name, std::string raw) {
+    using namespace kesta::testing;
+    if (name == "MD Programm text") return DeflateRaw(Cp1251WithCrLf(raw));
+    if (name == "Main MetaData Stream") return MetadataStreamBytes(Cp1251WithCrLf(raw));
+    if (name == "Dialog Stream") {
+        std::string bytes = MetadataStreamBytes(Cp1251WithCrLf(raw));
+        return storage == "WorkBook" ? DeflateRaw(bytes) : bytes;
+    }
     return raw;
 }
 
@@ -67,7 +74,9 @@ bool AddTree(kesta::testing::CompoundWriter& writer, const fs::path& dir, const 
                 std::fprintf(stderr, "make-compound: cannot read %s\n", entry.path().string().c_str());
                 return false;
             }
-            writer.AddStream(path, StreamBytes(name, std::move(raw)));
+            const std::u8string storage = dir.filename().u8string();
+            writer.AddStream(path,
+                             StreamBytes(std::string(storage.begin(), storage.end()), name, std::move(raw)));
         }
     }
     return true;

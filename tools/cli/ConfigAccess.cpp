@@ -93,7 +93,8 @@ int OpenFile(const std::string& path, OpenedFile& opened, std::string& error) {
         tree.reset();
         opened.captions.Clear();
         try {
-            opened.reportText = ReadExternalReportModule(path, &opened.damage).value_or(std::string());
+            opened.reportText = ReadExternalReportModule(path, &opened.damage, nullptr, &opened.reportDialog)
+                                    .value_or(std::string());
         } catch (const KestaError& e) {
             error = OpenFailure(path, e);
             return kError;

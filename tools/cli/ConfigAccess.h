@@ -41,6 +41,7 @@ struct OpenedFile {
     std::unique_ptr<MDObTree> tree;
     CaptionTree captions;
     std::optional<std::string> reportText;
+    std::optional<std::string> reportDialog; // the report's dialog stream, unpacked
     std::vector<Damage> damage;
 };
 

@@ -98,7 +98,8 @@ std::unique_ptr<ConfigIndex> OpenIndex(const std::string& path, std::vector<Dama
     if (OpenFile(path, opened, error) != kOk) return nullptr;
     damage = std::move(opened.damage);
     if (opened.reportText)
-        return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), *opened.reportText);
+        return ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), *opened.reportText,
+                                       ReportDialog(opened.reportDialog));
     std::vector<Damage> modules;
     std::unique_ptr<ConfigIndex> index = ConfigIndex::Build(*opened.tree, {}, &modules);
     damage.insert(damage.end(), modules.begin(), modules.end());
