@@ -126,8 +126,10 @@ TEST_F(CodeModelTest, FormNamesResolveToControlsAttributesGlobalsAndMetadata) {
         "Склад control write", // no local: the form knows the name
         "глСклад global-variable read",
         "Вид local write",
+        "ВидыОплат metadata read",
         "Наличные metadata-attribute read",
         "Нет local write",
+        "ВидыОплат metadata read",
         "Безнал unknown-metadata read",
         "Спр local write",
         "СоздатьОбъект builtin call",
@@ -173,8 +175,8 @@ TEST_F(CodeModelTest, ReferencesOfAnAttributeCrossItsModules) {
 TEST_F(CodeModelTest, UsagesAndRefsOnTheCommandLine) {
     const testing::ProcessResult usages = testing::RunProgram(KESTA_CLI, {"usages", file, "Общая"});
     EXPECT_EQ(usages.exitCode, 0);
-    EXPECT_EQ(usages.out, "40/document:2: 1i_ Если Количество > 0 Тогда Общая(); КонецЕсли;\n"
-                          "40/form:диалог:КнопкаОбщая: Общая()\n");
+    EXPECT_EQ(usages.out, "40/form:диалог:КнопкаОбщая: Общая()\n"
+                          "40/document:2: Если Количество > 0 Тогда Общая(); КонецЕсли;\n");
     const testing::ProcessResult refs = testing::RunProgram(KESTA_CLI, {"refs", file, "ПоКнопкеПечать"});
     EXPECT_EQ(refs.exitCode, 0);
     EXPECT_EQ(refs.out, "40/form:1: объявление Процедура ПоКнопкеПечать()\n"

@@ -99,7 +99,20 @@ std::optional<CodeSymbol> SymbolOfUse(const ConfigIndex& index, size_t module, c
     case NameKind::Parameter: return CodeSymbol{K::Parameter, m, use.procedure, use.target, 0};
     case NameKind::ModuleVariable: return CodeSymbol{K::Variable, m, -1, use.target, 0};
     case NameKind::Procedure: return CodeSymbol{K::Procedure, m, -1, use.target, 0};
-    case NameKind::Control: return CodeSymbol{K::Control, m, -1, use.target, 0};
+    case NameKind::Control: {
+        // A control that shows an attribute of the form's object (it has the
+        // attribute's name) stands for that attribute.
+        const IndexedModule& im = index.Modules()[module];
+        const ModuleModel* model = im.model.get();
+        if (model && model->object >= 0 && im.dialog && use.target < im.dialog->controls.size()) {
+            const MetadataObject& object = index.Catalog().Objects()[static_cast<size_t>(model->object)];
+            if (const MetadataAttribute* a =
+                    MetadataCatalog::FindAttribute(object, im.dialog->controls[use.target].identifier))
+                return CodeSymbol{K::MetadataAttribute, -1, -1, static_cast<uint32_t>(model->object),
+                                  static_cast<uint32_t>(a - object.attributes.data())};
+        }
+        return CodeSymbol{K::Control, m, -1, use.target, 0};
+    }
     case NameKind::Attribute: {
         const ModuleModel* model = index.Modules()[module].model.get();
         if (!model || model->object < 0) return std::nullopt;

@@ -68,7 +68,8 @@ struct CodeSymbol {
 };
 
 // What the use `use` of module `module` stands for; nullopt for an
-// unresolved name or an unknown metadata reference.
+// unresolved name or an unknown metadata reference. A control named as an
+// attribute of the form's object stands for the attribute (it shows it).
 std::optional<CodeSymbol> SymbolOfUse(const ConfigIndex& index, size_t module, const language::NameUse& use);
 
 // The use of a name at `offset` of a module's text (the name's bytes hold
