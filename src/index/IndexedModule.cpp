@@ -11,7 +11,7 @@ namespace kesta {
 void IndexedModule::Scan() {
     lineStarts = LineStarts(text);
     lineStarts.shrink_to_fit();
-    procedures = ScanProcedures(text, lineStarts);
+    procedures = ReadProcedures(text, LineCount());
     procedures.shrink_to_fit();
 }
 
