@@ -386,7 +386,9 @@ FakeElement FakeConfiguration() {
     module("SubFolder/SubFolder_Number35/WorkBook", "// Группа: сумма\n");
     module("Subconto/Subconto_Number36/WorkBook", kListForm);
     module("TypedText/Transact_Number40", kDocument);
-    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text", Cp("Справка: сумма(документа)."));
+    // A description is help text: the header in it defines nothing.
+    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text",
+                  Cp("Справка: сумма(документа).\r\nПроцедура ВСправке()\r\nКонецПроцедуры"));
     module("Report/Report_Number50/WorkBook", "Сумма = 1;\n");
     AddFakeStream(root, "Report/Report_Number51/WorkBook/MD Programm text", Cp("Сумма = 2;\r\n"));
     return root;
