@@ -34,7 +34,7 @@ struct IndexedModule {
     std::string object; // "Документ Приход", "Справочник Товары.ФормаСписка", "Глобальный модуль"
     std::string caption; // "Модуль формы", "Модуль документа", ...; empty for the global module
     std::string text;
-    std::vector<uint32_t> lineStarts; // at least one entry
+    std::vector<uint32_t> lineStarts;      // at least one entry
     std::vector<ProcedureInfo> procedures; // none in a description: help text, not code
     ModuleProblem problem = ModuleProblem::None;
     uint64_t streamSize = 0; // declared size of the module's stream
