@@ -33,8 +33,9 @@ struct ProcedureInfo {
 // Далее / Forward only declares and is no entry; a header without a name is
 // none either. `lineCount` is the module's number of lines (LineStarts' size).
 //
-// A procedure ends on the line of its КонецПроцедуры / КонецФункции. One
-// whose end word is missing runs, as the parser reads it, up to the next
+// A procedure ends on the line of its КонецПроцедуры / КонецФункции (a
+// КонецФункции closes no Процедура, nor the reverse). One whose end word is
+// missing runs, as the parser reads it, up to the next
 // Процедура / Функция word or the text's end; its lines then go on to the
 // line before the next header (a definition or a Далее one), or to the
 // module's last line, so that blank and comment lines after its last
