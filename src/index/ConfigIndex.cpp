@@ -65,8 +65,7 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
             module.problem = ModuleProblem::NotInflated;
         else if (verdict.damage != DamageKind::None)
             module.problem = ModuleProblem::TextCut;
-        module.procedures = ScanProcedures(module.text, module.lineStarts);
-        module.procedures.shrink_to_fit();
+        module.ReadProcedures();
     } catch (const std::bad_alloc&) {
         module.text = std::string();
         module.lineStarts.assign(1, 0);
