@@ -120,15 +120,15 @@ int main(int argc, char** argv) {
     }
 
     // The model's memory: every module's tokens and nodes, over its text.
-    size_t held = 0, tokens = 0, blanks = 0, nodes = 0, problems = 0;
+    size_t held = 0, tokens = 0, tokenBytes = 0, nodes = 0, nodeBytes = 0, problems = 0;
     double worst = 0;
     for (const std::string& t : d.texts) {
         const SyntaxTree tree = SyntaxTree::Parse(t);
         held += tree.MemoryBytes();
         tokens += tree.Tokens().size();
-        for (const kesta::language::Token& token : tree.Tokens())
-            blanks += token.kind == kesta::language::TokenKind::Blank;
+        tokenBytes += tree.Tokens().MemoryBytes();
         nodes += tree.Nodes().size();
+        nodeBytes += tree.Nodes().MemoryBytes();
         problems += tree.Problems().size();
         if (!t.empty())
             worst = std::max(worst, static_cast<double>(tree.MemoryBytes()) / static_cast<double>(t.size()));
@@ -146,11 +146,10 @@ int main(int argc, char** argv) {
     std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n",
                 ratio, ratio <= 4.0 ? "" : "  NOT MET", worst);
     const double text = static_cast<double>(d.textBytes);
-    std::printf(
-        "of which tokens %.2f (%zu bytes each, %.0f%% of them blanks), nodes %.2f (%zu bytes each)\n",
-        static_cast<double>(tokens * sizeof(kesta::language::Token)) / text, sizeof(kesta::language::Token),
-        100.0 * static_cast<double>(blanks) / static_cast<double>(tokens),
-        static_cast<double>(nodes * sizeof(kesta::language::Node)) / text, sizeof(kesta::language::Node));
+    std::printf("of which tokens %.2f (%.2f bytes each), nodes %.2f (%.2f bytes each)\n",
+                static_cast<double>(tokenBytes) / text,
+                static_cast<double>(tokenBytes) / static_cast<double>(tokens), static_cast<double>(nodeBytes) / text,
+                static_cast<double>(nodeBytes) / static_cast<double>(nodes));
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return rc;

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kesta::IndexedModule& module = index->Modules()[0];
     if (module.text != text || module.lineStarts != lines) std::abort();
     for (const kesta::ProcedureInfo& p : module.procedures)
-        if (p.line == 0 || p.line > module.LineCount() || p.endLine < p.line || p.offset >= text.size())
+        if (p.line == 0 || p.endLine > module.LineCount() || p.endLine < p.line || p.offset >= text.size())
             std::abort();
 
     const kesta::SearchPattern compiled(pattern, {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});

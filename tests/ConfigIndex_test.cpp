@@ -36,6 +36,17 @@ std::string CrLf(const std::string& utf8) { return testing::Cp1251WithCrLf(utf8)
 
 // ---------------------------------------------------------------- lines, procedures
 
+// Each procedure as "name line-endLine kind [e] @column of its name".
+std::vector<std::string> Shown(const std::string& text) {
+    const auto starts = LineStarts(text);
+    std::vector<std::string> shown;
+    for (const ProcedureInfo& p : ReadProcedures(text, static_cast<uint32_t>(starts.size())))
+        shown.push_back(cp1251::ToUtf8(p.name) + " " + std::to_string(p.line) + "-" +
+                        std::to_string(p.endLine) + (p.function ? " f" : " p") + (p.exported ? " e" : "") +
+                        " @" + std::to_string(p.offset - starts[p.line - 1]));
+    return shown;
+}
+
 TEST(ModuleScan, ProceduresAndFunctions) {
     const std::string text = CrLf("Перем Глоб Экспорт;\n"      // 1
                                   "Процедура Первая() Далее\n" // 2 forward declaration
@@ -50,17 +61,52 @@ TEST(ModuleScan, ProceduresAndFunctions) {
                                   "Procedure Third(x) Export\n"                        // 11 no end word
                                   "Function Fourth()\n"                                // 12
                                   "EndFunction\n"                                      // 13
-                                  "Процедура\n"                                        // 14 no name
+                                  "Процедура (А)\n"                                    // 14 no name
                                   "ПроцедураБезПробела()\n");                          // 15
-    const auto starts = LineStarts(text);
-    const auto procedures = ScanProcedures(text, starts);
-    std::vector<std::string> shown;
-    for (const ProcedureInfo& p : procedures)
-        shown.push_back(cp1251::ToUtf8(p.name) + " " + std::to_string(p.line) + "-" +
-                        std::to_string(p.endLine) + (p.function ? " f" : " p") + (p.exported ? " e" : "") +
-                        " @" + std::to_string(p.offset - starts[p.line - 1]));
-    EXPECT_EQ(shown, (std::vector<std::string>{"Первая 3-4 p @10", "Вторая 5-10 f e @10",
-                                               "Third 11-11 p e @10", "Fourth 12-13 f @9"}));
+    EXPECT_EQ(Shown(text), (std::vector<std::string>{"Первая 3-4 p @10", "Вторая 5-10 f e @10",
+                                                     "Third 11-11 p e @10", "Fourth 12-13 f @9"}));
+}
+
+// Where a procedure ends, above all one that lacks its end word: at the
+// line before the next header (a Далее one too), or at the module's last line.
+TEST(ModuleScan, WhereAProcedureEnds) {
+    const struct {
+        const char* title;
+        const char* text; // UTF-8, LF line ends (written as CR LF)
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"the end word after a ';' in mid-line",
+         "Процедура А()\n\tБ = 1; КонецПроцедуры\n// после\nВ = 2;\n",
+         {"А 1-2 p @10"}},
+        {"one-line definitions, the next header after an end word",
+         "Процедура А() Б = 1; КонецПроцедуры Процедура В()\nКонецПроцедуры\n",
+         {"А 1-1 p @10", "В 1-2 p @46"}},
+        {"no end word: up to the line before the next header, comments included",
+         "Функция А()\n\tВозврат 1;\n\n// конец А\nФункция Б()\nКонецФункции\n",
+         {"А 1-4 f @8", "Б 5-6 f @8"}},
+        {"no end word before a Далее header",
+         "Процедура А()\n\tБ();\n\nПроцедура В() Далее\n",
+         {"А 1-3 p @10"}},
+        {"no end word: up to the module's last line", "Процедура А()\n\tБ();\n\n", {"А 1-4 p @10"}},
+        {"the other kind's end word is none of its own",
+         "Процедура А()\nКонецФункции\n\nФункция Б()\nКонецфункции\n",
+         {"А 1-3 p @10", "Б 4-5 f @8"}},
+        {"the name on the line after the keyword",
+         "Процедура\n\tИмя() Экспорт\nКонецПроцедуры\n",
+         {"Имя 1-3 p e @12"}},
+        {"Ё in the end word",
+         "Функция А()\nКонЁцФункции\n// б\nФункция Б()\nКонецФункции",
+         {"А 1-2 f @8", "Б 4-5 f @8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Shown(CrLf(c.text)), c.shown);
+    }
+    // A forward header of many lines declares and defines nothing.
+    std::string many = "Процедура А(";
+    for (int i = 0; i < 100; ++i) many += (i ? ",\n\tП" : "П") + std::to_string(i);
+    EXPECT_EQ(Shown(CrLf(many + ")\nДалее;\nПроцедура А()\nКонецПроцедуры")),
+              (std::vector<std::string>{"А 102-103 p @10"}));
 }
 
 TEST(ModuleScan, PlaceOfAByteInItsLine) {
@@ -343,7 +389,9 @@ FakeElement FakeConfiguration() {
     module("SubFolder/SubFolder_Number35/WorkBook", "// Группа: сумма\n");
     module("Subconto/Subconto_Number36/WorkBook", kListForm);
     module("TypedText/Transact_Number40", kDocument);
-    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text", Cp("Справка: сумма(документа)."));
+    // A description is help text: the header in it defines nothing.
+    AddFakeStream(root, "TypedText/UserHelp_Number40/MD Programm text",
+                  Cp("Справка: сумма(документа).\r\nПроцедура ВСправке()\r\nКонецПроцедуры"));
     module("Report/Report_Number50/WorkBook", "Сумма = 1;\n");
     AddFakeStream(root, "Report/Report_Number51/WorkBook/MD Programm text", Cp("Сумма = 2;\r\n"));
     return root;

@@ -20,15 +20,15 @@ namespace {
 using testing::Cp;
 
 // Line k holds the marker "Lk"; every kind of break is used, with and
-// without a final one.
+// without a final one. The function's end word follows a ';' in mid-line.
 std::string MixedText(bool finalBreak) {
     return Cp("Процедура А() // L1\r\n"
               "\tБ = 1; // L2\r"
               "КонецПроцедуры // L3\n"
               "// L4\n"
               "Функция В() // L5\r"
-              "\tВозврат 1; // L6\r\n"
-              "КонецФункции // L7") +
+              "\tВозврат 1; КонецФункции // L6\r\n"
+              "// L7") +
            (finalBreak ? "\r\n" : "");
 }
 
@@ -45,7 +45,7 @@ TEST(LineAgreement, IndexDiffMetricsSearchSchemaAndViewAgreeOnEveryLine) {
         const ModuleMetrics metrics = MeasureModule(text);
         ASSERT_EQ(module.procedures.size(), 2u);
         ASSERT_EQ(metrics.procedures.size(), 2u);
-        const uint32_t expected[2][2] = {{1, 3}, {5, 7}};
+        const uint32_t expected[2][2] = {{1, 3}, {5, 6}};
         for (size_t p = 0; p < 2; ++p) {
             EXPECT_EQ(module.procedures[p].line, expected[p][0]);
             EXPECT_EQ(module.procedures[p].endLine, expected[p][1]);

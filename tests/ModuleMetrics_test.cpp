@@ -2,8 +2,6 @@
 // chains, English keywords, empty procedures, a module without procedures,
 // one-line blocks, forward declarations and keywords in strings and comments.
 #include "analysis/ModuleMetrics.h"
-#include "index/ModuleScan.h"
-#include "markup/LineRule.h"
 
 #include "CompoundWriter.h"
 #include "TestFiles.h"
@@ -93,14 +91,14 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          {{"З", 1, 1, {1, 1, 1, 0, 1, 3}}},
          {1, 1, 1, 0, 1, 3}},
         {"a forward declaration and a procedure without its end",
-         "Процедура И() Далее\n"
+         "Процедура Ий() Далее\n"
          "Процедура К(Парам)\n"
          "\tЕсли 1 Тогда\n"
          "\tКонецЕсли;\n"
          "Функция Л() Forward\n"
-         "Процедура И()\n"
+         "Процедура Ий()\n"
          "КонецПроцедуры\n",
-         {{"К", 2, 5, {4, 1, 1, 0, 0, 2}}, {"И", 6, 7, {2, 0, 0, 0, 0, 1}}},
+         {{"К", 2, 4, {3, 1, 1, 0, 0, 2}}, {"Ий", 6, 7, {2, 0, 0, 0, 0, 1}}},
          {8, 1, 1, 0, 0, 3}},
         {"keywords in strings and comments",
          "Процедура М()\n"
@@ -110,6 +108,34 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "КонецПроцедуры\n",
          {{"М", 1, 5, {5, 0, 0, 0, 0, 1}}},
          {6, 0, 0, 0, 0, 1}},
+        {"a header right after an end word on its line",
+         "Процедура А()\n"
+         "\tЕсли 1 Тогда КонецЕсли;\n"
+         "КонецПроцедуры Процедура Б()\n"
+         "\tПока 1 Цикл\n"
+         "\tКонецЦикла;\n"
+         "КонецПроцедуры\n",
+         {{"А", 1, 3, {3, 1, 1, 0, 0, 2}}, {"Б", 3, 6, {4, 1, 0, 0, 1, 2}}},
+         {7, 1, 1, 0, 1, 4}},
+        {"the end word after a ';' in mid-line",
+         "Процедура А()\n"
+         "\tБ = 1; КонецПроцедуры\n"
+         "// после\n"
+         "Пока 1 Цикл\n"
+         "КонецЦикла;\n",
+         {{"А", 1, 2, {2, 0, 0, 0, 0, 1}}},
+         {6, 1, 0, 0, 1, 2}},
+        {"the other kind's end word leaves the procedure open to the next header",
+         "Процедура А()\n"
+         "\tЕсли 1 Тогда\n"
+         "\tКонецЕсли;\n"
+         "КонецФункции\n"
+         "\n"
+         "// к\n"
+         "Процедура Б()\n"
+         "КонецПроцедуры\n",
+         {{"А", 1, 6, {6, 1, 1, 0, 0, 2}}, {"Б", 7, 8, {2, 0, 0, 0, 0, 1}}},
+         {9, 1, 1, 0, 0, 3}},
         {"Иначе Если is a branch and a new condition",
          "Процедура Н()\n"
          "\tЕсли А Тогда\n"
@@ -148,10 +174,10 @@ TEST(ModuleMetrics, EveryKindOfLineBreakCountsOnce) {
     }
 }
 
-// The index and the metrics read headers by one rule: a forward declaration
-// is none, whatever line its Далее stands on; a header over several lines is
-// one procedure at its first line.
-TEST(ModuleMetrics, HeadersOverSeveralLinesAreReadAsTheIndexReadsThem) {
+// A forward declaration is no procedure, whatever line its Далее stands
+// on and however many lines its parameters take; a header over several
+// lines is one procedure at its first line.
+TEST(ModuleMetrics, HeadersOverSeveralLines) {
     const std::string text = testing::Cp1251WithCrLf("Процедура А(Б,\n" // 1 forward, Далее on line 2
                                                      "\tВ) Далее;\n"    // 2
                                                      "Функция Г(Д,\n"   // 3 a function over two lines
@@ -161,22 +187,25 @@ TEST(ModuleMetrics, HeadersOverSeveralLinesAreReadAsTheIndexReadsThem) {
                                                      "КонецФункции\n"          // 7
                                                      "Процедура А(Б, В)\n"     // 8
                                                      "КонецПроцедуры");        // 9
-    const std::vector<ProcedureInfo> indexed = ScanProcedures(text, LineStarts(text));
     const ModuleMetrics metrics = MeasureModule(text);
-    ASSERT_EQ(indexed.size(), 2u);
     ASSERT_EQ(metrics.procedures.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(metrics.procedures[i].name, indexed[i].name);
-        EXPECT_EQ(metrics.procedures[i].line, static_cast<int>(indexed[i].line));
-        EXPECT_EQ(metrics.procedures[i].endLine, static_cast<int>(indexed[i].endLine));
-        EXPECT_EQ(metrics.procedures[i].function, indexed[i].function);
-    }
-    EXPECT_EQ(indexed[0].line, 3u);
-    EXPECT_TRUE(indexed[0].exported);
-    EXPECT_EQ(indexed[0].endLine, 7u);
-    EXPECT_EQ(metrics.procedures[0].figures.conditions, 1);
-    EXPECT_EQ(indexed[1].line, 8u);
+    EXPECT_EQ(metrics.procedures[0].name, Cp("Г"));
+    EXPECT_TRUE(metrics.procedures[0].function);
+    EXPECT_EQ(metrics.procedures[0].line, 3);
+    EXPECT_EQ(metrics.procedures[0].endLine, 7);
+    EXPECT_EQ(metrics.procedures[0].figures, (BlockFigures{5, 1, 1, 0, 0, 2}));
+    EXPECT_EQ(metrics.procedures[1].name, Cp("А"));
+    EXPECT_EQ(metrics.procedures[1].line, 8);
+    EXPECT_EQ(metrics.procedures[1].endLine, 9);
+
+    // A hundred parameters, one a line, and Далее after them.
+    std::string many = "Процедура А(";
+    for (int i = 0; i < 100; ++i) many += (i ? ",\n\tП" : "П") + std::to_string(i);
+    const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf(
+        many + ")\nДалее;\nПроцедура Б()\n\tЕсли 1 Тогда\n\tКонецЕсли;\nКонецПроцедуры"));
+    ASSERT_EQ(m.procedures.size(), 1u);
+    EXPECT_EQ(m.procedures[0].line, 102);
+    EXPECT_EQ(m.total, (BlockFigures{105, 1, 1, 0, 0, 2}));
 }
 
 TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
@@ -220,7 +249,7 @@ TEST(ModuleMetrics, PathologicalInputsKeepTheirShape) {
     // A header without a name (no procedure, as for the index), an end
     // without a procedure, a 1 MB line.
     const ModuleMetrics odd =
-        MeasureModule(Cp("КонецПроцедуры\r\nПроцедура\r\n") + std::string(1 << 20, 'x'));
+        MeasureModule(Cp("КонецПроцедуры\r\nПроцедура;\r\n") + std::string(1 << 20, 'x'));
     EXPECT_TRUE(odd.procedures.empty());
     EXPECT_EQ(odd.body.lines, 3);
     EXPECT_EQ(MeasureModule("").total, (BlockFigures{1, 0, 0, 0, 0, 1})); // one empty line

@@ -1,11 +1,7 @@
 // A module's symbols from its syntax tree: a table of small modules, each
 // with its symbols in a compact form; the places (offsets, lines, ranges)
-// under every kind of line end; and the procedures of every module of the
-// sample against those of the index.
-#include "index/ConfigIndex.h"
-#include "index/ModuleScan.h"
+// under every kind of line end; headers over several lines.
 #include "language/ModuleSymbols.h"
-#include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
 #include "TestFiles.h"
@@ -169,36 +165,9 @@ TEST(ModuleSymbols, PlacesUnderEveryLineEnd) {
     EXPECT_EQ(p.locals[0].offset, text.find(Cp("В;")));
 }
 
-// The index finds procedures by a scan of their headers, the symbols by the
-// tree: both must name the same procedures (kind, Экспорт) on the same lines.
-// They differ by design in where a procedure without its end word ends (the
-// index: the line before the next header), so end lines are not compared.
-void ExpectAgreement(std::string_view text) {
-    std::string fromTree, fromIndex;
-    for (const ProcedureSymbol& p : ReadSymbols(SyntaxTree::Parse(text)).procedures)
-        fromTree += U(p.name) + ":" + std::to_string(p.line) + (p.function ? " Ф" : " П") +
-                    (p.exported ? " Экспорт" : "") + "\n";
-    for (const ProcedureInfo& p : ScanProcedures(text, LineStarts(text)))
-        fromIndex += U(p.name) + ":" + std::to_string(p.line) + (p.function ? " Ф" : " П") +
-                     (p.exported ? " Экспорт" : "") + "\n";
-    EXPECT_EQ(fromTree, fromIndex);
-}
-
-TEST(ModuleSymbols, AgreesWithTheIndex) {
-    for (const char* file : {"1cv7.md", "report.ert"}) {
-        const IndexOpening opening = ConfigIndex::OpenAndBuild(std::string(KESTA_SAMPLES) + "/" + file);
-        ASSERT_TRUE(opening.index) << file;
-        size_t compared = 0;
-        for (const IndexedModule& module : opening.index->Modules()) {
-            if (module.kind == ModuleKind::Description) continue;
-            SCOPED_TRACE(std::string(file) + " " + module.address);
-            ExpectAgreement(module.text);
-            compared += module.procedures.size();
-        }
-        EXPECT_GT(compared, 0u) << file;
-    }
-    // Headers whose words go on over the following lines, under every kind
-    // of line end.
+// Headers whose words go on over the following lines, under every kind of
+// line end: one procedure each, at the line of its first word.
+TEST(ModuleSymbols, HeadersOverSeveralLines) {
     for (const char* lineEnd : {"\r\n", "\r", "\n"}) {
         std::string text =
             Cp("Процедура Позже(А,\n Б) Экспорт\n\nДалее;\n"
@@ -208,7 +177,11 @@ TEST(ModuleSymbols, AgreesWithTheIndex) {
         for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += std::strlen(lineEnd))
             text.replace(at, 1, lineEnd);
         SCOPED_TRACE(::testing::PrintToString(lineEnd));
-        ExpectAgreement(text);
+        std::string shown;
+        for (const ProcedureSymbol& p : ReadSymbols(SyntaxTree::Parse(text)).procedures)
+            shown += U(p.name) + ":" + std::to_string(p.line) + (p.function ? " Ф" : " П") +
+                     (p.exported ? " Экспорт" : "") + "\n";
+        EXPECT_EQ(shown, "Раньше:5 Ф\nПозже:8 П Экспорт\nОтдельно:10 Ф Экспорт\n");
     }
 }
 

@@ -188,18 +188,25 @@ PieceWords WordsOf(const SyntaxTree& tree, uint32_t at, uint32_t next) {
     PieceWords words;
     const auto& tokens = tree.Tokens();
     const std::string_view text = tree.Text();
-    auto t =
-        std::lower_bound(tokens.begin(), tokens.end(), at,
-                         [](const language::Token& token, uint32_t offset) { return token.offset < offset; });
-    for (; t != tokens.end() && t->offset < next; ++t) {
-        if (t->kind != TokenKind::Keyword) continue;
-        if (t->keyword == Keyword::If || t->keyword == Keyword::Do) {
+    // the first token at or after `at`
+    size_t lo = 0, hi = tokens.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (tokens[mid].offset < at)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (size_t i = lo; i < tokens.size() && tokens[i].offset < next; ++i) {
+        const language::Token t = tokens[i];
+        if (t.kind != TokenKind::Keyword) continue;
+        if (t.keyword == Keyword::If || t.keyword == Keyword::Do) {
             words.opening = true;
-            const uint32_t end = t + 1 == tokens.end() ? static_cast<uint32_t>(text.size()) : (t + 1)->offset;
-            words.gluedOpening |= (t->offset > at && !Separates(text[t->offset - 1])) ||
+            const uint32_t end = i + 1 == tokens.size() ? static_cast<uint32_t>(text.size()) : tokens[i + 1].offset;
+            words.gluedOpening |= (t.offset > at && !Separates(text[t.offset - 1])) ||
                                   (end < text.size() && end < next && !Separates(text[end]));
         }
-        words.end |= t->keyword == Keyword::EndIf || t->keyword == Keyword::EndDo;
+        words.end |= t.keyword == Keyword::EndIf || t.keyword == Keyword::EndDo;
     }
     return words;
 }

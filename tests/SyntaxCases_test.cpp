@@ -172,6 +172,52 @@ TEST(SyntaxTree, KeywordsAreFoundAndNearMissesAreNot) {
     }
 }
 
+// Tokens and nodes are kept packed; past 64 KB of text (a comment longer
+// than that among them) and in nodes of 65,535 tokens or more they still read
+// back as the text has them.
+TEST(SyntaxTree, LargeModulesReadBackExactly) {
+    std::string text;
+    std::vector<std::string> expected; // each token's text
+    const auto add = [&](std::initializer_list<std::string> tokens) {
+        for (const std::string& t : tokens) {
+            text += t;
+            expected.push_back(t);
+        }
+    };
+    const std::string a = cp1251::FromUtf8("А"), b = cp1251::FromUtf8("Б"), c = cp1251::FromUtf8("В");
+    for (int i = 0; i < 20000; ++i) add({a, " ", "=", " ", b, " ", "+", " ", "1", ";", "\r\n"});
+    add({"//" + std::string(200000, 'x'), "\r\n", c, " ", "=", "\t", "2", ";", "\r\n"});
+
+    const SyntaxTree tree = SyntaxTree::Parse(text);
+    ASSERT_EQ(tree.Tokens().size(), expected.size());
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(tree.OffsetOf(i), offset) << i;
+        ASSERT_EQ(tree.Tokens()[i].offset, offset) << i;
+        ASSERT_EQ(tree.TokenText(i), expected[i]) << i;
+        offset += static_cast<uint32_t>(expected[i].size());
+    }
+    EXPECT_EQ(tree.Tokens()[expected.size() - 2].punct, Punct::Semicolon);
+
+    const auto& nodes = tree.Nodes();
+    const Node root = nodes[tree.Root()];
+    EXPECT_EQ(root.first, 0u);
+    EXPECT_EQ(root.end, expected.size());
+    const Node statements = nodes[root.firstChild];
+    EXPECT_EQ(statements.kind, NodeKind::Statements);
+    EXPECT_EQ(statements.end, expected.size() - 1);
+    std::vector<Node> assigns;
+    for (uint32_t n = statements.firstChild; n != kNoNode; n = nodes[n].nextSibling)
+        assigns.push_back(nodes[n]);
+    ASSERT_EQ(assigns.size(), 20001u);
+    EXPECT_EQ(assigns.front().first, 0u);
+    EXPECT_EQ(assigns.front().end, 9u);
+    EXPECT_EQ(assigns.back().kind, NodeKind::Assign);
+    EXPECT_EQ(assigns.back().first, expected.size() - 7);
+    EXPECT_EQ(assigns.back().end, expected.size() - 2);
+    EXPECT_EQ(tree.Rebuild(), text);
+}
+
 // Nesting past the bound is an error, never a deep stack; long flat chains
 // make deep trees whose walks must not recurse.
 TEST(SyntaxTree, PathologicalInputsStayBounded) {

@@ -4,11 +4,9 @@
 #include "markup/BlockObserver.h"
 #include "markup/CodCursor.h"
 #include "markup/Schema.h"
-#include "platform/Cp1251.h"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,40 +14,6 @@
 namespace kesta {
 
 namespace {
-
-// Lower-case code page 1251 words.
-constexpr std::string_view kEndProcedure =
-    "\xEA\xEE\xED\xE5\xF6\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xFB"; // конецпроцедуры
-constexpr std::string_view kEndFunction = "\xEA\xEE\xED\xE5\xF6\xF4\xF3\xED\xEA\xF6\xE8\xE8"; // конецфункции
-
-unsigned char LowerAt(std::string_view s, size_t i) {
-    return cp1251::Lower(static_cast<unsigned char>(s[i]));
-}
-
-bool WordAt(std::string_view code, size_t at, std::string_view word) {
-    if (code.size() - at < word.size()) return false;
-    for (size_t k = 0; k < word.size(); ++k)
-        if (LowerAt(code, at + k) != static_cast<unsigned char>(word[k])) return false;
-    const size_t end = at + word.size();
-    return end == code.size() || !cp1251::IsWordChar(static_cast<unsigned char>(code[end]));
-}
-
-bool IsProcedureEnd(std::string_view code) {
-    if (code.empty()) return false;
-    const unsigned char c = LowerAt(code, 0);
-    if (c == 0xEA) return WordAt(code, 0, kEndProcedure) || WordAt(code, 0, kEndFunction);
-    if (c == 'e') return WordAt(code, 0, "endprocedure") || WordAt(code, 0, "endfunction");
-    return false;
-}
-
-// Whether the piece at `at` is the first code of its line: only blanks
-// stand between the line's start and it.
-bool BeginsLine(std::string_view text, size_t at) {
-    while (at > 0 &&
-           (text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\v' || text[at - 1] == '\f'))
-        --at;
-    return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
-}
 
 struct Breaks {
     size_t length = 0;    // up to the first zero byte
@@ -89,51 +53,35 @@ Breaks ScanBreaks(std::string_view text) {
     return b;
 }
 
+// Adds each schema line's blocks to the procedure whose lines hold it (the
+// body's outside them). `metrics.procedures` lists them already, in text order.
 class Counter final : public BlockObserver {
 public:
-    Counter(ModuleMetrics& metrics, std::string_view text) : metrics_(metrics), text_(text) {}
+    explicit Counter(ModuleMetrics& metrics) : metrics_(metrics) {}
 
     void Line(const LineBlocks& line) override {
         const int before = line.depth - (line.opened != 0) + line.closed;
-        // The index's own header rule, on the piece that begins a line.
-        std::optional<ProcedureHeader> header;
-        const size_t at = static_cast<size_t>(line.code.data() - text_.data());
-        if (!line.code.empty() && BeginsLine(text_, at)) header = ReadProcedureHeader(text_, at);
-        if (header) {
-            if (open_) Close(line.sourceLine - 1);
-            open_ = true;
-            current_ = ProcedureMetrics{};
-            current_.line = line.sourceLine;
-            current_.name.assign(text_.substr(header->name, header->nameEnd - header->name));
-            current_.function = header->function;
+        std::vector<ProcedureMetrics>& procedures = metrics_.procedures;
+        while (next_ < procedures.size() && procedures[next_].line <= line.sourceLine) {
+            current_ = &procedures[next_++];
             base_ = before;
         }
-        BlockFigures& f = open_ ? current_.figures : metrics_.body;
+        if (current_ && line.sourceLine > current_->endLine) current_ = nullptr;
+        BlockFigures& f = current_ ? current_->figures : metrics_.body;
         if (line.opened == CodCursor::kConditionSymbol) ++f.conditions;
         if (line.opened == CodCursor::kLoopSymbol) ++f.loops;
         if (line.branch) ++f.branches;
         const int reached = std::max(before, line.depth) + (line.opened && line.closed);
-        f.depth = std::max(f.depth, reached - (open_ ? base_ : 0));
-        if (open_ && !header && IsProcedureEnd(line.code)) Close(line.sourceLine);
+        f.depth = std::max(f.depth, reached - (current_ ? base_ : 0));
     }
 
-    void Finish(int lines) {
-        if (open_) Close(std::max(lines, current_.line));
-    }
+    // The procedures the markup reached.
+    size_t Reached() const { return next_; }
 
 private:
-    void Close(int endLine) {
-        current_.endLine = std::max(endLine, current_.line);
-        current_.figures.lines = current_.endLine - current_.line + 1;
-        current_.figures.cyclomatic = 1 + current_.figures.Decisions();
-        metrics_.procedures.push_back(std::move(current_));
-        open_ = false;
-    }
-
     ModuleMetrics& metrics_;
-    std::string_view text_;
-    ProcedureMetrics current_;
-    bool open_ = false;
+    ProcedureMetrics* current_ = nullptr;
+    size_t next_ = 0; // the next procedure to begin
     int base_ = 0;
 };
 
@@ -168,14 +116,25 @@ ModuleMetrics MeasureModule(std::string_view text) {
     const int lines = breaks.lines;
 
     ModuleMetrics metrics;
-    Counter counter(metrics, text);
+    for (ProcedureInfo& p : ReadProcedures(text, static_cast<uint32_t>(lines))) {
+        ProcedureMetrics m;
+        m.name = std::move(p.name);
+        m.line = static_cast<int>(p.line);
+        m.endLine = static_cast<int>(p.endLine);
+        m.function = p.function;
+        m.figures.lines = m.endLine - m.line + 1;
+        metrics.procedures.push_back(std::move(m));
+    }
+    Counter counter(metrics);
     {
         CodCursor cursor(text, CodCursor::kMinGap);
         cursor.observer = &counter;
         cursor.MarkUp();
         metrics.complete = cursor.complete;
     }
-    counter.Finish(lines);
+    // Past the markup's size limit nothing was counted: procedures there go unmeasured.
+    if (!metrics.complete) metrics.procedures.resize(counter.Reached());
+    for (ProcedureMetrics& p : metrics.procedures) p.figures.cyclomatic = 1 + p.figures.Decisions();
 
     BlockFigures& body = metrics.body;
     body.lines = lines;

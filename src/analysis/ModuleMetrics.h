@@ -12,10 +12,13 @@
 //   branches    lines holding ИначеЕсли / Иначе / ElsIf / Else;
 //   loops       blocks opened by Цикл / Do;
 //   cyclomatic  1 + conditions + branches + loops.
-// Headers are read by the index's rule (ReadProcedureHeader in
-// index/ModuleScan.h), so both see the same procedures: a header whose words
-// hold Далее / Forward, on whatever line, only declares the procedure. Code outside every procedure
-// (variables, the module's main program) is the module's body.
+// The procedures and their lines are the index's (ReadProcedures in
+// index/ModuleScan.h, from the module's syntax tree), so both see the same
+// procedures: a header with Далее / Forward only declares one. A schema line
+// counts in the procedure whose lines hold the module line it starts on.
+// Code outside every procedure (variables, the module's main program) is the
+// module's body. Past the markup's size limit (`complete` false) procedures
+// are not measured and not listed.
 //
 // A module's totals add up its procedures and its body: lines are the module's
 // source lines, depth the deepest of all, and the cyclomatic number the sum of

@@ -83,14 +83,6 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
     return ModelModule(index, module, nullptr);
 }
 
-std::vector<ProcedureInfo> ProceduresOf(const language::ModuleSymbols& symbols) {
-    std::vector<ProcedureInfo> procedures;
-    procedures.reserve(symbols.procedures.size());
-    for (const language::ProcedureSymbol& p : symbols.procedures)
-        procedures.push_back({p.name, p.line, p.endLine, p.nameOffset, p.function, p.exported});
-    return procedures;
-}
-
 std::optional<CodeSymbol> SymbolOfUse(const ConfigIndex& index, size_t module, const NameUse& use) {
     using K = CodeSymbol::Kind;
     const int32_t m = static_cast<int32_t>(module);

@@ -44,9 +44,6 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
 std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t module,
                                                const language::GlobalScope* global);
 
-// The index's view of a module's procedures (ProcedureInfo) from its symbols.
-std::vector<ProcedureInfo> ProceduresOf(const language::ModuleSymbols& symbols);
-
 // What a name stands for, wherever it is used.
 struct CodeSymbol {
     enum class Kind : uint8_t {

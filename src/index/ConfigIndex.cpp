@@ -44,7 +44,7 @@ std::optional<storage::ElementStream> StreamOf(const MDNod* node) {
 // Inflates and scans a module whose stream was read into `packed`; `verdict`
 // is what the reading found.
 void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, IndexedModule& module,
-                   ModuleReader& reader, ModuleReader::Result& verdict) {
+                   ModuleReader& reader, ModuleReader::Result& verdict, bool readProcedures) {
     if (!packed) {
         module.problem = StreamOf(node) ? ModuleProblem::OutOfMemory : ModuleProblem::NoStream;
         return;
@@ -67,8 +67,7 @@ void ExtractModule(const MDNod* node, const ModuleReader::Packed* packed, Indexe
             module.problem = ModuleProblem::NotInflated;
         else if (verdict.damage != DamageKind::None)
             module.problem = ModuleProblem::TextCut;
-        module.procedures = ScanProcedures(module.text, module.lineStarts);
-        module.procedures.shrink_to_fit();
+        if (readProcedures) module.ReadProcedures();
     } catch (const std::bad_alloc&) {
         module.text = std::string();
         module.lineStarts.assign(1, 0);
@@ -233,7 +232,8 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
             for (size_t k = 0; k < count; ++k) {
                 const size_t j = first + k;
                 IndexedModule& module = j < modules.size() ? modules[j] : unshown;
-                ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j]);
+                // with a model to come, the procedures come from it
+                ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j], !options.model);
                 if (j < dialogs.size() && dialogs[j])
                     module.dialog = ReadFormDialog(dialogRead[k] ? &dialogPacked[k] : nullptr);
                 if (j >= modules.size()) unshown = IndexedModule();
@@ -423,22 +423,28 @@ std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
     return modules;
 }
 
+void ConfigIndex::ModelOne(size_t module, const language::GlobalScope* global) {
+    IndexedModule& m = modules_[module];
+    try {
+        m.model = ModelModule(*this, module, global);
+        m.procedures = ProceduresFromSymbols(m.model->symbols, m.text, m.LineCount());
+    } catch (const std::bad_alloc&) {
+        // the module stays searchable; its names are not known
+        m.model = std::make_shared<ModuleModel>();
+        m.procedures.clear();
+    }
+}
+
 bool ConfigIndex::BuildModels(unsigned threads, std::stop_token stop) {
     std::optional<language::GlobalScope> global;
     if (global_ >= 0) {
-        IndexedModule& g = modules_[static_cast<size_t>(global_)];
-        g.model = ModelModule(*this, static_cast<size_t>(global_), nullptr);
-        g.procedures = ProceduresOf(g.model->symbols);
-        global.emplace(g.model->symbols);
+        ModelOne(static_cast<size_t>(global_), nullptr);
+        global.emplace(modules_[static_cast<size_t>(global_)].model->symbols);
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t m; !stop.stop_requested() && (m = next.fetch_add(1)) < modules_.size();)
-            if (static_cast<int>(m) != global_) {
-                modules_[m].model = ModelModule(*this, m, global ? &*global : nullptr);
-                if (!modules_[m].Unread() && modules_[m].kind != ModuleKind::Description)
-                    modules_[m].procedures = ProceduresOf(modules_[m].model->symbols);
-            }
+            if (static_cast<int>(m) != global_) ModelOne(m, global ? &*global : nullptr);
     };
     const unsigned count = ThreadCount(threads, modules_.size());
     std::vector<std::thread> pool;
@@ -450,9 +456,13 @@ bool ConfigIndex::BuildModels(unsigned threads, std::stop_token stop) {
 
 void ConfigIndex::RemodelModule(size_t module) {
     if (module >= modules_.size()) return;
-    modules_[module].model = ModelModule(*this, module);
-    if (!modules_[module].Unread() && modules_[module].kind != ModuleKind::Description)
-        modules_[module].procedures = ProceduresOf(modules_[module].model->symbols);
+    const int g = global_;
+    if (g >= 0 && static_cast<size_t>(g) != module && modules_[static_cast<size_t>(g)].model) {
+        const language::GlobalScope global(modules_[static_cast<size_t>(g)].model->symbols);
+        ModelOne(module, &global);
+    } else {
+        ModelOne(module, nullptr);
+    }
 }
 
 } // namespace kesta

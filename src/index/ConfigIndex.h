@@ -46,6 +46,9 @@
 
 namespace kesta {
 
+namespace language {
+class GlobalScope;
+}
 class MDObTree;
 
 struct IndexBuildOptions {
@@ -168,6 +171,9 @@ public:
     void RemodelModule(size_t module);
 
 private:
+    // Models one module and takes its procedures from the model.
+    void ModelOne(size_t module, const language::GlobalScope* global);
+
     std::vector<IndexedModule> modules_;
     int global_ = -1;
     MetadataCatalog catalog_;

@@ -11,7 +11,13 @@ namespace kesta {
 void IndexedModule::Scan() {
     lineStarts = LineStarts(text);
     lineStarts.shrink_to_fit();
-    procedures = ScanProcedures(text, lineStarts);
+    ReadProcedures();
+}
+
+void IndexedModule::ReadProcedures() {
+    procedures.clear();
+    if (kind == ModuleKind::Description) return;
+    procedures = kesta::ReadProcedures(text, LineCount());
     procedures.shrink_to_fit();
 }
 

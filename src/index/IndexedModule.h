@@ -38,8 +38,8 @@ struct IndexedModule {
     std::string object; // "Документ Приход", "Справочник Товары.ФормаСписка", "Глобальный модуль"
     std::string caption; // "Модуль формы", "Модуль документа", ...; empty for the global module
     std::string text;
-    std::vector<uint32_t> lineStarts; // at least one entry
-    std::vector<ProcedureInfo> procedures;
+    std::vector<uint32_t> lineStarts;      // at least one entry
+    std::vector<ProcedureInfo> procedures; // none in a description: help text, not code
     ModuleProblem problem = ModuleProblem::None;
     uint64_t streamSize = 0; // declared size of the module's stream
     uint64_t bytesRead = 0;
@@ -62,6 +62,8 @@ struct IndexedModule {
 
     // Fills lineStarts and procedures from text.
     void Scan();
+    // Fills procedures from text and lineStarts (ReadProcedures in ModuleScan.h).
+    void ReadProcedures();
 
     uint32_t LineCount() const { return static_cast<uint32_t>(lineStarts.size()); }
     // The line that holds `offset` (the last line for offsets past the end).

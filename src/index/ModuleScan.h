@@ -1,6 +1,6 @@
-// The quick reading of one module text that the configuration index keeps:
-// where its lines start, its procedures and functions, and whether a place
-// is code, a string literal or a comment.
+// The reading of one module text that the configuration index keeps: its
+// procedures and functions, and whether a place is code, a string literal
+// or a comment.
 //
 // Lines are counted by the line rule (markup/LineRule.h): CR LF, a lone CR
 // and a lone LF each end one line, and a trailing break leaves an empty last
@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,35 +21,35 @@ namespace kesta {
 
 struct ProcedureInfo {
     std::string name;     // code page 1251, as written
-    uint32_t line = 0;    // the header's line
-    uint32_t endLine = 0; // the line of its end word; else the line before the next header, or the last line
+    uint32_t line = 0;    // the line of the Процедура / Функция word
+    uint32_t endLine = 0; // see ReadProcedures
     uint32_t offset = 0;  // where the name stands in the text
     bool function = false;
-    bool exported = false; // "Экспорт" / "Export" after the parameter list
+    bool exported = false; // "Экспорт" / "Export" in its own header
 };
 
-// Procedure and function definitions in text order (see ReadProcedureHeader),
-// each ending at its end word's line, else at the line before the next
-// header, or at the last line. `lineStarts` as LineStarts gives them.
-std::vector<ProcedureInfo> ScanProcedures(std::string_view text, const std::vector<uint32_t>& lineStarts);
+// The procedures and functions a module defines, in text order, as its
+// syntax tree's symbols give them (language/ModuleSymbols.h): a header with
+// Далее / Forward only declares and is no entry; a header without a name is
+// none either. `lineCount` is the module's number of lines (LineStarts' size).
+//
+// A procedure ends on the line of its КонецПроцедуры / КонецФункции (a
+// КонецФункции closes no Процедура, nor the reverse). One whose end word is
+// missing runs, as the parser reads it, up to the next
+// Процедура / Функция word or the text's end; its lines then go on to the
+// line before the next header (a definition or a Далее one), or to the
+// module's last line, so that blank and comment lines after its last
+// statement still lie in it; never before the line of its last token.
+//
+// The tree is made and dropped inside: the text is parsed once, not copied.
+std::vector<ProcedureInfo> ReadProcedures(std::string_view text, uint32_t lineCount);
 
-constexpr uint32_t kMaxHeaderLines = 64;
-
-// What a header says of the procedure it defines.
-struct ProcedureHeader {
-    size_t name = 0, nameEnd = 0; // offsets of the name in the text
-    bool function = false;
-    bool exported = false;
-};
-
-// The one rule for a header, shared by the index and the metrics: at `at`
-// (the first non-blank byte of a line) stands Процедура, Функция, Procedure
-// or Function (any letter case), blanks and a name. The parameter list and
-// the words after it may run over the following lines (at most
-// kMaxHeaderLines in all); a header whose words hold Далее / Forward, on
-// whatever line, only declares and defines nothing. nullopt when the line
-// defines no procedure.
-std::optional<ProcedureHeader> ReadProcedureHeader(std::string_view text, size_t at);
+namespace language {
+struct ModuleSymbols;
+}
+// The same from symbols already read from `text`.
+std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols, std::string_view text,
+                                                 uint32_t lineCount);
 
 enum class TextPlace { Code, String, Comment };
 

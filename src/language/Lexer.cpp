@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -180,7 +181,7 @@ std::pair<size_t, bool> StringEnd(std::string_view text, size_t at) {
     }
 }
 
-Punct PunctAt(std::string_view text, size_t i, size_t& length) {
+Punct ScanPunct(std::string_view text, size_t i, size_t& length) {
     length = 1;
     const char next = i + 1 < text.size() ? text[i + 1] : '\0';
     switch (text[i]) {
@@ -231,10 +232,11 @@ Keyword KeywordOf(std::string_view word) {
     return Keyword::None;
 }
 
-std::vector<Token> Lex(std::string_view text) {
+namespace {
+
+// Calls push(token) for each token of `text`, in order.
+template <class Push> void Scan(std::string_view text, Push&& push) {
     const std::array<bool, 256>& word = WordChars();
-    std::vector<Token> tokens;
-    tokens.reserve(text.size() / 3 + 1);
     size_t i = 0;
     while (i < text.size()) {
         Token t;
@@ -278,14 +280,67 @@ std::vector<Token> Lex(std::string_view text) {
             end = LineEnd(text, i);
         } else {
             size_t length = 1;
-            t.punct = PunctAt(text, i, length);
+            t.punct = ScanPunct(text, i, length);
             t.kind = t.punct == Punct::None ? TokenKind::BadByte : TokenKind::Punct;
             end = i + length;
         }
-        tokens.push_back(t);
+        push(t);
         i = end;
     }
-    return tokens;
+}
+
+} // namespace
+
+std::vector<Token> Lex(std::string_view text) {
+    const TokenList list = TokenList::Of(text);
+    return {list.begin(), list.end()};
+}
+
+static_assert(static_cast<int>(TokenKind::BadByte) < 16 && static_cast<int>(Keyword::Context) < 64 - 16 &&
+                  static_cast<int>(Punct::Colon) < 256 - 64,
+              "a token's code holds its kind, keyword or punctuation");
+
+TokenList TokenList::Of(std::string_view text) {
+    // Every token takes a byte at least: the text's size bounds their count.
+    // The buffers are filled unset and copied to their size at the end.
+    const std::unique_ptr<uint8_t[]> codes = std::make_unique_for_overwrite<uint8_t[]>(text.size());
+    const std::unique_ptr<uint16_t[]> low = std::make_unique_for_overwrite<uint16_t[]>(text.size());
+    TokenList list;
+    size_t n = 0;
+    uint32_t high = 0;
+    Scan(text, [&](const Token& t) {
+        if (t.offset >> 16 != high) {
+            high = t.offset >> 16;
+            list.high_.emplace_back(static_cast<uint32_t>(n), high);
+        }
+        codes[n] = t.kind == TokenKind::Keyword
+                       ? static_cast<uint8_t>(kKeywordCodes + static_cast<uint8_t>(t.keyword))
+                   : t.kind == TokenKind::Punct
+                       ? static_cast<uint8_t>(kPunctCodes + static_cast<uint8_t>(t.punct))
+                       : static_cast<uint8_t>(t.kind);
+        low[n] = static_cast<uint16_t>(t.offset);
+        ++n;
+    });
+    list.codes_.assign(codes.get(), codes.get() + n);
+    list.low_.assign(low.get(), low.get() + n);
+    list.high_.shrink_to_fit();
+    return list;
+}
+
+uint32_t TokenList::Offset(size_t i) const {
+    uint32_t high = 0;
+    if (!high_.empty()) {
+        const auto after =
+            std::upper_bound(high_.begin(), high_.end(), i,
+                             [](size_t token, const auto& entry) { return token < entry.first; });
+        if (after != high_.begin()) high = std::prev(after)->second;
+    }
+    return high << 16 | low_[i];
+}
+
+size_t TokenList::MemoryBytes() const {
+    return codes_.capacity() + low_.capacity() * sizeof(uint16_t) +
+           high_.capacity() * sizeof(std::pair<uint32_t, uint32_t>);
 }
 
 } // namespace kesta::language

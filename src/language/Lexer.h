@@ -8,8 +8,11 @@
 // offsets are 32-bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kesta::language {
@@ -107,5 +110,72 @@ Keyword KeywordOf(std::string_view word);
 
 // The tokens of `text`, in order, covering it whole; empty for an empty text.
 std::vector<Token> Lex(std::string_view text);
+
+// The tokens of a text as Lex gives them, packed in three bytes a token: one
+// for what the token is (its kind, keyword or punctuation), two for the low
+// half of its offset. The high halves are kept only where they change, so a
+// text under 64 KB has none. Reads give Token values.
+class TokenList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Token;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Token;
+
+        Iterator(const TokenList* list, size_t i) : list_(list), i_(i) {}
+        Token operator*() const { return (*list_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const TokenList* list_;
+        size_t i_;
+    };
+
+    static TokenList Of(std::string_view text);
+
+    size_t size() const { return codes_.size(); }
+    bool empty() const { return codes_.empty(); }
+    Token operator[](size_t i) const { return {Offset(i), KindAt(i), KeywordAt(i), PunctAt(i)}; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    TokenKind KindAt(size_t i) const {
+        const uint8_t code = codes_[i];
+        return code < kKeywordCodes ? static_cast<TokenKind>(code)
+               : code < kPunctCodes ? TokenKind::Keyword
+                                    : TokenKind::Punct;
+    }
+    Keyword KeywordAt(size_t i) const {
+        const uint8_t code = codes_[i];
+        return code >= kKeywordCodes && code < kPunctCodes ? static_cast<Keyword>(code - kKeywordCodes)
+                                                           : Keyword::None;
+    }
+    Punct PunctAt(size_t i) const {
+        const uint8_t code = codes_[i];
+        return code >= kPunctCodes ? static_cast<Punct>(code - kPunctCodes) : Punct::None;
+    }
+    uint32_t Offset(size_t i) const;
+
+    // Bytes held.
+    size_t MemoryBytes() const;
+
+private:
+    // A token's code: its kind for kinds of no keyword or punctuation, else
+    // kKeywordCodes + its keyword or kPunctCodes + its punctuation.
+    static constexpr uint8_t kKeywordCodes = 16;
+    static constexpr uint8_t kPunctCodes = 64;
+
+    std::vector<uint8_t> codes_;
+    std::vector<uint16_t> low_;
+    std::vector<std::pair<uint32_t, uint32_t>> high_; // (first token, offset >> 16), where it changes
+};
 
 } // namespace kesta::language

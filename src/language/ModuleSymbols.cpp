@@ -43,8 +43,8 @@ public:
 private:
     const SyntaxTree& tree_;
     const KnownOutside& outside_;
-    const std::vector<Node>& nodes_;
-    const std::vector<Token>& tokens_;
+    const NodeList& nodes_;
+    const TokenList& tokens_;
     const std::vector<uint32_t> starts_;
     ModuleSymbols symbols_;
     std::unordered_set<std::string> moduleNames_; // the module's variables, folded

@@ -151,8 +151,8 @@ private:
     enum class Hint : uint8_t { Value, Write, Call };
 
     const SyntaxTree& tree_;
-    const std::vector<Node>& nodes_;
-    const std::vector<Token>& tokens_;
+    const NodeList& nodes_;
+    const TokenList& tokens_;
     const ModuleSymbols& symbols_;
     const ResolveContext& context_;
     std::unordered_map<std::string, uint32_t> moduleVariables_, procedures_, controls_;

@@ -72,14 +72,12 @@ public:
                 ParseStatements();
         }
         Finish(NodeKind::Module, mark, 0);
-        Node& root = tree_.nodes_.back();
-        root.first = 0;
-        root.end = count_;
+        tree_.nodes_.SetLastRange(0, count_);
     }
 
 private:
     SyntaxTree& tree_;
-    const std::vector<Token>& tokens_;
+    const TokenList& tokens_;
     const uint32_t count_;
     uint32_t pos_ = 0;     // the current significant token; count_ at the end
     uint32_t lastEnd_ = 0; // after the last token taken
@@ -89,19 +87,16 @@ private:
     std::vector<uint32_t> open_; // the end words each open block takes, as bits of Bit()
 
     uint32_t Skip(uint32_t i) const {
-        while (i < count_ && IsTrivia(tokens_[i].kind)) ++i;
+        while (i < count_ && IsTrivia(tokens_.KindAt(i))) ++i;
         return i;
     }
     bool AtEnd() const { return pos_ >= count_; }
-    const Token* Here() const { return AtEnd() ? nullptr : &tokens_[pos_]; }
-    Keyword KeywordHere() const {
-        return AtEnd() || tokens_[pos_].kind != TokenKind::Keyword ? Keyword::None : tokens_[pos_].keyword;
-    }
+    // The current token, not at the end; its offset is left out.
+    Token Here() const { return {0, tokens_.KindAt(pos_), tokens_.KeywordAt(pos_), tokens_.PunctAt(pos_)}; }
+    Keyword KeywordHere() const { return AtEnd() ? Keyword::None : tokens_.KeywordAt(pos_); }
     bool At(Keyword k) const { return KeywordHere() == k; }
-    bool At(Punct p) const {
-        return !AtEnd() && tokens_[pos_].kind == TokenKind::Punct && tokens_[pos_].punct == p;
-    }
-    bool At(TokenKind kind) const { return !AtEnd() && tokens_[pos_].kind == kind; }
+    bool At(Punct p) const { return !AtEnd() && tokens_.PunctAt(pos_) == p; }
+    bool At(TokenKind kind) const { return !AtEnd() && tokens_.KindAt(pos_) == kind; }
     // Where a statement ends without a ';': a block's word or the text's end.
     bool AtBlockEnd() const { return AtEnd() || EndsBlock(KeywordHere()); }
 
@@ -117,17 +112,18 @@ private:
         const bool took = lastEnd_ > start;
         node.first = took ? start : lastEnd_;
         node.end = lastEnd_;
-        std::vector<Node>& nodes = tree_.nodes_;
+        NodeList& nodes = tree_.nodes_;
         if (mark < stack_.size()) {
             node.firstChild = stack_[mark];
-            for (size_t i = mark; i + 1 < stack_.size(); ++i) nodes[stack_[i]].nextSibling = stack_[i + 1];
-            node.first = std::min(node.first, nodes[stack_[mark]].first);
-            node.end = std::max(node.end, nodes[stack_.back()].end);
+            for (size_t i = mark; i + 1 < stack_.size(); ++i)
+                nodes.packed_[stack_[i]].nextSibling = stack_[i + 1];
+            node.first = std::min(node.first, nodes.packed_[stack_[mark]].first);
+            node.end = std::max(node.end, nodes.EndOf(stack_.back()));
         }
         if (kind == NodeKind::Error) ++errors_;
         stack_.resize(mark);
         stack_.push_back(static_cast<uint32_t>(nodes.size()));
-        nodes.push_back(node);
+        nodes.Push(node);
     }
 
     // An error of no tokens where the last token taken ends.
@@ -137,7 +133,7 @@ private:
     void ErrorBump(SyntaxError error) {
         const size_t mark = stack_.size();
         const uint32_t start = pos_;
-        const SyntaxError e = ErrorOfToken(tokens_[pos_].kind, error);
+        const SyntaxError e = ErrorOfToken(tokens_.KindAt(pos_), error);
         Bump();
         Finish(NodeKind::Error, mark, start, e);
     }
@@ -147,7 +143,7 @@ private:
     void SkipAsError(SyntaxError error) {
         const size_t mark = stack_.size();
         const uint32_t start = pos_;
-        if (!AtEnd()) error = ErrorOfToken(tokens_[pos_].kind, error);
+        if (!AtEnd()) error = ErrorOfToken(tokens_.KindAt(pos_), error);
         SkipTokens();
         Finish(NodeKind::Error, mark, start, error);
     }
@@ -270,7 +266,7 @@ private:
     bool ParseStatement() {
         const size_t mark = stack_.size();
         const uint32_t start = pos_;
-        const Token& t = *Here();
+        const Token t = Here();
         if (t.kind == TokenKind::Label) {
             Bump();
             if (!At(Punct::Colon)) {
@@ -295,7 +291,7 @@ private:
                 Finish(NodeKind::Assign, mark, start);
                 return true;
             }
-            if (tree_.nodes_[stack_.back()].kind == NodeKind::Call) {
+            if (tree_.nodes_.packed_[stack_.back()].kind == NodeKind::Call) {
                 Finish(NodeKind::CallStatement, mark, start);
                 return true;
             }
@@ -462,11 +458,11 @@ private:
     // 4 + -, 5 * / %; -1 when it is no binary operator. Level 2 is НЕ, a
     // prefix that takes a whole comparison.
     int BinaryLevel() const {
-        const Keyword k = KeywordHere();
+        if (AtEnd()) return -1;
+        const Keyword k = tokens_.KeywordAt(pos_);
         if (k == Keyword::Or) return 0;
         if (k == Keyword::And) return 1;
-        if (!At(TokenKind::Punct)) return -1;
-        switch (tokens_[pos_].punct) {
+        switch (tokens_.PunctAt(pos_)) {
         case Punct::Equal:
         case Punct::NotEqual:
         case Punct::Less:
@@ -576,12 +572,12 @@ private:
     void ParsePrimary() {
         const size_t mark = stack_.size();
         const uint32_t start = pos_;
-        const Token* t = Here();
-        if (!t) {
+        if (AtEnd()) {
             ErrorHere(SyntaxError::ExpectedExpression);
             return;
         }
-        switch (t->kind) {
+        const Token t = Here();
+        switch (t.kind) {
         case TokenKind::Number:
         case TokenKind::String:
         case TokenKind::Date:
@@ -593,7 +589,7 @@ private:
             Finish(NodeKind::Name, mark, start);
             return;
         case TokenKind::Keyword:
-            if (t->keyword == Keyword::Context) {
+            if (t.keyword == Keyword::Context) {
                 Bump();
                 Finish(NodeKind::Name, mark, start);
                 return;
@@ -603,14 +599,14 @@ private:
         case TokenKind::UnterminatedDate:
         case TokenKind::BadByte: ErrorBump(SyntaxError::ExpectedExpression); return;
         case TokenKind::Punct:
-            if (t->punct == Punct::OpenParen) {
+            if (t.punct == Punct::OpenParen) {
                 Bump();
                 ParseExpression();
                 Expect(Punct::CloseParen, SyntaxError::ExpectedCloseParen);
                 Finish(NodeKind::Paren, mark, start);
                 return;
             }
-            if (t->punct == Punct::Question) {
+            if (t.punct == Punct::Question) {
                 Bump();
                 if (Expect(Punct::OpenParen, SyntaxError::ExpectedOpenParen)) {
                     ParseExpression();
@@ -635,12 +631,12 @@ private:
 SyntaxTree SyntaxTree::Parse(std::string_view text) {
     SyntaxTree tree;
     tree.text_ = text;
-    tree.tokens_ = Lex(text);
-    tree.nodes_.reserve(tree.tokens_.size() / 2 + 1);
+    tree.tokens_ = TokenList::Of(text);
+    tree.nodes_.packed_.reserve(tree.tokens_.size() / 2 + 1);
     Parser(tree).ParseModule();
     // The guesses above are generous; a kept tree holds only what it uses.
-    tree.tokens_.shrink_to_fit();
-    tree.nodes_.shrink_to_fit();
+    tree.nodes_.packed_.shrink_to_fit();
+    tree.nodes_.longEnds_.shrink_to_fit();
     return tree;
 }
 

@@ -93,13 +93,33 @@ void AppendEscaped(std::string& out, std::string_view token) {
 
 } // namespace
 
+void NodeList::SetLastRange(uint32_t first, uint32_t end) {
+    const uint32_t last = static_cast<uint32_t>(packed_.size() - 1);
+    Node node = (*this)[last];
+    if (!longEnds_.empty() && longEnds_.back().first == last) longEnds_.pop_back();
+    packed_.pop_back();
+    node.first = first;
+    node.end = end;
+    Push(node);
+}
+
+uint32_t NodeList::LongEnd(size_t i) const {
+    const auto at = std::lower_bound(longEnds_.begin(), longEnds_.end(), i,
+                                     [](const auto& entry, size_t node) { return entry.first < node; });
+    return at->second;
+}
+
+size_t NodeList::MemoryBytes() const {
+    return packed_.capacity() * sizeof(Packed) + longEnds_.capacity() * sizeof(std::pair<uint32_t, uint32_t>);
+}
+
 std::string_view SyntaxTree::TokenText(uint32_t i) const {
-    const uint32_t end = i + 1 < tokens_.size() ? tokens_[i + 1].offset : static_cast<uint32_t>(text_.size());
-    return text_.substr(tokens_[i].offset, end - tokens_[i].offset);
+    const uint32_t begin = OffsetOf(i);
+    return text_.substr(begin, OffsetOf(i + 1) - begin);
 }
 
 uint32_t SyntaxTree::OffsetOf(uint32_t tokenIndex) const {
-    return tokenIndex < tokens_.size() ? tokens_[tokenIndex].offset : static_cast<uint32_t>(text_.size());
+    return tokenIndex < tokens_.size() ? tokens_.Offset(tokenIndex) : static_cast<uint32_t>(text_.size());
 }
 
 std::optional<std::string> SyntaxTree::Rebuild() const {
@@ -147,7 +167,7 @@ std::vector<SyntaxProblem> SyntaxTree::Problems() const {
                               node.error <= SyntaxError::MissingEndFunction && n + 1 < nodes_.size();
         const Node& place = unclosed ? nodes_[n + 1] : node;
         uint32_t at = place.first;
-        while (at < place.end && IsTrivia(tokens_[at].kind)) ++at;
+        while (at < place.end && IsTrivia(tokens_.KindAt(at))) ++at;
         problems.push_back({OffsetOf(at), node.error, n});
     }
     std::stable_sort(problems.begin(), problems.end(),
@@ -160,7 +180,7 @@ std::string SyntaxTree::Describe(const SyntaxProblem& problem) const {
     if (problem.error != SyntaxError::Stray) return message;
     const Node& node = nodes_[problem.node];
     for (uint32_t t = node.first; t < node.end; ++t)
-        if (!IsTrivia(tokens_[t].kind)) return cp1251::ToUtf8(TokenText(t)) + " " + message;
+        if (!IsTrivia(tokens_.KindAt(t))) return cp1251::ToUtf8(TokenText(t)) + " " + message;
     return message;
 }
 
@@ -184,7 +204,7 @@ std::string SyntaxTree::Dump() const {
         for (uint32_t c = node.firstChild; c != kNoNode; c = nodes_[c].nextSibling) children.push_back(c);
         const auto own = [&](uint32_t from, uint32_t to) {
             for (uint32_t t = from; t < to; ++t) {
-                if (IsTrivia(tokens_[t].kind)) continue;
+                if (IsTrivia(tokens_.KindAt(t))) continue;
                 out += ' ';
                 AppendEscaped(out, TokenText(t));
             }
@@ -201,8 +221,6 @@ std::string SyntaxTree::Dump() const {
     return out;
 }
 
-size_t SyntaxTree::MemoryBytes() const {
-    return tokens_.capacity() * sizeof(Token) + nodes_.capacity() * sizeof(Node);
-}
+size_t SyntaxTree::MemoryBytes() const { return tokens_.MemoryBytes() + nodes_.MemoryBytes(); }
 
 } // namespace kesta::language

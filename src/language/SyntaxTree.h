@@ -19,17 +19,22 @@
 // Nodes live in one array (children before their parent; the root is last)
 // and name their tokens by index: a node covers tokens [first, end). Nesting
 // of blocks and brackets deeper than kMaxDepth becomes an Error node, so the
-// parser's stack stays bounded; the tree's walks here are iterative.
+// parser's stack stays bounded; the tree's walks here are iterative. Tokens
+// and nodes are kept packed (TokenList, NodeList) and read as Token and Node
+// values: a tree holds about three times its text.
 //
 // The tree keeps a view of the text it was parsed from: the text must outlive it.
 #pragma once
 
 #include "language/Lexer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kesta::language {
@@ -107,6 +112,89 @@ struct Node {
     uint32_t firstChild = kNoNode, nextSibling = kNoNode;
 };
 
+// The nodes of a tree, packed in 16 bytes each: a node's end is kept as its
+// count of tokens in 16 bits, and the few nodes of 65,535 tokens or more
+// keep theirs aside. Reads give Node values.
+class NodeList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Node;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Node;
+
+        Iterator(const NodeList* list, size_t i) : list_(list), i_(i) {}
+        Node operator*() const { return (*list_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const NodeList* list_;
+        size_t i_;
+    };
+
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    Node operator[](size_t i) const {
+        const Packed& p = packed_[i];
+        Node node;
+        node.kind = p.kind;
+        node.error = p.error;
+        node.first = p.first;
+        node.end = EndOf(i);
+        node.firstChild = p.firstChild;
+        node.nextSibling = p.nextSibling;
+        return node;
+    }
+    Node back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    // Bytes held.
+    size_t MemoryBytes() const;
+
+private:
+    friend class Parser;
+    friend class SyntaxTree;
+
+    static constexpr uint16_t kLongSpan = UINT16_MAX;
+
+    struct Packed {
+        NodeKind kind;
+        SyntaxError error;
+        uint16_t span; // end - first, kLongSpan when the end is kept aside
+        uint32_t first;
+        uint32_t firstChild;
+        uint32_t nextSibling;
+    };
+    static_assert(sizeof(Packed) == 16);
+
+    uint32_t EndOf(size_t i) const {
+        const Packed& p = packed_[i];
+        return p.span != kLongSpan ? p.first + p.span : LongEnd(i);
+    }
+    void Push(const Node& node) {
+        Packed p{node.kind, node.error, kLongSpan, node.first, node.firstChild, node.nextSibling};
+        if (node.end - node.first < kLongSpan)
+            p.span = static_cast<uint16_t>(node.end - node.first);
+        else
+            longEnds_.emplace_back(static_cast<uint32_t>(packed_.size()), node.end);
+        packed_.push_back(p);
+    }
+    // Sets the range of the last node.
+    void SetLastRange(uint32_t first, uint32_t end);
+    uint32_t LongEnd(size_t i) const;
+
+    std::vector<Packed> packed_;
+    std::vector<std::pair<uint32_t, uint32_t>> longEnds_; // (node, end), by node
+};
+
 struct SyntaxProblem {
     uint32_t offset = 0; // in the text
     SyntaxError error = SyntaxError::None;
@@ -121,8 +209,8 @@ public:
     static SyntaxTree Parse(std::string_view text);
 
     std::string_view Text() const { return text_; }
-    const std::vector<Token>& Tokens() const { return tokens_; }
-    const std::vector<Node>& Nodes() const { return nodes_; }
+    const TokenList& Tokens() const { return tokens_; }
+    const NodeList& Nodes() const { return nodes_; }
     uint32_t Root() const { return static_cast<uint32_t>(nodes_.size() - 1); }
 
     // The bytes of token `i`.
@@ -155,8 +243,8 @@ public:
 private:
     friend class Parser;
     std::string_view text_;
-    std::vector<Token> tokens_;
-    std::vector<Node> nodes_;
+    TokenList tokens_;
+    NodeList nodes_;
 };
 
 const char* NodeKindName(NodeKind kind);
