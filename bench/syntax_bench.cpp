@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
     std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n",
                 ratio, ratio <= 4.0 ? "" : "  NOT MET", worst);
     const double text = static_cast<double>(d.textBytes);
-    std::printf("of which tokens %.2f (%.2f bytes each), nodes %.2f (%.2f bytes each)\n",
-                static_cast<double>(tokenBytes) / text,
-                static_cast<double>(tokenBytes) / static_cast<double>(tokens), static_cast<double>(nodeBytes) / text,
-                static_cast<double>(nodeBytes) / static_cast<double>(nodes));
+    std::printf(
+        "of which tokens %.2f (%.2f bytes each), nodes %.2f (%.2f bytes each)\n",
+        static_cast<double>(tokenBytes) / text, static_cast<double>(tokenBytes) / static_cast<double>(tokens),
+        static_cast<double>(nodeBytes) / text, static_cast<double>(nodeBytes) / static_cast<double>(nodes));
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
     return rc;

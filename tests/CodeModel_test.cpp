@@ -103,8 +103,8 @@ protected:
         const IndexedModule& m = index->Modules()[static_cast<size_t>(index->FindModule(address))];
         std::vector<std::string> out;
         for (const language::NameUse& u : m.model->uses)
-            out.push_back(cp1251::ToUtf8(m.text.substr(u.offset, u.length)) + " " + language::NameKindName(u.kind) +
-                          " " + language::NameRoleName(u.role));
+            out.push_back(cp1251::ToUtf8(m.text.substr(u.offset, u.length)) + " " +
+                          language::NameKindName(u.kind) + " " + language::NameRoleName(u.role));
         return out;
     }
 
@@ -147,9 +147,9 @@ TEST_F(CodeModelTest, FormNamesResolveToControlsAttributesGlobalsAndMetadata) {
 }
 
 TEST_F(CodeModelTest, TheObjectModuleSeesTheDocumentsAttributes) {
-    EXPECT_EQ(Uses("40/document"), (std::vector<std::string>{"ОбработкаПроведения procedure declaration",
-                                                             "Количество attribute read",
-                                                             "Общая global-procedure call"}));
+    EXPECT_EQ(Uses("40/document"),
+              (std::vector<std::string>{"ОбработкаПроведения procedure declaration",
+                                        "Количество attribute read", "Общая global-procedure call"}));
 }
 
 TEST_F(CodeModelTest, FormulasAreCallsMadeByTheirControls) {
@@ -158,8 +158,9 @@ TEST_F(CodeModelTest, FormulasAreCallsMadeByTheirControls) {
     std::map<std::string, std::string> calls; // control -> what its formula calls
     for (const FormulaUse& f : model.formulas)
         calls[cp1251::ToUtf8(dialog.controls[f.control].identifier)] += language::NameKindName(f.use.kind);
-    EXPECT_EQ(calls, (std::map<std::string, std::string>{
-                         {"КнопкаПечать", "procedure"}, {"Склад", "procedure"}, {"КнопкаОбщая", "global-procedure"}}));
+    EXPECT_EQ(calls, (std::map<std::string, std::string>{{"КнопкаПечать", "procedure"},
+                                                         {"Склад", "procedure"},
+                                                         {"КнопкаОбщая", "global-procedure"}}));
 }
 
 TEST_F(CodeModelTest, ReferencesOfAnAttributeCrossItsModules) {
@@ -181,7 +182,8 @@ TEST_F(CodeModelTest, UsagesAndRefsOnTheCommandLine) {
     EXPECT_EQ(refs.exitCode, 0);
     EXPECT_EQ(refs.out, "40/form:1: объявление Процедура ПоКнопкеПечать()\n"
                         "40/form:диалог:КнопкаПечать: вызов ПоКнопкеПечать()\n");
-    const testing::ProcessResult json = testing::RunProgram(KESTA_CLI, {"refs", "--json", file, "Справочник.Склады"});
+    const testing::ProcessResult json =
+        testing::RunProgram(KESTA_CLI, {"refs", "--json", file, "Справочник.Склады"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_NE(json.out.find("\"role\": \"create\""), std::string::npos) << json.out;
     const testing::ProcessResult none = testing::RunProgram(KESTA_CLI, {"refs", file, "Справочник.Нет"});

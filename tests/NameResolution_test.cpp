@@ -24,7 +24,8 @@ std::string Uses(const SyntaxTree& tree, const ModuleSymbols& symbols, const std
         out += cp1251::ToUtf8(tree.Text().substr(u.offset, u.length)) + " " + NameKindName(u.kind) + " " +
                NameRoleName(u.role);
         if (u.role == NameRole::Call) out += "/" + std::to_string(u.member);
-        if (u.procedure >= 0) out += " в " + cp1251::ToUtf8(symbols.procedures[static_cast<size_t>(u.procedure)].name);
+        if (u.procedure >= 0)
+            out += " в " + cp1251::ToUtf8(symbols.procedures[static_cast<size_t>(u.procedure)].name);
         out += "\n";
     }
     return out;

@@ -202,7 +202,8 @@ PieceWords WordsOf(const SyntaxTree& tree, uint32_t at, uint32_t next) {
         if (t.kind != TokenKind::Keyword) continue;
         if (t.keyword == Keyword::If || t.keyword == Keyword::Do) {
             words.opening = true;
-            const uint32_t end = i + 1 == tokens.size() ? static_cast<uint32_t>(text.size()) : tokens[i + 1].offset;
+            const uint32_t end =
+                i + 1 == tokens.size() ? static_cast<uint32_t>(text.size()) : tokens[i + 1].offset;
             words.gluedOpening |= (t.offset > at && !Separates(text[t.offset - 1])) ||
                                   (end < text.size() && end < next && !Separates(text[end]));
         }

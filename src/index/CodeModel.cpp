@@ -49,7 +49,8 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
         if (const std::optional<ModuleAddress> address = ModuleAddress::Parse(m.address);
             address && address->kind != ModuleAddress::Kind::Global) {
             context.object = catalog.ObjectOf(address->number);
-            if (context.object) model->object = static_cast<int32_t>(context.object - catalog.Objects().data());
+            if (context.object)
+                model->object = static_cast<int32_t>(context.object - catalog.Objects().data());
         }
     }
     if (static_cast<int>(module) != index.GlobalModule()) context.global = global;
@@ -191,7 +192,8 @@ std::vector<CodeSymbol> SymbolsNamed(const ConfigIndex& index, std::string_view 
         if (attribute.empty()) {
             found.push_back({K::Metadata, -1, -1, o, 0});
         } else if (const MetadataAttribute* a = MetadataCatalog::FindAttribute(*object, attribute)) {
-            found.push_back({K::MetadataAttribute, -1, -1, o, static_cast<uint32_t>(a - object->attributes.data())});
+            found.push_back(
+                {K::MetadataAttribute, -1, -1, o, static_cast<uint32_t>(a - object->attributes.data())});
         }
         return found;
     }
@@ -226,7 +228,8 @@ std::optional<CodePlace> DeclarationOf(const ConfigIndex& index, const CodeSymbo
         if (s.index < procedures.size()) return CodePlace{m, procedures[s.index].nameOffset};
         break;
     case K::Variable:
-        if (s.index < model->symbols.variables.size()) return CodePlace{m, model->symbols.variables[s.index].offset};
+        if (s.index < model->symbols.variables.size())
+            return CodePlace{m, model->symbols.variables[s.index].offset};
         break;
     case K::Local:
         if (s.procedure < 0) {
@@ -254,26 +257,31 @@ std::string SymbolName(const ConfigIndex& index, const CodeSymbol& s) {
                                    : nullptr;
     switch (s.kind) {
     case K::Procedure:
-        if (model && s.index < model->symbols.procedures.size()) return model->symbols.procedures[s.index].name;
+        if (model && s.index < model->symbols.procedures.size())
+            return model->symbols.procedures[s.index].name;
         break;
     case K::Variable:
         if (model && s.index < model->symbols.variables.size()) return model->symbols.variables[s.index].name;
         break;
     case K::Local:
-        if (model && s.procedure < 0 && s.index < model->mainLocals.size()) return model->mainLocals[s.index].name;
-        if (model && s.procedure >= 0 && static_cast<size_t>(s.procedure) < model->symbols.procedures.size()) {
+        if (model && s.procedure < 0 && s.index < model->mainLocals.size())
+            return model->mainLocals[s.index].name;
+        if (model && s.procedure >= 0 &&
+            static_cast<size_t>(s.procedure) < model->symbols.procedures.size()) {
             const auto& locals = model->symbols.procedures[static_cast<size_t>(s.procedure)].locals;
             if (s.index < locals.size()) return locals[s.index].name;
         }
         break;
     case K::Parameter:
-        if (model && s.procedure >= 0 && static_cast<size_t>(s.procedure) < model->symbols.procedures.size()) {
+        if (model && s.procedure >= 0 &&
+            static_cast<size_t>(s.procedure) < model->symbols.procedures.size()) {
             const auto& parameters = model->symbols.procedures[static_cast<size_t>(s.procedure)].parameters;
             if (s.index < parameters.size()) return parameters[s.index].name;
         }
         break;
     case K::Control: {
-        const Dialog* dialog = s.module >= 0 ? index.Modules()[static_cast<size_t>(s.module)].dialog.get() : nullptr;
+        const Dialog* dialog =
+            s.module >= 0 ? index.Modules()[static_cast<size_t>(s.module)].dialog.get() : nullptr;
         if (dialog && s.index < dialog->controls.size()) return dialog->controls[s.index].identifier;
         break;
     }
@@ -282,7 +290,8 @@ std::string SymbolName(const ConfigIndex& index, const CodeSymbol& s) {
         break;
     case K::MetadataAttribute:
         if (s.index < catalog.Objects().size() && s.member < catalog.Objects()[s.index].attributes.size())
-            return catalog.Objects()[s.index].name + "." + catalog.Objects()[s.index].attributes[s.member].name;
+            return catalog.Objects()[s.index].name + "." +
+                   catalog.Objects()[s.index].attributes[s.member].name;
         break;
     case K::Builtin:
         if (s.index < AllBuiltins().size()) return cp1251::FromUtf8(AllBuiltins()[s.index].russian);

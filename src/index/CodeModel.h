@@ -22,7 +22,7 @@
 namespace kesta {
 
 struct FormulaUse {
-    uint32_t control = 0; // into the module's Dialog::controls
+    uint32_t control = 0;  // into the module's Dialog::controls
     language::NameUse use; // offsets are the formula's
 };
 
@@ -31,7 +31,7 @@ struct ModuleModel {
     std::vector<language::LocalSymbol> mainLocals;
     std::vector<language::NameUse> uses;
     std::vector<FormulaUse> formulas;
-    int32_t object = -1;     // the module's object in the catalogue; -1 for none
+    int32_t object = -1; // the module's object in the catalogue; -1 for none
     uint32_t syntaxErrors = 0;
 
     size_t MemoryBytes() const;

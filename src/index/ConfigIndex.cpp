@@ -233,7 +233,8 @@ std::unique_ptr<ConfigIndex> ConfigIndex::Build(const MDObTree& tree, const Inde
                 const size_t j = first + k;
                 IndexedModule& module = j < modules.size() ? modules[j] : unshown;
                 // with a model to come, the procedures come from it
-                ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j], !options.model);
+                ExtractModule(nodes[j], read[k] ? &packed[k] : nullptr, module, reader, verdicts[j],
+                              !options.model);
                 if (j < dialogs.size() && dialogs[j])
                     module.dialog = ReadFormDialog(dialogRead[k] ? &dialogPacked[k] : nullptr);
                 if (j >= modules.size()) unshown = IndexedModule();

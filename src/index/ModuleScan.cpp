@@ -55,8 +55,8 @@ std::vector<ProcedureInfo> ReadProcedures(std::string_view text, uint32_t lineCo
     return ProceduresFromSymbols(language::ReadSymbols(language::SyntaxTree::Parse(text)), text, lineCount);
 }
 
-std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols, std::string_view text,
-                                                 uint32_t lineCount) {
+std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols,
+                                                 std::string_view text, uint32_t lineCount) {
     // Where headers stand, definitions and Далее ones alike, in text order.
     std::vector<std::pair<uint32_t, uint32_t>> headers; // offset, line
     headers.reserve(symbols.procedures.size() + symbols.forwards.size());

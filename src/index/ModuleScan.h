@@ -48,8 +48,8 @@ namespace language {
 struct ModuleSymbols;
 }
 // The same from symbols already read from `text`.
-std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols, std::string_view text,
-                                                 uint32_t lineCount);
+std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols,
+                                                 std::string_view text, uint32_t lineCount);
 
 enum class TextPlace { Code, String, Comment };
 

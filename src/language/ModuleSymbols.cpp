@@ -19,7 +19,8 @@ std::string Folded(std::string_view name) {
 class Reader {
 public:
     Reader(const SyntaxTree& tree, const KnownOutside& outside)
-        : tree_(tree), outside_(outside), nodes_(tree.Nodes()), tokens_(tree.Tokens()), starts_(LineStarts(tree.Text())) {}
+        : tree_(tree), outside_(outside), nodes_(tree.Nodes()), tokens_(tree.Tokens()),
+          starts_(LineStarts(tree.Text())) {}
 
     ModuleSymbols Read() {
         if (nodes_.empty()) return {};

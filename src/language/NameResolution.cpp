@@ -57,7 +57,8 @@ const char* NameRoleName(NameRole role) {
 
 GlobalScope::GlobalScope(const ModuleSymbols& global) : symbols_(&global) {
     for (size_t i = 0; i < global.variables.size(); ++i)
-        if (global.variables[i].exported) variables_.emplace(FoldName(global.variables[i].name), static_cast<int>(i));
+        if (global.variables[i].exported)
+            variables_.emplace(FoldName(global.variables[i].name), static_cast<int>(i));
     for (size_t i = 0; i < global.procedures.size(); ++i)
         if (global.procedures[i].exported)
             procedures_.emplace(FoldName(global.procedures[i].name), static_cast<int>(i));
@@ -114,7 +115,8 @@ public:
         if (context.dialog)
             for (size_t i = 0; i < context.dialog->controls.size(); ++i)
                 if (!context.dialog->controls[i].identifier.empty())
-                    controls_.emplace(FoldName(context.dialog->controls[i].identifier), static_cast<uint32_t>(i));
+                    controls_.emplace(FoldName(context.dialog->controls[i].identifier),
+                                      static_cast<uint32_t>(i));
     }
 
     ResolvedModule ResolveModule() {
@@ -221,7 +223,8 @@ private:
         if (const auto at = scope_.find(key); at != scope_.end()) return at->second;
         if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end())
             return Found{NameKind::ModuleVariable, at->second};
-        if (const auto at = controls_.find(key); at != controls_.end()) return Found{NameKind::Control, at->second};
+        if (const auto at = controls_.find(key); at != controls_.end())
+            return Found{NameKind::Control, at->second};
         if (const int a = FindAttributeIndex(context_.object, name); a >= 0)
             return Found{NameKind::Attribute, static_cast<uint32_t>(a)};
         if (context_.global)
@@ -273,17 +276,19 @@ private:
                 const uint32_t name = NameToken(c);
                 if (name == UINT32_MAX) continue;
                 const auto defined = procedures_.find(FoldName(tree_.TokenText(name)));
-                if (defined != procedures_.end()) AddToken(name, {NameKind::Procedure, defined->second},
-                                                           NameRole::Declaration);
+                if (defined != procedures_.end())
+                    AddToken(name, {NameKind::Procedure, defined->second}, NameRole::Declaration);
             } else if (nodes_[c].kind == NodeKind::Params) {
-                for (uint32_t param = nodes_[c].firstChild; param != kNoNode; param = nodes_[param].nextSibling) {
+                for (uint32_t param = nodes_[c].firstChild; param != kNoNode;
+                     param = nodes_[param].nextSibling) {
                     if (nodes_[param].kind != NodeKind::Param) continue;
                     if (const uint32_t name = OwnIdentifier(param); name != UINT32_MAX && body) {
                         const auto found = scope_.find(FoldName(tree_.TokenText(name)));
                         if (found != scope_.end() && found->second.kind == NameKind::Parameter)
                             AddToken(name, found->second, NameRole::Declaration);
                     }
-                    for (uint32_t d = nodes_[param].firstChild; d != kNoNode; d = nodes_[d].nextSibling) Walk(d);
+                    for (uint32_t d = nodes_[param].firstChild; d != kNoNode; d = nodes_[d].nextSibling)
+                        Walk(d);
                 }
             } else {
                 Walk(c);
@@ -349,7 +354,8 @@ private:
         if (!kind || FindDeclared(word, FoldName(word))) return std::nullopt;
         const uint32_t nameToken = LastOwnName(member);
         if (nameToken == UINT32_MAX) return std::nullopt;
-        return MetadataName{kind, context_.catalog->Find(*kind, tree_.TokenText(nameToken)), baseToken, nameToken};
+        return MetadataName{kind, context_.catalog->Find(*kind, tree_.TokenText(nameToken)), baseToken,
+                            nameToken};
     }
 
     uint32_t LastOwnName(uint32_t member) const {
@@ -369,7 +375,8 @@ private:
             AddToken(m.nameToken, {NameKind::Metadata, ObjectIndex(m.object)}, NameRole::Read);
         } else {
             const uint32_t from = Offset(m.baseToken);
-            const uint32_t to = Offset(m.nameToken) + static_cast<uint32_t>(tree_.TokenText(m.nameToken).size());
+            const uint32_t to =
+                Offset(m.nameToken) + static_cast<uint32_t>(tree_.TokenText(m.nameToken).size());
             Add(from, to - from, {NameKind::UnknownMetadata, 0}, NameRole::Read);
         }
     }
@@ -444,7 +451,8 @@ private:
                 const uint32_t target = n.firstChild;
                 pushChildren(c, target);
                 if (target != kNoNode)
-                    pending.push_back({target, nodes_[target].kind == NodeKind::Name ? Hint::Write : Hint::Value, 0});
+                    pending.push_back(
+                        {target, nodes_[target].kind == NodeKind::Name ? Hint::Write : Hint::Value, 0});
                 break;
             }
             case NodeKind::Call: {
@@ -471,13 +479,15 @@ private:
                 if (const std::optional<MetadataName> m = MetadataNameOf(c)) {
                     AddMetadata(*m);
                     // the rest of the node (an error child) still holds names
-                    for (uint32_t k = nodes_[n.firstChild].nextSibling; k != kNoNode; k = nodes_[k].nextSibling)
+                    for (uint32_t k = nodes_[n.firstChild].nextSibling; k != kNoNode;
+                         k = nodes_[k].nextSibling)
                         pending.push_back({k, Hint::Value, 0});
                     break;
                 }
                 const uint32_t object = n.firstChild;
                 if (object != kNoNode) {
-                    if (const std::optional<MetadataName> owner = MetadataNameOf(object); owner && owner->object) {
+                    if (const std::optional<MetadataName> owner = MetadataNameOf(object);
+                        owner && owner->object) {
                         const uint32_t name = LastOwnName(c);
                         if (name != UINT32_MAX) {
                             const MetadataAttribute* a =

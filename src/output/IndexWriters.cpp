@@ -67,7 +67,8 @@ std::string_view FormulaOf(const Dialog* dialog, int32_t control) {
 }
 
 // The members of a formula's JSON object after its module.
-void AppendFormulaJson(std::string& out, const Dialog* dialog, int32_t control, uint32_t offset, uint32_t length) {
+void AppendFormulaJson(std::string& out, const Dialog* dialog, int32_t control, uint32_t offset,
+                       uint32_t length) {
     out += ", \"control\": ";
     AppendJsonString(out, ControlName(dialog, control));
     out += ", \"control_type\": ";
@@ -235,8 +236,9 @@ void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::ve
         if (r.control >= 0) {
             const Dialog* dialog = module.dialog.get();
             if (!json) {
-                out += module.address + ":диалог:" + ControlName(dialog, r.control) + ": " + RoleWord(r.use.role) +
-                       " " + ShownLine(FormulaOf(dialog, r.control), r.use.offset, r.use.length) + "\n";
+                out += module.address + ":диалог:" + ControlName(dialog, r.control) + ": " +
+                       RoleWord(r.use.role) + " " +
+                       ShownLine(FormulaOf(dialog, r.control), r.use.offset, r.use.length) + "\n";
             } else {
                 out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
                 AppendJsonString(out, module.address);
@@ -269,8 +271,10 @@ void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::ve
             AppendJsonString(out, language::NameRoleName(r.use.role));
             out += ", \"procedure\": ";
             const ModuleModel* model = module.model.get();
-            if (model && r.use.procedure >= 0 && static_cast<size_t>(r.use.procedure) < model->symbols.procedures.size())
-                AppendJsonString(out, Utf8(model->symbols.procedures[static_cast<size_t>(r.use.procedure)].name));
+            if (model && r.use.procedure >= 0 &&
+                static_cast<size_t>(r.use.procedure) < model->symbols.procedures.size())
+                AppendJsonString(out,
+                                 Utf8(model->symbols.procedures[static_cast<size_t>(r.use.procedure)].name));
             else
                 out += "null";
             out += ", \"labels\": ";
@@ -284,8 +288,8 @@ void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::ve
         sink.MaybeFlush();
     }
     if (json)
-        out += std::string(first ? "]" : "\n  ]") + ",\n  \"references_count\": " +
-               std::to_string(references.size()) + "\n}\n";
+        out += std::string(first ? "]" : "\n  ]") +
+               ",\n  \"references_count\": " + std::to_string(references.size()) + "\n}\n";
 }
 
 } // namespace kesta

@@ -666,7 +666,8 @@ QString SearchPage::DescribeSymbol(const CodeSymbol& symbol) const {
         }
     } else if (symbol.kind == CodeSymbol::Kind::Builtin && symbol.index < AllBuiltins().size()) {
         text += QStringLiteral(": ") + QString::fromUtf8(AllBuiltins()[symbol.index].description);
-    } else if (symbol.kind == CodeSymbol::Kind::Metadata || symbol.kind == CodeSymbol::Kind::MetadataAttribute) {
+    } else if (symbol.kind == CodeSymbol::Kind::Metadata ||
+               symbol.kind == CodeSymbol::Kind::MetadataAttribute) {
         text += QStringLiteral(" (дерево метаданных)");
     }
     return text;
@@ -681,8 +682,8 @@ void SearchPage::GoToDefinition() {
     if (const std::optional<CodeSymbol> symbol = SymbolAtCaret(module);
         symbol && symbol->kind != CodeSymbol::Kind::Procedure) {
         if (const std::optional<CodePlace> at = DeclarationOf(*index, *symbol)) {
-            if (const auto place =
-                    PlaceOf(at->module, at->offset, static_cast<uint32_t>(SymbolName(*index, *symbol).size())))
+            if (const auto place = PlaceOf(at->module, at->offset,
+                                           static_cast<uint32_t>(SymbolName(*index, *symbol).size())))
                 Jump(*place);
             return;
         }

@@ -144,11 +144,13 @@ QVariant SearchResultsModel::data(const QModelIndex& at, int role) const {
         switch (at.column()) {
         case kLine: return role == Qt::DisplayRole ? QVariant(QStringLiteral("диалог")) : QVariant();
         case kProcedure:
-            return role == Qt::DisplayRole ? QVariant(FromCp1251(control.identifier.empty() ? control.caption
-                                                                                          : control.identifier))
-                                           : QVariant();
+            return role == Qt::DisplayRole
+                       ? QVariant(
+                             FromCp1251(control.identifier.empty() ? control.caption : control.identifier))
+                       : QVariant();
         case kText:
-            if (role == kHitRangeRole) return QPoint(static_cast<int>(hit.offset), static_cast<int>(hit.length));
+            if (role == kHitRangeRole)
+                return QPoint(static_cast<int>(hit.offset), static_cast<int>(hit.length));
             return FromCp1251(control.formula);
         default: return {};
         }
