@@ -1,7 +1,9 @@
 // Structure metrics of every module of the generated configuration (about
-// 6,000 modules) against the floor of marking the same texts up, which the
-// metrics cannot do without. One thread each, texts read beforehand; the
-// first pass of each is printed as its cold figure.
+// 6,000 modules) against the floor of what the metrics cannot do without:
+// marking the same texts up (the figures) and parsing them (the procedures,
+// from the syntax tree as everywhere else). The markup alone is printed too.
+// One thread each, texts read beforehand; the first pass of each is printed
+// as its cold figure.
 #include "ConfigurationVersions.h"
 #include "RatioReporter.h"
 
@@ -9,6 +11,7 @@
 #include "analysis/ModuleMetrics.h"
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
+#include "language/SyntaxTree.h"
 #include "markup/Schema.h"
 
 #include <chrono>
@@ -40,6 +43,16 @@ void Floor_MarkUp(benchmark::State& state) {
     });
 }
 
+void Floor_MarkUpAndParse(benchmark::State& state) {
+    Run(state, [] {
+        size_t bytes = 0;
+        for (const std::string& t : Texts())
+            bytes += kesta::MarkUpModule(t, kesta::CodCursor::kMinGap).text.size() +
+                     kesta::language::SyntaxTree::Parse(t).Nodes().size();
+        return bytes;
+    });
+}
+
 void Metrics(benchmark::State& state) {
     Run(state, [] {
         size_t procedures = 0;
@@ -54,6 +67,7 @@ void Metrics(benchmark::State& state) {
 }
 
 BENCHMARK(Floor_MarkUp)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Floor_MarkUpAndParse)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Metrics)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
@@ -78,5 +92,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
-    return kesta::bench::RunWithRatios(argc, argv, {{"Metrics", "Floor_MarkUp", 1.2}});
+    return kesta::bench::RunWithRatios(
+        argc, argv, {{"Metrics", "Floor_MarkUpAndParse", 1.2}, {"Metrics", "Floor_MarkUp", 0}});
 }

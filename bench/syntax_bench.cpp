@@ -5,8 +5,12 @@
 // - parsing every module on all threads, the trees kept until all are done,
 //   against building the configuration index of the same file on the same
 //   threads (read, inflate, scan for lines and procedures);
-// - the memory of the trees (tokens and nodes) against the module text.
-// Names are not resolved yet: the figures are of parsing alone. Texts are
+// - the memory of the trees (tokens and nodes) against the module text;
+// - the model of every module (parse, symbols, every name resolved, the
+//   dialogs' formulas bound) on one thread against the markup engine, and
+//   on all threads against the index build (which then reads the texts
+//   only, as it does before it models them);
+// - the memory the index keeps of the models against the module text. Texts are
 // read beforehand; each warm loop prints beside it the time of its first,
 // cold pass. Passes run in warm memory (freed blocks stay in the heap): in
 // fresh memory, keeping the trees costs about twice as much again, as their
@@ -17,6 +21,7 @@
 #include "analysis/ConfigurationContents.h"
 #include "config/CaptionTree.h"
 #include "config/MDObTree.h"
+#include "index/CodeModel.h"
 #include "index/ConfigIndex.h"
 #include "language/SyntaxTree.h"
 #include "markup/Schema.h"
@@ -39,7 +44,8 @@ struct Data {
     kesta::CaptionTree captions;
     std::vector<std::string> texts;
     size_t textBytes = 0;
-    double memoryRatio = 0; // the trees' bytes over the texts'
+    double memoryRatio = 0;                    // the trees' bytes over the texts'
+    std::unique_ptr<kesta::ConfigIndex> index; // read, not modelled: the model passes model it
 };
 
 Data& D() {
@@ -71,9 +77,16 @@ void Parse(benchmark::State& state) {
     Count(state);
 }
 
+kesta::IndexBuildOptions TextsOnly(unsigned threads) {
+    kesta::IndexBuildOptions options;
+    options.model = false;
+    options.threads = threads;
+    return options;
+}
+
 void Floor_BuildIndex(benchmark::State& state) {
-    kesta::bench::RunColdThenWarm(state,
-                                  [] { return kesta::ConfigIndex::Build(*D().tree)->Modules().size(); });
+    kesta::bench::RunColdThenWarm(
+        state, [] { return kesta::ConfigIndex::Build(*D().tree, TextsOnly(0))->Modules().size(); });
     state.counters["threads"] = kesta::ThreadsFor(D().texts.size(), 0);
 }
 
@@ -90,10 +103,25 @@ void ParseAllThreads(benchmark::State& state) {
     state.counters["memory_x_text"] = D().memoryRatio;
 }
 
+// What the index does after reading the texts, and what F12, usages and
+// refs then answer from.
+void Model(benchmark::State& state) {
+    kesta::bench::RunColdThenWarm(state, [] { return D().index->BuildModels(1) ? 1 : 0; });
+    Count(state);
+}
+
+void ModelAllThreads(benchmark::State& state) {
+    kesta::bench::RunColdThenWarm(state, [] { return D().index->BuildModels(0) ? 1 : 0; });
+    Count(state);
+    state.counters["threads"] = kesta::ThreadsFor(D().texts.size(), 0);
+}
+
 BENCHMARK(Floor_MarkUp)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Parse)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(Floor_BuildIndex)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 BENCHMARK(ParseAllThreads)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
+BENCHMARK(Model)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(ModelAllThreads)->Unit(benchmark::kMillisecond)->Repetitions(3)->UseRealTime();
 
 } // namespace
 
@@ -140,8 +168,25 @@ int main(int argc, char** argv) {
 
     const double ratio = static_cast<double>(held) / static_cast<double>(d.textBytes);
     d.memoryRatio = ratio;
-    const int rc = kesta::bench::RunWithRatios(
-        argc, argv, {{"Parse", "Floor_MarkUp", 2.0}, {"ParseAllThreads", "Floor_BuildIndex", 1.5}});
+    d.index = kesta::ConfigIndex::Build(*d.tree, TextsOnly(0));
+    d.index->BuildModels(0);
+    size_t modelBytes = 0, uses = 0, formulas = 0;
+    for (const kesta::IndexedModule& m : d.index->Modules())
+        if (m.model) {
+            modelBytes += m.model->MemoryBytes();
+            uses += m.model->uses.size();
+            formulas += m.model->formulas.size();
+        }
+    std::printf("model: %zu names resolved, %zu in dialog formulas\n", uses, formulas);
+    const int rc = kesta::bench::RunWithRatios(argc, argv,
+                                               {{"Parse", "Floor_MarkUp", 2.0},
+                                                {"ParseAllThreads", "Floor_BuildIndex", 1.5},
+                                                {"Model", "Floor_MarkUp", 2.0},
+                                                {"ModelAllThreads", "Floor_BuildIndex", 1.5}});
+    std::printf(
+        "ratio model memory (symbols, resolved names, formulas) / module text: %.2f (goal <= 4.00)%s\n",
+        static_cast<double>(modelBytes) / static_cast<double>(d.textBytes),
+        static_cast<double>(modelBytes) <= 4.0 * static_cast<double>(d.textBytes) ? "" : "  NOT MET");
 
     std::printf("ratio syntax tree memory / module text: %.2f (goal <= 4.00)%s; the worst module %.2f\n",
                 ratio, ratio <= 4.0 ? "" : "  NOT MET", worst);

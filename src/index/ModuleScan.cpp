@@ -52,7 +52,8 @@ bool EndWordBefore(std::string_view text, size_t end) {
 } // namespace
 
 std::vector<ProcedureInfo> ReadProcedures(std::string_view text, uint32_t lineCount) {
-    return ProceduresFromSymbols(language::ReadSymbols(language::SyntaxTree::Parse(text)), text, lineCount);
+    return ProceduresFromSymbols(language::ReadDefinitions(language::SyntaxTree::Parse(text)), text,
+                                 lineCount);
 }
 
 std::vector<ProcedureInfo> ProceduresFromSymbols(const language::ModuleSymbols& symbols,

@@ -197,8 +197,13 @@ void Fold(std::string& name) {
     }
 }
 
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Lookup {
-    std::unordered_map<std::string, const Builtin*> byName;
+    std::unordered_map<std::string, const Builtin*, ViewHash, std::equal_to<>> byName;
     size_t longest = 0;
 
     Lookup() {
@@ -228,6 +233,13 @@ const Builtin* FindBuiltin(std::string_view cp1251Name) {
     std::string key(cp1251Name);
     Fold(key);
     auto it = lookup.byName.find(key);
+    return it == lookup.byName.end() ? nullptr : it->second;
+}
+
+const Builtin* FindFoldedBuiltin(std::string_view folded) {
+    const Lookup& lookup = TheLookup();
+    if (folded.empty() || folded.size() > lookup.longest) return nullptr;
+    auto it = lookup.byName.find(folded);
     return it == lookup.byName.end() ? nullptr : it->second;
 }
 

@@ -35,6 +35,8 @@ struct Builtin {
 // The row a name refers to, in either language: letter case is ignored and
 // Ё is Е, by the code page's own table. Null for a name the language lacks.
 const Builtin* FindBuiltin(std::string_view cp1251Name);
+// The same for a name already folded (lower case by the code page's table, ё as е).
+const Builtin* FindFoldedBuiltin(std::string_view folded);
 
 // Whether a call with `count` arguments fits the row (omitted arguments
 // between commas count as given).

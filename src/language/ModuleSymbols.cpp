@@ -18,9 +18,9 @@ std::string Folded(std::string_view name) {
 
 class Reader {
 public:
-    Reader(const SyntaxTree& tree, const KnownOutside& outside)
-        : tree_(tree), outside_(outside), nodes_(tree.Nodes()), tokens_(tree.Tokens()),
-          starts_(LineStarts(tree.Text())) {}
+    Reader(const SyntaxTree& tree, const KnownOutside& outside, bool withLocals)
+        : tree_(tree), outside_(outside), withLocals_(withLocals), nodes_(tree.Nodes()),
+          tokens_(tree.Tokens()), starts_(LineStarts(tree.Text())) {}
 
     ModuleSymbols Read() {
         if (nodes_.empty()) return {};
@@ -44,6 +44,7 @@ public:
 private:
     const SyntaxTree& tree_;
     const KnownOutside& outside_;
+    const bool withLocals_;
     const NodeList& nodes_;
     const TokenList& tokens_;
     const std::vector<uint32_t> starts_;
@@ -219,6 +220,10 @@ private:
             const Node& n = nodes_[c];
             if (n.nextSibling != kNoNode) pending.push_back(n.nextSibling);
             if (n.firstChild != kNoNode) pending.push_back(n.firstChild);
+            if (!withLocals_) {
+                p.broken = p.broken || n.kind == NodeKind::Error;
+                continue;
+            }
             switch (n.kind) {
             case NodeKind::Error: p.broken = true; break;
             case NodeKind::Var:
@@ -242,7 +247,9 @@ private:
 } // namespace
 
 ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside) {
-    return Reader(tree, outside).Read();
+    return Reader(tree, outside, true).Read();
 }
+
+ModuleSymbols ReadDefinitions(const SyntaxTree& tree) { return Reader(tree, {}, false).Read(); }
 
 } // namespace kesta::language

@@ -89,4 +89,8 @@ using KnownOutside = std::function<bool(std::string_view name)>;
 // The symbols of the module `tree` was parsed from.
 ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside = {});
 
+// The same without the procedures' locals (every other member as ReadSymbols
+// gives it), for readers that need only the definitions: cheaper.
+ModuleSymbols ReadDefinitions(const SyntaxTree& tree);
+
 } // namespace kesta::language

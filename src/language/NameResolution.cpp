@@ -10,18 +10,24 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace kesta::language {
 
-std::string FoldName(std::string_view name) {
+void FoldNameInto(std::string& out, std::string_view name) {
     constexpr unsigned char kYoLower = 0xB8, kYeLower = 0xE5;
-    std::string key(name);
-    for (char& c : key) {
-        unsigned char b = cp1251::Lower(static_cast<unsigned char>(c));
+    out.resize(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char b = cp1251::Lower(static_cast<unsigned char>(name[i]));
         if (b == kYoLower) b = kYeLower;
-        c = static_cast<char>(b);
+        out[i] = static_cast<char>(b);
     }
+}
+
+std::string FoldName(std::string_view name) {
+    std::string key;
+    FoldNameInto(key, name);
     return key;
 }
 
@@ -58,38 +64,64 @@ const char* NameRoleName(NameRole role) {
 GlobalScope::GlobalScope(const ModuleSymbols& global) : symbols_(&global) {
     for (size_t i = 0; i < global.variables.size(); ++i)
         if (global.variables[i].exported)
-            variables_.emplace(FoldName(global.variables[i].name), static_cast<int>(i));
+            variables_.emplace(FoldName(global.variables[i].name), static_cast<uint32_t>(i));
     for (size_t i = 0; i < global.procedures.size(); ++i)
         if (global.procedures[i].exported)
-            procedures_.emplace(FoldName(global.procedures[i].name), static_cast<int>(i));
+            procedures_.emplace(FoldName(global.procedures[i].name), static_cast<uint32_t>(i));
 }
 
-int GlobalScope::FindVariable(std::string_view name) const {
-    const auto at = variables_.find(FoldName(name));
-    return at == variables_.end() ? -1 : at->second;
+int GlobalScope::FindFoldedVariable(std::string_view folded) const {
+    const auto at = variables_.find(folded);
+    return at == variables_.end() ? -1 : static_cast<int>(at->second);
 }
 
-int GlobalScope::FindProcedure(std::string_view name) const {
-    const auto at = procedures_.find(FoldName(name));
-    return at == procedures_.end() ? -1 : at->second;
+int GlobalScope::FindFoldedProcedure(std::string_view folded) const {
+    const auto at = procedures_.find(folded);
+    return at == procedures_.end() ? -1 : static_cast<int>(at->second);
 }
+
+int GlobalScope::FindVariable(std::string_view name) const { return FindFoldedVariable(FoldName(name)); }
+
+int GlobalScope::FindProcedure(std::string_view name) const { return FindFoldedProcedure(FoldName(name)); }
 
 namespace {
 
-int FindControl(const Dialog* dialog, std::string_view name) {
-    if (!dialog) return -1;
-    const std::string key = FoldName(name);
-    for (size_t i = 0; i < dialog->controls.size(); ++i)
-        if (!dialog->controls[i].identifier.empty() && FoldName(dialog->controls[i].identifier) == key)
-            return static_cast<int>(i);
-    return -1;
-}
+struct Found {
+    NameKind kind;
+    uint32_t target;
+};
 
-int FindAttributeIndex(const MetadataObject* object, std::string_view name) {
-    if (!object) return -1;
-    const MetadataAttribute* a = MetadataCatalog::FindAttribute(*object, name);
-    return a ? static_cast<int>(a - object->attributes.data()) : -1;
-}
+// What a module's context (its dialog, its object, the global module's
+// exports) names, by folded name; made once per module.
+class ContextScope {
+public:
+    explicit ContextScope(const ResolveContext& context) : global_(context.global) {
+        if (context.dialog)
+            for (size_t i = 0; i < context.dialog->controls.size(); ++i)
+                if (!context.dialog->controls[i].identifier.empty())
+                    controls_.emplace(FoldName(context.dialog->controls[i].identifier),
+                                      static_cast<uint32_t>(i));
+        if (context.object)
+            for (size_t i = 0; i < context.object->attributes.size(); ++i)
+                attributes_.emplace(FoldName(context.object->attributes[i].name), static_cast<uint32_t>(i));
+    }
+
+    // Steps 3 and 4 for a name that is not called.
+    std::optional<Found> Find(std::string_view folded) const {
+        if (const auto at = controls_.find(folded); at != controls_.end())
+            return Found{NameKind::Control, at->second};
+        if (const auto at = attributes_.find(folded); at != attributes_.end())
+            return Found{NameKind::Attribute, at->second};
+        if (global_)
+            if (const int v = global_->FindFoldedVariable(folded); v >= 0)
+                return Found{NameKind::GlobalVariable, static_cast<uint32_t>(v)};
+        return std::nullopt;
+    }
+
+private:
+    const GlobalScope* global_;
+    FoldedNames controls_, attributes_;
+};
 
 int BuiltinIndex(const Builtin* b) { return b ? static_cast<int>(b - AllBuiltins().data()) : -1; }
 
@@ -97,26 +129,17 @@ bool IsCreateObject(const Builtin* b) {
     return b && b->english && std::strcmp(b->english, "CreateObject") == 0;
 }
 
-struct Found {
-    NameKind kind;
-    uint32_t target;
-};
-
 class Resolver {
 public:
     Resolver(const SyntaxTree& tree, const ModuleSymbols& symbols, const ResolveContext& context)
-        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), symbols_(symbols), context_(context) {
+        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), symbols_(symbols), context_(context),
+          outside_(context) {
         for (size_t i = 0; i < symbols.variables.size(); ++i)
             moduleVariables_.emplace(FoldName(symbols.variables[i].name), static_cast<uint32_t>(i));
         for (size_t i = 0; i < symbols.procedures.size(); ++i) {
             procedures_.emplace(FoldName(symbols.procedures[i].name), static_cast<uint32_t>(i));
             procedureAt_.emplace(symbols.procedures[i].begin, static_cast<uint32_t>(i));
         }
-        if (context.dialog)
-            for (size_t i = 0; i < context.dialog->controls.size(); ++i)
-                if (!context.dialog->controls[i].identifier.empty())
-                    controls_.emplace(FoldName(context.dialog->controls[i].identifier),
-                                      static_cast<uint32_t>(i));
     }
 
     ResolvedModule ResolveModule() {
@@ -157,9 +180,12 @@ private:
     const TokenList& tokens_;
     const ModuleSymbols& symbols_;
     const ResolveContext& context_;
-    std::unordered_map<std::string, uint32_t> moduleVariables_, procedures_, controls_;
+    ContextScope outside_;
+    FoldedNames moduleVariables_, procedures_;
     std::unordered_map<uint32_t, uint32_t> procedureAt_; // a definition's first offset -> its index
-    std::unordered_map<std::string, Found> scope_;       // the current procedure's (or main program's) names
+    std::unordered_map<std::string, Found, FoldedHash, std::equal_to<>>
+        scope_;               // the current procedure's names
+    mutable std::string key_; // a folded name, its storage reused
     int32_t procedure_ = -1;
     ResolvedModule out_;
 
@@ -218,41 +244,40 @@ private:
         return UINT32_MAX;
     }
 
-    // Steps 1–4 for a name that is not called (no built-ins, no procedures).
-    std::optional<Found> FindDeclared(std::string_view name, const std::string& key) const {
+    std::string_view Fold(std::string_view name) const {
+        FoldNameInto(key_, name);
+        return key_;
+    }
+
+    // Steps 1–4 for a folded name that is not called (no built-ins, no procedures).
+    std::optional<Found> FindDeclared(std::string_view key) const {
         if (const auto at = scope_.find(key); at != scope_.end()) return at->second;
         if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end())
             return Found{NameKind::ModuleVariable, at->second};
-        if (const auto at = controls_.find(key); at != controls_.end())
-            return Found{NameKind::Control, at->second};
-        if (const int a = FindAttributeIndex(context_.object, name); a >= 0)
-            return Found{NameKind::Attribute, static_cast<uint32_t>(a)};
-        if (context_.global)
-            if (const int v = context_.global->FindVariable(name); v >= 0)
-                return Found{NameKind::GlobalVariable, static_cast<uint32_t>(v)};
-        return std::nullopt;
+        return outside_.Find(key);
     }
 
     Found FindValue(std::string_view name) const {
-        const std::string key = FoldName(name);
-        if (std::optional<Found> f = FindDeclared(name, key)) return *f;
-        if (const int b = BuiltinIndex(FindBuiltin(name)); b >= 0)
+        const std::string_view key = Fold(name);
+        if (std::optional<Found> f = FindDeclared(key)) return *f;
+        if (const int b = BuiltinIndex(FindFoldedBuiltin(key)); b >= 0)
             return {NameKind::Builtin, static_cast<uint32_t>(b)};
         if (const auto at = procedures_.find(key); at != procedures_.end())
             return {NameKind::Procedure, at->second};
         if (context_.global)
-            if (const int p = context_.global->FindProcedure(name); p >= 0)
+            if (const int p = context_.global->FindFoldedProcedure(key); p >= 0)
                 return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
         return {NameKind::Unresolved, 0};
     }
 
     Found FindCalled(std::string_view name) const {
-        if (const auto at = procedures_.find(FoldName(name)); at != procedures_.end())
+        const std::string_view key = Fold(name);
+        if (const auto at = procedures_.find(key); at != procedures_.end())
             return {NameKind::Procedure, at->second};
         if (context_.global)
-            if (const int p = context_.global->FindProcedure(name); p >= 0)
+            if (const int p = context_.global->FindFoldedProcedure(key); p >= 0)
                 return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
-        if (const int b = BuiltinIndex(FindBuiltin(name)); b >= 0)
+        if (const int b = BuiltinIndex(FindFoldedBuiltin(key)); b >= 0)
             return {NameKind::Builtin, static_cast<uint32_t>(b)};
         return {NameKind::Unresolved, 0};
     }
@@ -275,7 +300,7 @@ private:
             if (nodes_[c].kind == NodeKind::Name) {
                 const uint32_t name = NameToken(c);
                 if (name == UINT32_MAX) continue;
-                const auto defined = procedures_.find(FoldName(tree_.TokenText(name)));
+                const auto defined = procedures_.find(Fold(tree_.TokenText(name)));
                 if (defined != procedures_.end())
                     AddToken(name, {NameKind::Procedure, defined->second}, NameRole::Declaration);
             } else if (nodes_[c].kind == NodeKind::Params) {
@@ -283,7 +308,7 @@ private:
                      param = nodes_[param].nextSibling) {
                     if (nodes_[param].kind != NodeKind::Param) continue;
                     if (const uint32_t name = OwnIdentifier(param); name != UINT32_MAX && body) {
-                        const auto found = scope_.find(FoldName(tree_.TokenText(name)));
+                        const auto found = scope_.find(Fold(tree_.TokenText(name)));
                         if (found != scope_.end() && found->second.kind == NameKind::Parameter)
                             AddToken(name, found->second, NameRole::Declaration);
                     }
@@ -325,8 +350,8 @@ private:
             const uint32_t name = NameToken(n.firstChild);
             if (name == UINT32_MAX || nodes_[n.firstChild].end != nodes_[n.firstChild].first + 1) continue;
             const std::string_view text = tree_.TokenText(name);
-            std::string key = FoldName(text);
-            if (FindDeclared(text, key)) continue;
+            if (FindDeclared(Fold(text))) continue;
+            std::string key(key_);
             LocalSymbol local;
             local.name = std::string(text);
             local.offset = Offset(name);
@@ -351,7 +376,7 @@ private:
         if (baseToken == UINT32_MAX) return std::nullopt;
         const std::string_view word = tree_.TokenText(baseToken);
         const KindWord* kind = MetadataCatalog::FindKindWord(word);
-        if (!kind || FindDeclared(word, FoldName(word))) return std::nullopt;
+        if (!kind || FindDeclared(Fold(word))) return std::nullopt;
         const uint32_t nameToken = LastOwnName(member);
         if (nameToken == UINT32_MAX) return std::nullopt;
         return MetadataName{kind, context_.catalog->Find(*kind, tree_.TokenText(nameToken)), baseToken,
@@ -509,7 +534,7 @@ private:
             case NodeKind::Var: {
                 const uint32_t name = OwnIdentifier(c);
                 if (name != UINT32_MAX) {
-                    const std::string key = FoldName(tree_.TokenText(name));
+                    const std::string_view key = Fold(tree_.TokenText(name));
                     if (procedure_ >= 0) {
                         const auto at = scope_.find(key);
                         if (at != scope_.end()) AddToken(name, at->second, NameRole::Declaration);
@@ -532,10 +557,14 @@ private:
 } // namespace
 
 KnownOutside ContextNames(const ResolveContext& context) {
-    return [&context](std::string_view name) {
-        if (FindControl(context.dialog, name) >= 0) return true;
-        if (FindAttributeIndex(context.object, name) >= 0) return true;
-        return context.global && context.global->FindVariable(name) >= 0;
+    struct Lookup {
+        ContextScope scope;
+        std::string key;
+    };
+    auto lookup = std::make_shared<Lookup>(Lookup{ContextScope(context), {}});
+    return [lookup](std::string_view name) {
+        FoldNameInto(lookup->key, name);
+        return lookup->scope.Find(lookup->key).has_value();
     };
 }
 

@@ -83,6 +83,18 @@ struct NameUse {
 const char* NameKindName(NameKind kind); // "local", "procedure", ... (for output)
 const char* NameRoleName(NameRole role); // "read", "write", "call", "create", "declaration"
 
+// A name folded for lookups: lower case by the code page's table, ё as е.
+std::string FoldName(std::string_view name);
+// The same into `out` (its storage reused).
+void FoldNameInto(std::string& out, std::string_view name);
+
+// Folded names to indices, looked up by a view.
+struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using FoldedNames = std::unordered_map<std::string, uint32_t, FoldedHash, std::equal_to<>>;
+
 // The global module's exported names, looked up letter case aside.
 class GlobalScope {
 public:
@@ -90,11 +102,13 @@ public:
     explicit GlobalScope(const ModuleSymbols& global);
     int FindVariable(std::string_view name) const;  // -1 when none
     int FindProcedure(std::string_view name) const; // -1 when none
+    int FindFoldedVariable(std::string_view folded) const;
+    int FindFoldedProcedure(std::string_view folded) const;
     const ModuleSymbols* Symbols() const { return symbols_; }
 
 private:
     const ModuleSymbols* symbols_ = nullptr;
-    std::unordered_map<std::string, int> variables_, procedures_;
+    FoldedNames variables_, procedures_;
 };
 
 // What a module sees besides its own declarations. Any member may be null.
@@ -123,8 +137,5 @@ ResolvedModule Resolve(const SyntaxTree& tree, const ModuleSymbols& symbols, con
 // module's main program. Offsets are the formula's.
 std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbols& module,
                                     const ResolveContext& context);
-
-// A name folded for lookups: lower case by the code page's table, ё as е.
-std::string FoldName(std::string_view name);
 
 } // namespace kesta::language
