@@ -31,7 +31,7 @@ TEST(Builtins, FindsARowByEitherNameInAnyCase) {
         {"ОчиститьОкноСообщЁний", "ОчиститьОкноСообщений", BuiltinKind::Procedure, 0, 0},
         {"сообщить", "Сообщить", BuiltinKind::Procedure, 1, 2},
         {"DoMessageBox", "Предупреждение", BuiltinKind::Procedure, 1, 2},
-        {"ТекущееВремя", "ТекущееВремя", BuiltinKind::Procedure, 3, 3},
+        {"ТекущееВремя", "ТекущееВремя", BuiltinKind::Function, 0, 3},
         {"УстановитьТАНа", "УстановитьТАна", BuiltinKind::Procedure, 1, 2},
         {"константа", "Константа", BuiltinKind::Attribute, 0, 0},
         {"Enum", "Перечисление", BuiltinKind::Attribute, 0, 0},

@@ -26,6 +26,7 @@ int RunSymbols(const Args& args);
 int RunSyntax(const Args& args);
 int RunMetrics(const Args& args);
 int RunDiff(const Args& args);
+int RunCheck(const Args& args);
 
 // Exit codes, one table for every command: kOk - done, found, equal;
 // kNotFound - nothing found, different; kError (kUsage) - wrong arguments or
