@@ -244,9 +244,14 @@ private:
         return tree_.OffsetOf(n.first);
     }
 
-    bool HasCommentIn(uint32_t first, uint32_t end) const {
-        for (uint32_t t = first; t < end; ++t)
-            if (tokens_.KindAt(t) == TokenKind::Comment) return true;
+    // Whether a comment line stands between token `first` and the next
+    // significant one after it (a comment on the line of `first` is not one).
+    bool CommentFollows(uint32_t first) const {
+        bool newLine = false;
+        for (uint32_t t = first + 1; t < tokens_.size() && language::IsTrivia(tokens_.KindAt(t)); ++t) {
+            newLine |= tokens_.KindAt(t) == TokenKind::LineBreak;
+            if (newLine && tokens_.KindAt(t) == TokenKind::Comment) return true;
+        }
         return false;
     }
 
@@ -377,7 +382,7 @@ private:
             case NodeKind::Except:
                 if (on_[K015] && LastChildOfKind(item.node, NodeKind::Statements) != kNoNode &&
                     nodes_[LastChildOfKind(item.node, NodeKind::Statements)].firstChild == kNoNode &&
-                    !HasCommentIn(n.first, n.end + 1))
+                    !CommentFollows(n.first))
                     Report(K015, FirstSignificant(item.node),
                            "Пустой блок Исключение: ошибка пропадает, и никто о ней не узнает");
                 break;
