@@ -505,7 +505,8 @@ private:
                 break;
             }
             case NameKind::Unresolved:
-                if (on_[K004] && (module_.kind == ModuleKind::Global || !ContextMethods().count(FoldName(name))))
+                if (on_[K004] && FoldName(name) != FoldName(cp1251::FromUtf8("ВызватьИсключение")) &&
+                    (module_.kind == ModuleKind::Global || !ContextMethods().count(FoldName(name))))
                     Report(K004, use.offset,
                            Quoted(name) + " не определена: ни в модуле, ни среди экспортных процедур "
                                           "глобального модуля, ни среди встроенных функций ее нет");
@@ -704,9 +705,11 @@ bool CheckSelection::ApplySettings(std::string_view text, std::string& error) {
         if (words.empty()) continue;
         const size_t eq = words.find('=');
         const std::string code = eq == std::string::npos ? words : words.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : FoldName(words.substr(eq + 1));
-        const bool on = value == "on" || value == FoldName(cp1251::FromUtf8("вкл"));
-        const bool off = value == "off" || value == FoldName(cp1251::FromUtf8("выкл"));
+        // the file is UTF-8: ASCII letters fold, the Russian words are taken as written
+        std::string value = eq == std::string::npos ? "" : words.substr(eq + 1);
+        for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool on = value == "on" || value == "вкл" || value == "Вкл";
+        const bool off = value == "off" || value == "выкл" || value == "Выкл";
         std::string why;
         if ((!on && !off) || !Apply(code, on, why)) {
             if (ok)

@@ -64,7 +64,7 @@ public:
     // Applies a list of codes ("K001,K005"): each on (or off). False, with
     // the unknown code in `error`, when one names no rule.
     bool Apply(std::string_view codes, bool on, std::string& error);
-    // Applies a settings file: one "KОД = on|off" (or вкл/выкл) a line;
+    // Applies a settings file (UTF-8): one "KОД = on|off" (or вкл/выкл) a line;
     // blank lines and lines from '#' are skipped. False with the first bad
     // line's message (Russian) in `error`; the good lines are applied.
     bool ApplySettings(std::string_view text, std::string& error);
