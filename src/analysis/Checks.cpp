@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -92,6 +93,7 @@ constexpr const char* kObjectEvents[] = {
 // cells (ВывестиСекцию, ПолучитьСекцию), a template or an expression. Where
 // one stands, any local may be read by a text the module does not hold.
 constexpr const char* kEvaluating[] = {"ВывестиСекцию", "ПолучитьСекцию", "Присоединить"};
+constexpr size_t kShortestEvaluating = 12, kLongestEvaluating = 14; // their bytes in code page 1251
 
 std::unordered_set<std::string> FoldedSet(std::span<const char* const> utf8Names) {
     std::unordered_set<std::string> set;
@@ -193,7 +195,7 @@ struct ModuleOutcome {
 class ModuleChecker {
 public:
     ModuleChecker(const ConfigIndex& index, size_t m, const CheckSelection& selection, ModuleOutcome& out)
-        : index_(index), m_(m), module_(index.Modules()[m]), model_(*module_.model), selection_(selection),
+        : index_(index), m_(m), module_(index.Modules()[m]), model_(*module_.model),
           out_(out), tree_(SyntaxTree::Parse(module_.text)), nodes_(tree_.Nodes()), tokens_(tree_.Tokens()) {
         for (size_t r = 0; r < kRuleCount; ++r) on_[r] = selection.On(kRules[r].code);
     }
@@ -217,23 +219,25 @@ private:
         static const std::unordered_set<std::string> evaluating = FoldedSet(kEvaluating);
         const auto& procs = model_.symbols.procedures;
         size_t p = 0;
+        std::string folded;
         for (uint32_t i = 0; i < tokens_.size(); ++i) {
             const TokenKind kind = tokens_.KindAt(i);
             if (kind == TokenKind::Comment) {
                 Silence s;
-                if (ParseSilence(tree_.TokenText(i), s))
+                const std::string_view comment = tree_.TokenText(i);
+                if (comment.find("esta:") != std::string_view::npos && ParseSilence(comment, s))
                     silences_.emplace(module_.LineOf(tokens_.Offset(i)), std::move(s));
             } else if (kind == TokenKind::String) {
                 AddWordsOf(tree_.TokenText(i), out_.stringWords);
             } else if (kind == TokenKind::Identifier) {
+                const std::string_view word = tree_.TokenText(i);
+                if (word.size() < kShortestEvaluating || word.size() > kLongestEvaluating) continue;
+                language::FoldNameInto(folded, word);
+                if (!evaluating.count(folded)) continue;
+                moduleEvaluates_ = true;
                 const uint32_t offset = tokens_.Offset(i);
                 while (p < procs.size() && procs[p].end <= offset) ++p;
-                if (p < procs.size() && procs[p].begin <= offset && evaluating.count(FoldName(tree_.TokenText(i)))) {
-                    evaluating_[p] = 1;
-                    moduleEvaluates_ = true;
-                } else if (evaluating.count(FoldName(tree_.TokenText(i)))) {
-                    moduleEvaluates_ = true;
-                }
+                if (p < procs.size() && procs[p].begin <= offset) evaluating_[p] = 1;
             }
         }
     }
@@ -629,7 +633,6 @@ private:
     size_t m_;
     const IndexedModule& module_;
     const ModuleModel& model_;
-    const CheckSelection& selection_;
     ModuleOutcome& out_;
     const SyntaxTree tree_;
     const language::NodeList& nodes_;
@@ -737,10 +740,18 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
 
     std::vector<ModuleOutcome> outcomes(order.size());
     std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure; // the first (bad_alloc) of any thread, thrown again on this one
     auto work = [&] {
-        for (size_t i = next++; i < order.size() && !stop.stop_requested(); i = next++) {
-            ModuleChecker checker(index, order[i], selection, outcomes[i]);
-            checker.Run();
+        try {
+            for (size_t i = next++; i < order.size() && !stop.stop_requested(); i = next++) {
+                ModuleChecker checker(index, order[i], selection, outcomes[i]);
+                checker.Run();
+            }
+        } catch (...) {
+            next = order.size();
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
         }
     };
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -750,6 +761,7 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
         for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
         work();
     }
+    if (failure) std::rethrow_exception(failure);
 
     if (globalAsked && selection.On("K016")) {
         const size_t gm = static_cast<size_t>(g);

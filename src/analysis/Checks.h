@@ -81,7 +81,9 @@ inline constexpr const char* kCheckSettingsFile = ".kesta-checks";
 // Runs the selected checks over `modules` of the modelled index (every
 // module when empty) on `threads` threads (0: a number from the machine).
 // Findings come sorted by module (in the index's order), offset and code.
-// A stop request ends the run early with what was found.
+// A stop request ends the run early with what was found. Throws bad_alloc
+// (from whichever thread met it) when memory runs out. Throws bad_alloc
+// (from whichever thread met it) when memory runs out.
 std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& selection,
                                const std::vector<size_t>& modules = {}, unsigned threads = 0,
                                std::stop_token stop = {});
