@@ -24,17 +24,18 @@ TEST(CheckCli, LinesExitCodesAndChoiceOfCodes) {
                                    "КонецПроцедуры\r\n"));
     ProcessResult r = Cli({"check", module});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(r.out, module + ":1:11: K016 Процедура «П» нигде не вызывается\n" +
-                         module + ":1:18: K011 Параметр «А» передан по значению (Знач) и нигде не читается\n" +
-                         module + ":2:8: K010 Значение переменной «Б» нигде не читается\n" +
-                         module + ":3:2: K013 Процедура «П» возвращает значение: Возврат со значением допустим "
-                                  "только в функции\n");
+    EXPECT_EQ(r.out, module + ":1:11: K016 Процедура «П» нигде не вызывается\n" + module +
+                         ":1:18: K011 Параметр «А» передан по значению (Знач) и нигде не читается\n" +
+                         module + ":2:8: K010 Значение переменной «Б» нигде не читается\n" + module +
+                         ":3:2: K013 Процедура «П» возвращает значение: Возврат со значением допустим "
+                         "только в функции\n");
 
     r = Cli({"check", "--select", "K010,K011", "--ignore", "K011", module});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out, module + ":2:8: K010 Значение переменной «Б» нигде не читается\n");
 
-    testing::WriteBytes(dir + "/.kesta-checks", "# шумные проверки\nK016 = off\nK010 = off\nK013=off\nK011 = off\n");
+    testing::WriteBytes(dir + "/.kesta-checks",
+                        "# шумные проверки\nK016 = off\nK010 = off\nK013=off\nK011 = off\n");
     r = Cli({"check", module});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -44,7 +45,8 @@ TEST(CheckCli, LinesExitCodesAndChoiceOfCodes) {
     testing::WriteBytes(dir + "/.kesta-checks", "K016 = нет\n");
     r = Cli({"check", module});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find(".kesta-checks: строка 1: нужно \"КОД = on\" или \"КОД = off\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".kesta-checks: строка 1: нужно \"КОД = on\" или \"КОД = off\""), std::string::npos)
+        << r.err;
     std::filesystem::remove(dir + "/.kesta-checks");
 
     const struct {
@@ -76,7 +78,8 @@ TEST(CheckCli, OneModuleOfTheSample) {
     r = Cli({"check", KESTA_SAMPLES "/1cv7.md", "99/form"});
     EXPECT_EQ(r.exitCode, 2);
     r = Cli({"check", "--sarif", KESTA_SAMPLES "/1cv7.md", "45/form"});
-    EXPECT_NE(r.out.find("\"uri\": \"%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82%D1%8B/"), std::string::npos)
+    EXPECT_NE(r.out.find("\"uri\": \"%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82%D1%8B/"),
+              std::string::npos)
         << r.out;
 }
 

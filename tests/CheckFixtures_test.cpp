@@ -95,7 +95,8 @@ std::map<std::string, std::string> WriteConfiguration(const std::string& file) {
     const std::filesystem::path dir = KESTA_TEST_DATA "/checks/config";
     const auto read = [&](const char* name) { return ReadUtf8(dir / name); };
     testing::CompoundWriter writer;
-    writer.AddStream("Metadata/Main MetaData Stream", testing::MetadataStreamBytes(testing::Cp(read("metadata.txt"))));
+    writer.AddStream("Metadata/Main MetaData Stream",
+                     testing::MetadataStreamBytes(testing::Cp(read("metadata.txt"))));
     const std::tuple<const char*, const char*, const char*> modules[] = {
         {"TypedText/ModuleText_Number1/MD Programm text", "global.txt", "global"},
         {"Document/Document_Number40/WorkBook/MD Programm text", "form-40.txt", "40/form"},
@@ -146,7 +147,8 @@ TEST(CheckFixtures, EveryCheckFindsItsPlantsAndLittleElse) {
     const ConfigIndex& config = *opening.index;
     for (const auto& [address, file] : files) {
         ASSERT_GE(config.FindModule(address), 0) << address;
-        const std::set<Plant> plants = PlantsOf(file, ReadUtf8(std::filesystem::path(KESTA_TEST_DATA "/checks") / file));
+        const std::set<Plant> plants =
+            PlantsOf(file, ReadUtf8(std::filesystem::path(KESTA_TEST_DATA "/checks") / file));
         planted.insert(plants.begin(), plants.end());
     }
     for (const Finding& f : RunChecks(config, all)) {
@@ -174,8 +176,8 @@ TEST(CheckFixtures, EveryCheckFindsItsPlantsAndLittleElse) {
         const auto percent = [](size_t part, size_t whole) {
             return whole == 0 ? std::string("—") : std::to_string(part * 100 / whole) + " %";
         };
-        table << "| " << rule.code << " | " << (rule.onByDefault ? "вкл" : "выкл") << " | " << f.planted << " | "
-              << f.found << " | " << f.wrong << " | " << percent(f.found, f.planted) << " | "
+        table << "| " << rule.code << " | " << (rule.onByDefault ? "вкл" : "выкл") << " | " << f.planted
+              << " | " << f.found << " | " << f.wrong << " | " << percent(f.found, f.planted) << " | "
               << percent(f.found, reported) << " |\n";
         if (!rule.onByDefault) continue;
         EXPECT_EQ(f.found, f.planted) << rule.code << " misses plants";

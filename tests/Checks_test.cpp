@@ -33,17 +33,18 @@ TEST(Checks, StaySilentWhereCodeIsRight) {
         const char* name;
         const char* text;
     } cases[] = {
-        {"a Далее header before the call",
-         "Процедура Б() Далее\nПроцедура А() Экспорт\n Б();\nКонецПроцедуры\nПроцедура Б() Экспорт\nКонецПроцедуры\n"},
+        {"a Далее header before the call", "Процедура Б() Далее\nПроцедура А() Экспорт\n "
+                                           "Б();\nКонецПроцедуры\nПроцедура Б() Экспорт\nКонецПроцедуры\n"},
         {"every branch returns",
          "Функция Ф(А) Экспорт\n Если А Тогда Возврат 1; ИначеЕсли А > 1 Тогда Возврат 2; Иначе Возврат 3; "
          "КонецЕсли;\nКонецФункции\n"},
-        {"an exception ends the function",
-         "Функция Ф(А) Экспорт\n Если А Тогда Возврат 1; КонецЕсли;\n ВызватьИсключение(\"нет значения\");\nКонецФункции\n"},
+        {"an exception ends the function", "Функция Ф(А) Экспорт\n Если А Тогда Возврат 1; КонецЕсли;\n "
+                                           "ВызватьИсключение(\"нет значения\");\nКонецФункции\n"},
         {"both parts of a try return",
          "Функция Ф() Экспорт\n Попытка Возврат 1; Исключение Возврат 0; КонецПопытки;\nКонецФункции\n"},
         {"a label after Возврат is reached by a jump",
-         "Процедура П(А) Экспорт\n Если А Тогда Перейти ~Б; КонецЕсли;\n Возврат;\n ~Б: Сообщить(А);\nКонецПроцедуры\n"},
+         "Процедура П(А) Экспорт\n Если А Тогда Перейти ~Б; КонецЕсли;\n Возврат;\n ~Б: "
+         "Сообщить(А);\nКонецПроцедуры\n"},
         {"a parameter without Знач assigned returns a value",
          "Процедура П(Результат) Экспорт\n Результат = 1;\nКонецПроцедуры\n"},
         {"a local read by a template string",
@@ -52,8 +53,7 @@ TEST(Checks, StaySilentWhereCodeIsRight) {
          "Процедура П(Таб) Экспорт\n Итог = 1;\n Таб.ВывестиСекцию(\"Итог\");\nКонецПроцедуры\n"},
         {"a procedure called by its name in a string",
          "Процедура Тик()\nКонецПроцедуры\nОбработкаОжидания(\"Тик\", 5);\n"},
-        {"a default parameter left out",
-         "Процедура П(А, Б = 0)\n Сообщить(А + Б);\nКонецПроцедуры\nП(1);\n"},
+        {"a default parameter left out", "Процедура П(А, Б = 0)\n Сообщить(А + Б);\nКонецПроцедуры\nП(1);\n"},
         {"a built-in called with its optional arguments left out", "Сообщить(ТекущееВремя());\n"},
         {"a procedure calling itself ahead of nothing",
          "Процедура П(Н) Экспорт\n Если Н > 0 Тогда П(Н - 1); КонецЕсли;\nКонецПроцедуры\n"},
@@ -71,16 +71,20 @@ TEST(Checks, FindTheFaultsThatHideNearRightCode) {
         Lines expected;
     } cases[] = {
         {"a Далее header after the call",
-         "Процедура А() Экспорт\n Б();\nКонецПроцедуры\nПроцедура Б() Далее\nПроцедура Б() Экспорт\nКонецПроцедуры\n",
+         "Процедура А() Экспорт\n Б();\nКонецПроцедуры\nПроцедура Б() Далее\nПроцедура Б() "
+         "Экспорт\nКонецПроцедуры\n",
          {"2: K002"}},
         {"a branch without Иначе falls through",
-         "Функция Ф(А) Экспорт\n Если А Тогда Возврат 1; КонецЕсли;\nКонецФункции\n", {"1: K014"}},
+         "Функция Ф(А) Экспорт\n Если А Тогда Возврат 1; КонецЕсли;\nКонецФункции\n",
+         {"1: K014"}},
         {"a bare Возврат in a function", "Функция Ф() Экспорт\n Возврат;\nКонецФункции\n", {"1: K014"}},
         {"a recursive procedure called by nothing else",
-         "Процедура П(Н)\n Если Н > 0 Тогда П(Н - 1); КонецЕсли;\nКонецПроцедуры\n", {"1: K016"}},
+         "Процедура П(Н)\n Если Н > 0 Тогда П(Н - 1); КонецЕсли;\nКонецПроцедуры\n",
+         {"1: K016"}},
         {"a parameter given too few arguments", "Процедура П(А, Б)\nКонецПроцедуры\nП(1);\n", {"3: K005"}},
         {"code after Продолжить in a loop",
-         "Пока 1 Цикл\n Продолжить;\n Сообщить(1);\nКонецЦикла;\n", {"3: K008"}},
+         "Пока 1 Цикл\n Продолжить;\n Сообщить(1);\nКонецЦикла;\n",
+         {"3: K008"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,19 +151,22 @@ TEST(CheckWriters, SarifNamesRulesAndModulesByTheirExportPaths) {
     {
         OutputBuffer out(stream);
         const std::vector<Finding> findings = {{"K010", CheckSeverity::Warning, 0, 10, 3, 2, "Значение «Х»"}};
-        WriteFindingsSarif(out, findings, {{"40/form"}, {"Документ/Модуль формы.txt"}}, CheckSelection(), "1.0");
+        WriteFindingsSarif(out, findings, {{"40/form"}, {"Документ/Модуль формы.txt"}}, CheckSelection(),
+                           "1.0");
     }
     const std::string sarif = stream.str();
     EXPECT_NE(sarif.find("\"version\": \"2.1.0\""), std::string::npos);
     EXPECT_NE(sarif.find("{\"id\": \"K016\""), std::string::npos);
-    EXPECT_NE(sarif.find("{\"id\": \"K004\", \"shortDescription\": {\"text\": \"Вызов неопределенной процедуры или "
-                         "функции\"}, \"help\": {\"text\": \"docs/checks/K004.md\"}, \"defaultConfiguration\": "
-                         "{\"enabled\": false, \"level\": \"error\"}}"),
-              std::string::npos);
-    EXPECT_NE(sarif.find("{\"ruleId\": \"K010\", \"ruleIndex\": 9, \"level\": \"warning\", \"message\": {\"text\": "
-                         "\"Значение «Х»\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": "
-                         "{\"uri\": \"%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82/"),
-              std::string::npos);
+    EXPECT_NE(
+        sarif.find("{\"id\": \"K004\", \"shortDescription\": {\"text\": \"Вызов неопределенной процедуры или "
+                   "функции\"}, \"help\": {\"text\": \"docs/checks/K004.md\"}, \"defaultConfiguration\": "
+                   "{\"enabled\": false, \"level\": \"error\"}}"),
+        std::string::npos);
+    EXPECT_NE(
+        sarif.find("{\"ruleId\": \"K010\", \"ruleIndex\": 9, \"level\": \"warning\", \"message\": {\"text\": "
+                   "\"Значение «Х»\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": "
+                   "{\"uri\": \"%D0%94%D0%BE%D0%BA%D1%83%D0%BC%D0%B5%D0%BD%D1%82/"),
+        std::string::npos);
     EXPECT_NE(sarif.find("\"region\": {\"startLine\": 3, \"startColumn\": 2}"), std::string::npos);
 }
 

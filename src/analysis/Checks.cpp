@@ -17,6 +17,7 @@
 namespace kesta {
 
 using language::FoldName;
+using language::kNoNode;
 using language::NameKind;
 using language::NameRole;
 using language::NameUse;
@@ -24,7 +25,6 @@ using language::Node;
 using language::NodeKind;
 using language::SyntaxTree;
 using language::TokenKind;
-using language::kNoNode;
 
 namespace {
 
@@ -51,38 +51,132 @@ constexpr CheckRule kRules[] = {
 };
 constexpr size_t kRuleCount = std::size(kRules);
 
-enum Code : size_t { K001, K002, K003, K004, K005, K006, K007, K008, K009, K010, K011, K012, K013, K014, K015, K016 };
+enum Code : size_t {
+    K001,
+    K002,
+    K003,
+    K004,
+    K005,
+    K006,
+    K007,
+    K008,
+    K009,
+    K010,
+    K011,
+    K012,
+    K013,
+    K014,
+    K015,
+    K016
+};
 
 // The procedures the platform itself calls, by the kind of module (UTF-8).
 // A name here is never reported unused in a module of that kind.
 constexpr const char* kGlobalEvents[] = {
-    "ПриНачалеРаботыСистемы", "ПриЗавершенииРаботыСистемы", "ОбработкаВнешнегоСобытия", "ПриЗаписиКонстанты",
+    "ПриНачалеРаботыСистемы",
+    "ПриЗавершенииРаботыСистемы",
+    "ОбработкаВнешнегоСобытия",
+    "ПриЗаписиКонстанты",
 };
 constexpr const char* kFormEvents[] = {
-    "ПриОткрытии",           "ПриЗакрытии",           "ПриПовторномОткрытии",     "ОбработкаПодбора",
-    "ОбработкаЯчейкиТаблицы", "ПриВыбореСтроки",        "ПриНачалеВыбораЗначения",  "ОбработкаВыбораЗначения",
-    "ПриВыбореЭлемента",      "ПриВводеНового",         "ПриВводеНаОсновании",      "ПриЗаписи",
-    "ПриЗаписиПереписывать",  "ПриУдалении",            "ПриУстановкеОтбора",       "ПриВводеСтроки",
-    "ПриУдаленииСтроки",      "ПриИзмененииСтроки",     "ПриСменеСтроки",           "ПриСменеРодителя",
-    "ПриСменеВладельца",      "ПриВыбореРодителя",      "ПриВыбореВладельца",       "ПриВыбореПериода",
-    "ПриНачалеРедактированияСтроки", "ПриОкончанииРедактированияСтроки", "ПриПереносеЭлементаВДругуюГруппу",
-    "ПриОтметкеНаУдаление",   "ПриСменеРасчетногоПериода", "ОбработкаПроведения",   "ОбработкаУдаленияПроведения",
+    "ПриОткрытии",
+    "ПриЗакрытии",
+    "ПриПовторномОткрытии",
+    "ОбработкаПодбора",
+    "ОбработкаЯчейкиТаблицы",
+    "ПриВыбореСтроки",
+    "ПриНачалеВыбораЗначения",
+    "ОбработкаВыбораЗначения",
+    "ПриВыбореЭлемента",
+    "ПриВводеНового",
+    "ПриВводеНаОсновании",
+    "ПриЗаписи",
+    "ПриЗаписиПереписывать",
+    "ПриУдалении",
+    "ПриУстановкеОтбора",
+    "ПриВводеСтроки",
+    "ПриУдаленииСтроки",
+    "ПриИзмененииСтроки",
+    "ПриСменеСтроки",
+    "ПриСменеРодителя",
+    "ПриСменеВладельца",
+    "ПриВыбореРодителя",
+    "ПриВыбореВладельца",
+    "ПриВыбореПериода",
+    "ПриНачалеРедактированияСтроки",
+    "ПриОкончанииРедактированияСтроки",
+    "ПриПереносеЭлементаВДругуюГруппу",
+    "ПриОтметкеНаУдаление",
+    "ПриСменеРасчетногоПериода",
+    "ОбработкаПроведения",
+    "ОбработкаУдаленияПроведения",
 };
 // Methods of a form's or an object's context that code calls bare: a
 // document's, a catalogue's, a journal's and the form's own. The built-ins
 // table holds the global context only.
 constexpr const char* kContextMethods[] = {
-    "Выбрать", "ВыбратьСтроки", "ПолучитьСтроку", "ПолучитьСтрокуПоНомеру", "НоваяСтрока", "УдалитьСтроку",
-    "УдалитьСтроки", "КоличествоСтрок", "ВыгрузитьТабличнуюЧасть", "ЗагрузитьТабличнуюЧасть", "Итог",
-    "Записать", "Провести", "Новый", "НоваяГруппа", "Удалить", "ТекущийЭлемент", "ТекущийДокумент",
-    "ВыбратьДокументы", "ВыбратьЭлементы", "ПолучитьЭлемент", "ПолучитьДокумент", "НайтиПоКоду",
-    "НайтиПоНаименованию", "НайтиЭлемент", "ИспользоватьРодителя", "ИспользоватьВладельца", "ИспользоватьДату",
-    "Закрыть", "Обновить", "Заголовок", "Активизировать", "Выбран", "Уровень", "ЭтоГруппа", "ПолныйКод",
-    "ПолноеНаименование", "УстановитьНовыйНомер", "УстановитьАтрибут", "ПолучитьАтрибут", "ВидДокумента", "Вид",
-    "ПривязыватьСтроку", "ПометкаУдаления", "Проведен", "СделатьНепроведенным", "ОткрытьПодбор",
-    "ПолучитьВремя", "УстановитьВремя", "ПорядокКодов", "ПорядокНаименований", "ВключатьПодчиненные",
-    "ПринадлежитГруппе", "Блокировка", "ВыбратьПодчиненныеДокументы", "ТолькоПросмотр", "Параметр", "ЭтоНовый",
-    "УстановитьИнтервал", "УстановитьОтбор", "НачалоИнтервала", "КонецИнтервала",
+    "Выбрать",
+    "ВыбратьСтроки",
+    "ПолучитьСтроку",
+    "ПолучитьСтрокуПоНомеру",
+    "НоваяСтрока",
+    "УдалитьСтроку",
+    "УдалитьСтроки",
+    "КоличествоСтрок",
+    "ВыгрузитьТабличнуюЧасть",
+    "ЗагрузитьТабличнуюЧасть",
+    "Итог",
+    "Записать",
+    "Провести",
+    "Новый",
+    "НоваяГруппа",
+    "Удалить",
+    "ТекущийЭлемент",
+    "ТекущийДокумент",
+    "ВыбратьДокументы",
+    "ВыбратьЭлементы",
+    "ПолучитьЭлемент",
+    "ПолучитьДокумент",
+    "НайтиПоКоду",
+    "НайтиПоНаименованию",
+    "НайтиЭлемент",
+    "ИспользоватьРодителя",
+    "ИспользоватьВладельца",
+    "ИспользоватьДату",
+    "Закрыть",
+    "Обновить",
+    "Заголовок",
+    "Активизировать",
+    "Выбран",
+    "Уровень",
+    "ЭтоГруппа",
+    "ПолныйКод",
+    "ПолноеНаименование",
+    "УстановитьНовыйНомер",
+    "УстановитьАтрибут",
+    "ПолучитьАтрибут",
+    "ВидДокумента",
+    "Вид",
+    "ПривязыватьСтроку",
+    "ПометкаУдаления",
+    "Проведен",
+    "СделатьНепроведенным",
+    "ОткрытьПодбор",
+    "ПолучитьВремя",
+    "УстановитьВремя",
+    "ПорядокКодов",
+    "ПорядокНаименований",
+    "ВключатьПодчиненные",
+    "ПринадлежитГруппе",
+    "Блокировка",
+    "ВыбратьПодчиненныеДокументы",
+    "ТолькоПросмотр",
+    "Параметр",
+    "ЭтоНовый",
+    "УстановитьИнтервал",
+    "УстановитьОтбор",
+    "НачалоИнтервала",
+    "КонецИнтервала",
 };
 
 constexpr const char* kObjectEvents[] = {
@@ -186,7 +280,7 @@ bool ParseSilence(std::string_view comment, Silence& silence) {
 // What one module's pass gives besides its findings.
 struct ModuleOutcome {
     std::vector<Finding> findings;
-    std::unordered_set<std::string> stringWords;  // words of its string literals, folded
+    std::unordered_set<std::string> stringWords; // words of its string literals, folded
     // The global module's exported procedures that no call of its own
     // reaches: (procedure, its finding in `findings`).
     std::vector<std::pair<uint32_t, size_t>> uncalledGlobalExports;
@@ -195,8 +289,8 @@ struct ModuleOutcome {
 class ModuleChecker {
 public:
     ModuleChecker(const ConfigIndex& index, size_t m, const CheckSelection& selection, ModuleOutcome& out)
-        : index_(index), m_(m), module_(index.Modules()[m]), model_(*module_.model),
-          out_(out), tree_(SyntaxTree::Parse(module_.text)), nodes_(tree_.Nodes()), tokens_(tree_.Tokens()) {
+        : index_(index), m_(m), module_(index.Modules()[m]), model_(*module_.model), out_(out),
+          tree_(SyntaxTree::Parse(module_.text)), nodes_(tree_.Nodes()), tokens_(tree_.Tokens()) {
         for (size_t r = 0; r < kRuleCount; ++r) on_[r] = selection.On(kRules[r].code);
     }
 
@@ -206,7 +300,8 @@ public:
         evaluating_.assign(procs.size(), 0);
         ScanTokens();
         if (on_[K001])
-            for (const language::SyntaxProblem& p : tree_.Problems()) Report(K001, p.offset, tree_.Describe(p));
+            for (const language::SyntaxProblem& p : tree_.Problems())
+                Report(K001, p.offset, tree_.Describe(p));
         WalkTree();
         CheckUses();
         CheckDefinitions();
@@ -269,7 +364,8 @@ private:
     }
 
     static bool Leaves(NodeKind k) {
-        return k == NodeKind::Return || k == NodeKind::Break || k == NodeKind::Continue || k == NodeKind::Goto;
+        return k == NodeKind::Return || k == NodeKind::Break || k == NodeKind::Continue ||
+               k == NodeKind::Goto;
     }
 
     bool IsRaise(uint32_t statement) const {
@@ -327,8 +423,10 @@ private:
         if (depth > SyntaxTree::kMaxDepth * 2) return true;
         bool returned = false;
         for (uint32_t c = nodes_[list].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
-            if (nodes_[c].kind == NodeKind::Label) returned = false;
-            else if (!returned) returned = Returns(c, depth);
+            if (nodes_[c].kind == NodeKind::Label)
+                returned = false;
+            else if (!returned)
+                returned = Returns(c, depth);
         }
         return returned;
     }
@@ -363,7 +461,8 @@ private:
                 const language::ProcedureSymbol& p = procs[found->second];
                 if (p.function && on_[K014] && !p.broken &&
                     !ListReturns(LastChildOfKind(item.node, NodeKind::Statements), 0))
-                    Report(K014, p.nameOffset, "Функция " + Quoted(p.name) + " может завершиться, не вернув значения");
+                    Report(K014, p.nameOffset,
+                           "Функция " + Quoted(p.name) + " может завершиться, не вернув значения");
                 break;
             }
             case NodeKind::Statements: CheckUnreachable(item.node); break;
@@ -394,16 +493,18 @@ private:
             default: break;
             }
             const size_t mark = pending.size();
-            for (uint32_t c = n.firstChild; c != kNoNode; c = nodes_[c].nextSibling) pending.push_back({c, scope});
+            for (uint32_t c = n.firstChild; c != kNoNode; c = nodes_[c].nextSibling)
+                pending.push_back({c, scope});
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
         }
         if (!on_[K009]) return;
         for (const Scope& sc : scopes)
             for (const auto& [label, offset] : sc.jumps)
                 if (!sc.labels.count(FoldName(label)))
-                    Report(K009, offset,
-                           "Перейти к метке " + Quoted(label) + ", которой нет в " +
-                               std::string(sc.procedure < 0 ? "основной программе модуля" : "этой процедуре"));
+                    Report(
+                        K009, offset,
+                        "Перейти к метке " + Quoted(label) + ", которой нет в " +
+                            std::string(sc.procedure < 0 ? "основной программе модуля" : "этой процедуре"));
     }
 
     void CheckUnreachable(uint32_t list) {
@@ -453,10 +554,12 @@ private:
         const auto& procs = model_.symbols.procedures;
         called_.assign(procs.size(), 0);
         std::unordered_map<std::string, uint32_t> forwardAt; // the first Далее header of each name
-        for (const language::ForwardSymbol& f : model_.symbols.forwards) forwardAt.emplace(FoldName(f.name), f.nameOffset);
+        for (const language::ForwardSymbol& f : model_.symbols.forwards)
+            forwardAt.emplace(FoldName(f.name), f.nameOffset);
         const language::ModuleSymbols* global = nullptr;
         if (index_.GlobalModule() >= 0)
-            if (const ModuleModel* g = index_.Modules()[static_cast<size_t>(index_.GlobalModule())].model.get())
+            if (const ModuleModel* g =
+                    index_.Modules()[static_cast<size_t>(index_.GlobalModule())].model.get())
                 global = &g->symbols;
         std::vector<std::vector<char>> readLocals(procs.size()), readParams(procs.size());
         for (size_t p = 0; p < procs.size(); ++p) {
@@ -472,7 +575,8 @@ private:
             if (use.role == NameRole::Read || use.role == NameRole::Call) {
                 if (use.procedure >= 0 && static_cast<size_t>(use.procedure) < procs.size()) {
                     const size_t p = static_cast<size_t>(use.procedure);
-                    if (use.kind == NameKind::Local && use.target < readLocals[p].size()) readLocals[p][use.target] = 1;
+                    if (use.kind == NameKind::Local && use.target < readLocals[p].size())
+                        readLocals[p][use.target] = 1;
                     if (use.kind == NameKind::Parameter && use.target < readParams[p].size())
                         readParams[p][use.target] = 1;
                 }
@@ -505,8 +609,9 @@ private:
                     !AcceptsArgumentCount(b, use.member))
                     Report(K005, use.offset,
                            Quoted(name) + " вызвана с " + Arguments(use.member) + ", а принимает " +
-                               (b.maxArguments == kAnyArgumentCount ? "не меньше " + std::to_string(b.minArguments)
-                                                                    : Range(b.minArguments, b.maxArguments)));
+                               (b.maxArguments == kAnyArgumentCount
+                                    ? "не меньше " + std::to_string(b.minArguments)
+                                    : Range(b.minArguments, b.maxArguments)));
                 break;
             }
             case NameKind::Unresolved:
@@ -522,10 +627,11 @@ private:
         for (const FormulaUse& f : model_.formulas) {
             if (f.use.role != NameRole::Call) continue;
             if (f.use.kind == NameKind::Procedure && f.use.target < called_.size()) called_[f.use.target] = 1;
-            if (f.use.kind == NameKind::Unresolved && on_[K007] && module_.dialog && !IsContextMethod(f.use, f.control) &&
-                f.control < module_.dialog->controls.size()) {
+            if (f.use.kind == NameKind::Unresolved && on_[K007] && module_.dialog &&
+                !IsContextMethod(f.use, f.control) && f.control < module_.dialog->controls.size()) {
                 const DialogControl& control = module_.dialog->controls[f.control];
-                const std::string_view name = std::string_view(control.formula).substr(f.use.offset, f.use.length);
+                const std::string_view name =
+                    std::string_view(control.formula).substr(f.use.offset, f.use.length);
                 const std::string& id = control.identifier.empty() ? control.caption : control.identifier;
                 Report(K007, 0,
                        "Формула элемента диалога " + Quoted(id) + " вызывает " + Quoted(name) +
@@ -557,7 +663,8 @@ private:
 
     bool IsContextMethod(const NameUse& use, uint32_t control) const {
         const std::string& formula = module_.dialog->controls[control].formula;
-        return ContextMethods().count(FoldName(std::string_view(formula).substr(use.offset, use.length))) != 0;
+        return ContextMethods().count(FoldName(std::string_view(formula).substr(use.offset, use.length))) !=
+               0;
     }
 
     void CheckDefinitions() {
@@ -587,7 +694,8 @@ private:
             if (events.count(folded) || out_.stringWords.count(folded)) continue;
             // a table's cells may call the module's functions
             if (proc.function && moduleEvaluates_) continue;
-            if (proc.exported && !isGlobal) continue; // other modules reach it through the form's or object's context
+            if (proc.exported && !isGlobal)
+                continue; // other modules reach it through the form's or object's context
             Report(K016, proc.nameOffset, UnusedMessage(proc));
             // the global module's exports wait for the calls of every module
             if (proc.exported) exportOf_[pending_.size() - 1] = p;
@@ -596,7 +704,8 @@ private:
 
 public:
     static std::string UnusedMessage(const language::ProcedureSymbol& proc) {
-        return std::string(proc.function ? "Функция " : "Процедура ") + Quoted(proc.name) + " нигде не вызывается";
+        return std::string(proc.function ? "Функция " : "Процедура ") + Quoted(proc.name) +
+               " нигде не вызывается";
     }
 
 private:
@@ -623,7 +732,8 @@ private:
             f.column = at.column + 1;
             const size_t rule = static_cast<size_t>(FindCheckRule(f.code) - kRules);
             if (Silenced(f, rule)) continue;
-            if (const auto e = exportOf_.find(static_cast<size_t>(&f - pending_.data())); e != exportOf_.end())
+            if (const auto e = exportOf_.find(static_cast<size_t>(&f - pending_.data()));
+                e != exportOf_.end())
                 out_.uncalledGlobalExports.emplace_back(e->second, out_.findings.size());
             out_.findings.push_back(std::move(f));
         }
@@ -736,7 +846,8 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
     });
     // The global module's exports are looked for in every module, asked for or not.
     const int g = index.GlobalModule();
-    const bool globalAsked = g >= 0 && std::find(order.begin(), order.end(), static_cast<size_t>(g)) != order.end();
+    const bool globalAsked =
+        g >= 0 && std::find(order.begin(), order.end(), static_cast<size_t>(g)) != order.end();
 
     std::vector<ModuleOutcome> outcomes(order.size());
     std::atomic<size_t> next{0};
@@ -765,16 +876,19 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
 
     if (globalAsked && selection.On("K016")) {
         const size_t gm = static_cast<size_t>(g);
-        ModuleOutcome& gOut = outcomes[static_cast<size_t>(std::find(order.begin(), order.end(), gm) - order.begin())];
+        ModuleOutcome& gOut =
+            outcomes[static_cast<size_t>(std::find(order.begin(), order.end(), gm) - order.begin())];
         const ModuleModel& gModel = *all[gm].model;
         std::vector<char> called(gModel.symbols.procedures.size(), 0);
         for (size_t m = 0; m < all.size(); ++m) {
             const ModuleModel* model = all[m].model.get();
             if (!model || m == gm) continue;
             for (const NameUse& use : model->uses)
-                if (use.kind == NameKind::GlobalProcedure && use.target < called.size()) called[use.target] = 1;
+                if (use.kind == NameKind::GlobalProcedure && use.target < called.size())
+                    called[use.target] = 1;
             for (const FormulaUse& f : model->formulas)
-                if (f.use.kind == NameKind::GlobalProcedure && f.use.target < called.size()) called[f.use.target] = 1;
+                if (f.use.kind == NameKind::GlobalProcedure && f.use.target < called.size())
+                    called[f.use.target] = 1;
         }
         // A name in a string of any module may be a call by name (ОбработкаОжидания, Вычислить).
         std::unordered_set<std::string> words;

@@ -33,7 +33,7 @@ class ConfigIndex;
 enum class CheckSeverity : uint8_t { Error, Warning };
 
 struct CheckRule {
-    const char* code;  // "K001"
+    const char* code; // "K001"
     bool onByDefault;
     CheckSeverity severity;
     const char* title; // Russian, UTF-8

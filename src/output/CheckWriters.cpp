@@ -36,8 +36,8 @@ std::string PathToUri(const std::string& utf8Path) {
 void WriteFindingsText(OutputBuffer& out, const std::vector<Finding>& findings, const FindingPlaces& places) {
     std::string& text = out.Text();
     for (const Finding& f : findings) {
-        text += At(places.addresses, f.module) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) +
-                ": " + f.code + " " + f.message + "\n";
+        text += At(places.addresses, f.module) + ":" + std::to_string(f.line) + ":" +
+                std::to_string(f.column) + ": " + f.code + " " + f.message + "\n";
         out.MaybeFlush();
     }
 }
@@ -55,7 +55,8 @@ void WriteFindingsJson(OutputBuffer& out, const std::vector<Finding>& findings, 
         text += ", \"path\": ";
         AppendJsonString(text, At(places.paths, f.module));
         text += ", \"line\": " + std::to_string(f.line) + ", \"column\": " + std::to_string(f.column) +
-                ", \"code\": \"" + f.code + "\", \"severity\": \"" + SeverityName(f.severity) + "\", \"message\": ";
+                ", \"code\": \"" + f.code + "\", \"severity\": \"" + SeverityName(f.severity) +
+                "\", \"message\": ";
         AppendJsonString(text, f.message);
         text += "}";
         out.MaybeFlush();
@@ -72,9 +73,10 @@ void WriteFindingsJson(OutputBuffer& out, const std::vector<Finding>& findings, 
 void WriteFindingsSarif(OutputBuffer& out, const std::vector<Finding>& findings, const FindingPlaces& places,
                         const CheckSelection& selection, const std::string& version) {
     std::string& text = out.Text();
-    text += "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
-            "  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n          \"name\": \"kesta-cli\",\n"
-            "          \"version\": ";
+    text +=
+        "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
+        "  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n          \"name\": \"kesta-cli\",\n"
+        "          \"version\": ";
     AppendJsonString(text, version);
     text += ",\n          \"rules\": [";
     const auto rules = CheckRules();
@@ -90,15 +92,16 @@ void WriteFindingsSarif(OutputBuffer& out, const std::vector<Finding>& findings,
                 std::string(selection.On(rule.code) ? "true" : "false") + ", \"level\": \"" +
                 SeverityName(rule.severity) + "\"}}";
     }
-    text += "\n          ]\n        }\n      },\n      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
+    text +=
+        "\n          ]\n        }\n      },\n      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
     bool first = true;
     for (const Finding& f : findings) {
         const CheckRule* rule = FindCheckRule(f.code);
         text += first ? "\n" : ",\n";
         first = false;
-        text += "        {\"ruleId\": \"" + f.code + "\", \"ruleIndex\": " +
-                std::to_string(rule ? static_cast<size_t>(rule - rules.data()) : 0) + ", \"level\": \"" +
-                SeverityName(f.severity) + "\", \"message\": {\"text\": ";
+        text += "        {\"ruleId\": \"" + f.code +
+                "\", \"ruleIndex\": " + std::to_string(rule ? static_cast<size_t>(rule - rules.data()) : 0) +
+                ", \"level\": \"" + SeverityName(f.severity) + "\", \"message\": {\"text\": ";
         AppendJsonString(text, f.message);
         text += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
         AppendJsonString(text, PathToUri(At(places.paths, f.module)));

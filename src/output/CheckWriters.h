@@ -14,7 +14,8 @@ namespace kesta {
 // ConfigIndex::Modules(). UTF-8.
 struct FindingPlaces {
     std::vector<std::string> addresses; // "35/form"; for a module text file, the file's name
-    std::vector<std::string> paths;     // the module's file as the export names it ("Документы/Приход/Модуль документа.txt")
+    std::vector<std::string>
+        paths; // the module's file as the export names it ("Документы/Приход/Модуль документа.txt")
 };
 
 // "АДРЕС:СТРОКА:КОЛОНКА: КОД сообщение", one a line.

@@ -106,8 +106,8 @@ int RunCheck(const Args& args) {
         if (opened.reportText) {
             if (!address.empty() && address != "report")
                 return Fail(kUsage, "у внешнего отчета один модуль: адрес не нужен");
-            index = ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), *opened.reportText,
-                                            ReportDialog(opened.reportDialog));
+            index = ConfigIndex::FromReport(std::filesystem::path(path).filename().string(),
+                                            *opened.reportText, ReportDialog(opened.reportDialog));
             places.addresses.push_back("report");
             places.paths.push_back(std::string("Модуль внешнего отчета.txt"));
         } else {
