@@ -11,6 +11,7 @@
 #include "index/ConfigIndex.h"
 #include "output/CheckWriters.h"
 #include "platform/Cp1251.h"
+#include "platform/FileSystem.h"
 
 #include <filesystem>
 #include <iostream>
@@ -37,17 +38,16 @@ std::string ExportPath(const std::string& cp1251Path) {
     return path + ".txt";
 }
 
-// Reads the settings file beside `path` into `selection`; false with a message.
+// Reads the settings file beside `path` (UTF-8) into `selection`; false with a message.
 bool ReadSettings(const std::string& path, CheckSelection& selection, std::string& error) {
-    std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    if (std::filesystem::is_directory(path)) dir = path;
-    const std::filesystem::path file = dir / kCheckSettingsFile;
+    const std::filesystem::path file = platform::PathFromUtf8(path).parent_path() / kCheckSettingsFile;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return true;
+    const std::string name = platform::PathToUtf8(file);
     std::string text;
-    if (!ReadFile(file.string(), text, error)) return false;
+    if (!ReadFile(name, text, error)) return false;
     if (!selection.ApplySettings(text, error)) {
-        error = file.string() + ": " + error;
+        error = name + ": " + error;
         return false;
     }
     return true;
@@ -96,7 +96,7 @@ int RunCheck(const Args& args) {
         // A module's text in a file of its own (code page 1251).
         std::string bytes;
         if (!ReadFile(path, bytes, error)) return Fail(kError, error);
-        index = ConfigIndex::FromReport(std::filesystem::path(path).filename().string(), bytes);
+        index = ConfigIndex::FromReport(platform::PathToUtf8(platform::PathFromUtf8(path).filename()), bytes);
         places.addresses.push_back(path);
         places.paths.push_back(path);
     } else {
@@ -106,7 +106,7 @@ int RunCheck(const Args& args) {
         if (opened.reportText) {
             if (!address.empty() && address != "report")
                 return Fail(kUsage, "у внешнего отчета один модуль: адрес не нужен");
-            index = ConfigIndex::FromReport(std::filesystem::path(path).filename().string(),
+            index = ConfigIndex::FromReport(platform::PathToUtf8(platform::PathFromUtf8(path).filename()),
                                             *opened.reportText, ReportDialog(opened.reportDialog));
             places.addresses.push_back("report");
             places.paths.push_back(std::string("Модуль внешнего отчета.txt"));
