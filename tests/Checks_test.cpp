@@ -55,6 +55,11 @@ TEST(Checks, StaySilentWhereCodeIsRight) {
          "Процедура Тик()\nКонецПроцедуры\nОбработкаОжидания(\"Тик\", 5);\n"},
         {"a default parameter left out", "Процедура П(А, Б = 0)\n Сообщить(А + Б);\nКонецПроцедуры\nП(1);\n"},
         {"a built-in called with its optional arguments left out", "Сообщить(ТекущееВремя());\n"},
+        {"a loop's counter that only counts the turns",
+         "Процедура П() Экспорт\n Для Сч = 1 По 3 Цикл Сигнал(); КонецЦикла;\nКонецПроцедуры\n"},
+        {"a function that leaves an endless loop by Возврат",
+         "Функция Ф(А) Экспорт\n Пока 1 = 1 Цикл Если А Тогда Возврат 1; КонецЕсли; "
+         "КонецЦикла;\nКонецФункции\n"},
         {"a procedure calling itself ahead of nothing",
          "Процедура П(Н) Экспорт\n Если Н > 0 Тогда П(Н - 1); КонецЕсли;\nКонецПроцедуры\n"},
     };

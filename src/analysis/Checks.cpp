@@ -406,9 +406,21 @@ private:
         case NodeKind::CallStatement:
         case NodeKind::Call:
         case NodeKind::Name: return IsRaise(statement);
-        case NodeKind::Error: return true; // told as a syntax error already
+        case NodeKind::While:
+            return n.firstChild != kNoNode && Constant(n.firstChild); // left by Возврат only
+        case NodeKind::Error: return true;                            // told as a syntax error already
         default: return false;
         }
+    }
+
+    // Whether an expression names nothing (`1`, `1 = 1`): a loop on it never ends by itself.
+    bool Constant(uint32_t expression) const {
+        const Node n = nodes_[expression];
+        for (uint32_t t = n.first; t < n.end; ++t) {
+            const TokenKind k = tokens_.KindAt(t);
+            if (k == TokenKind::Identifier || k == TokenKind::Keyword) return false;
+        }
+        return true;
     }
 
     uint32_t LastChildOfKind(uint32_t node, NodeKind kind) const {
@@ -466,6 +478,9 @@ private:
                 break;
             }
             case NodeKind::Statements: CheckUnreachable(item.node); break;
+            case NodeKind::For:
+                if (n.firstChild != kNoNode) counters_.insert(FirstSignificant(n.firstChild));
+                break;
             case NodeKind::Label:
                 if (std::string label = LabelOf(item.node); !label.empty())
                     scopes[scope].labels.emplace(FoldName(label), FirstSignificant(item.node));
@@ -562,6 +577,7 @@ private:
                     index_.Modules()[static_cast<size_t>(index_.GlobalModule())].model.get())
                 global = &g->symbols;
         std::vector<std::vector<char>> readLocals(procs.size()), readParams(procs.size());
+        // a loop's counter that the body does not read counts the turns: it is no fault
         for (size_t p = 0; p < procs.size(); ++p) {
             readLocals[p].assign(procs[p].locals.size(), 0);
             readParams[p].assign(procs[p].parameters.size(), 0);
@@ -572,7 +588,8 @@ private:
                 Report(K006, use.offset, Quoted(name) + ": такого объекта в конфигурации нет");
                 continue;
             }
-            if (use.role == NameRole::Read || use.role == NameRole::Call) {
+            const bool counter = use.role == NameRole::Write && counters_.count(use.offset) != 0;
+            if (use.role == NameRole::Read || use.role == NameRole::Call || counter) {
                 if (use.procedure >= 0 && static_cast<size_t>(use.procedure) < procs.size()) {
                     const size_t p = static_cast<size_t>(use.procedure);
                     if (use.kind == NameKind::Local && use.target < readLocals[p].size())
@@ -750,6 +767,7 @@ private:
     bool on_[kRuleCount] = {};
     std::unordered_map<uint32_t, uint32_t> procedureByName_; // name offset -> procedure
     std::vector<char> evaluating_, called_;
+    std::unordered_set<uint32_t> counters_; // offsets of the counters of Для
     bool moduleEvaluates_ = false;
     std::unordered_map<uint32_t, Silence> silences_; // by line
     std::vector<Finding> pending_;
