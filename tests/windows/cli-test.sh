@@ -81,6 +81,10 @@ same "schema --cp1251 global" schema --cp1251 "$config" global
 same "a missing file" tree "$dir/Нет такого.md"
 same "not a compound file" tree "$dir/Глобальный модуль.txt"
 same "an unknown option" tree --x "$config"
+same "check" check "$config"
+printf 'K016 = off\n' >"$dir/.kesta-checks"
+same "check with a settings file beside the configuration" check --json "$config"
+rm "$dir/.kesta-checks"
 
 # The export: the same tree of files as the native program writes.
 "$native" export "$config" "$work/native-export" >/dev/null
