@@ -320,7 +320,7 @@ private:
             if (kind == TokenKind::Comment) {
                 Silence s;
                 const std::string_view comment = tree_.TokenText(i);
-                if (comment.find("esta:") != std::string_view::npos && ParseSilence(comment, s))
+                if (comment.find(':') != std::string_view::npos && ParseSilence(comment, s))
                     silences_.emplace(module_.LineOf(tokens_.Offset(i)), std::move(s));
             } else if (kind == TokenKind::String) {
                 AddWordsOf(tree_.TokenText(i), out_.stringWords);
