@@ -332,6 +332,11 @@ void TForm1::ShowPage(QWidget* page) { PageControl1->setCurrentWidget(page); }
 bool TForm1::OpenModuleAt(const ModulePlace& place) { return search->Opener().OpenModuleAt(place); }
 QWidget* TForm1::CurrentPage() const { return PageControl1->currentWidget(); }
 bool TForm1::SelectModule(const ModuleAddress& address) { return browser->SelectModule(address); }
+bool TForm1::SelectRecord(int32_t number) {
+    if (!browser || !browser->SelectRecord(number)) return false;
+    ShowPage(ChoicePage());
+    return true;
+}
 void TForm1::ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
     if (browser) browser->ModulesChecked(path, std::move(damage));
 }

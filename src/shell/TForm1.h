@@ -156,6 +156,7 @@ public:
     QStatusBar* WindowStatusBar() const override { return StatusBar1; }
     bool ConfigurationOpen() const override { return Configuration() != nullptr; }
     bool SelectModule(const ModuleAddress& address) override;
+    bool SelectRecord(int32_t number) override;
     void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) override;
     void WatchTextViews(QObject* watcher) override;
     // Whether the global schema is that of the open configuration's global module.
