@@ -1,6 +1,8 @@
 #include "analysis/ModuleMetrics.h"
 
+#include "analysis/Complexity.h"
 #include "index/ModuleScan.h"
+#include "language/ModuleSymbols.h"
 #include "markup/BlockObserver.h"
 #include "markup/CodCursor.h"
 #include "markup/Schema.h"
@@ -102,6 +104,7 @@ void AddFigures(BlockFigures& sum, const BlockFigures& part) {
     sum.branches += part.branches;
     sum.loops += part.loops;
     sum.cyclomatic += part.cyclomatic;
+    sum.cognitive += part.cognitive;
 }
 
 ModuleMetrics MeasureModule(std::string_view text) {
@@ -116,14 +119,29 @@ ModuleMetrics MeasureModule(std::string_view text) {
     const int lines = breaks.lines;
 
     ModuleMetrics metrics;
-    for (ProcedureInfo& p : ReadProcedures(text, static_cast<uint32_t>(lines))) {
-        ProcedureMetrics m;
-        m.name = std::move(p.name);
-        m.line = static_cast<int>(p.line);
-        m.endLine = static_cast<int>(p.endLine);
-        m.function = p.function;
-        m.figures.lines = m.endLine - m.line + 1;
-        metrics.procedures.push_back(std::move(m));
+    Complexity bodyComplexity;
+    {
+        // One parse gives the procedures and both complexity numbers.
+        const language::SyntaxTree tree = language::SyntaxTree::Parse(text);
+        const ModuleComplexity complexity = MeasureComplexity(tree);
+        bodyComplexity = complexity.body;
+        auto measured = complexity.procedures.begin();
+        for (ProcedureInfo& p :
+             ProceduresFromSymbols(language::ReadDefinitions(tree), text, static_cast<uint32_t>(lines))) {
+            ProcedureMetrics m;
+            m.name = std::move(p.name);
+            m.line = static_cast<int>(p.line);
+            m.endLine = static_cast<int>(p.endLine);
+            m.function = p.function;
+            m.figures.lines = m.endLine - m.line + 1;
+            // Both lists are in text order; the complexity's also holds Далее headers.
+            while (measured != complexity.procedures.end() && measured->nameOffset < p.offset) ++measured;
+            if (measured != complexity.procedures.end() && measured->nameOffset == p.offset) {
+                m.figures.cyclomatic = measured->complexity.cyclomatic;
+                m.figures.cognitive = measured->complexity.cognitive;
+            }
+            metrics.procedures.push_back(std::move(m));
+        }
     }
     Counter counter(metrics);
     {
@@ -134,11 +152,11 @@ ModuleMetrics MeasureModule(std::string_view text) {
     }
     // Past the markup's size limit nothing was counted: procedures there go unmeasured.
     if (!metrics.complete) metrics.procedures.resize(counter.Reached());
-    for (ProcedureMetrics& p : metrics.procedures) p.figures.cyclomatic = 1 + p.figures.Decisions();
 
     BlockFigures& body = metrics.body;
     body.lines = lines;
-    body.cyclomatic = 1 + body.Decisions();
+    body.cyclomatic = bodyComplexity.cyclomatic;
+    body.cognitive = bodyComplexity.cognitive;
     BlockFigures& total = metrics.total;
     total = BlockFigures{};
     total.cyclomatic = 0;
@@ -152,7 +170,8 @@ ModuleMetrics MeasureModule(std::string_view text) {
     total.conditions += body.conditions;
     total.branches += body.branches;
     total.loops += body.loops;
-    total.cyclomatic += metrics.procedures.empty() ? body.cyclomatic : body.Decisions();
+    total.cyclomatic += metrics.procedures.empty() ? body.cyclomatic : body.cyclomatic - 1;
+    total.cognitive += body.cognitive;
     return metrics;
 }
 
