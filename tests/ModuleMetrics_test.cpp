@@ -301,10 +301,13 @@ TEST(ModuleMetrics, CyclomaticAndCognitiveByHand) {
     };
     for (const ByHand& c : cases) {
         SCOPED_TRACE(c.title);
-        const ModuleMetrics m = MeasureModule(testing::Cp1251WithCrLf(c.text));
-        ASSERT_EQ(m.procedures.size(), 1u);
-        EXPECT_EQ(m.procedures[0].figures.cyclomatic, c.cyclomatic);
-        EXPECT_EQ(m.procedures[0].figures.cognitive, c.cognitive);
+        // With the markup and without it (as the schema's status bar counts).
+        for (const ModuleMetrics& m : {MeasureModule(testing::Cp1251WithCrLf(c.text)),
+                                       MeasureComplexityOnly(testing::Cp1251WithCrLf(c.text))}) {
+            ASSERT_EQ(m.procedures.size(), 1u);
+            EXPECT_EQ(m.procedures[0].figures.cyclomatic, c.cyclomatic);
+            EXPECT_EQ(m.procedures[0].figures.cognitive, c.cognitive);
+        }
     }
 }
 

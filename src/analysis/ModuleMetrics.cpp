@@ -107,42 +107,68 @@ void AddFigures(BlockFigures& sum, const BlockFigures& part) {
     sum.cognitive += part.cognitive;
 }
 
-ModuleMetrics MeasureModule(std::string_view text) {
+namespace {
+
+// The text up to its first zero byte with every break CR LF (a copy in
+// `normalised` when it had others), and its number of lines.
+int PrepareText(std::string_view& text, std::string& normalised) {
     Breaks breaks = ScanBreaks(text);
     text = text.substr(0, breaks.length);
-    std::string normalised;
     if (!breaks.onlyCrLf) {
         normalised = ToViewText(text);
         text = normalised;
         breaks = ScanBreaks(text);
     }
-    const int lines = breaks.lines;
+    return breaks.lines;
+}
+
+// The procedures with their lines and both complexity numbers, from one
+// parse; the body's numbers into `body`.
+std::vector<ProcedureMetrics> MeasureProcedures(std::string_view text, int lines, Complexity& body) {
+    const language::SyntaxTree tree = language::SyntaxTree::Parse(text);
+    const ModuleComplexity complexity = MeasureComplexity(tree);
+    body = complexity.body;
+    std::vector<ProcedureMetrics> procedures;
+    auto measured = complexity.procedures.begin();
+    for (ProcedureInfo& p :
+         ProceduresFromSymbols(language::ReadDefinitions(tree), text, static_cast<uint32_t>(lines))) {
+        ProcedureMetrics m;
+        m.name = std::move(p.name);
+        m.line = static_cast<int>(p.line);
+        m.endLine = static_cast<int>(p.endLine);
+        m.function = p.function;
+        m.figures.lines = m.endLine - m.line + 1;
+        // Both lists are in text order; the complexity's also holds Далее headers.
+        while (measured != complexity.procedures.end() && measured->nameOffset < p.offset) ++measured;
+        if (measured != complexity.procedures.end() && measured->nameOffset == p.offset) {
+            m.figures.cyclomatic = measured->complexity.cyclomatic;
+            m.figures.cognitive = measured->complexity.cognitive;
+        }
+        procedures.push_back(std::move(m));
+    }
+    return procedures;
+}
+
+} // namespace
+
+ModuleMetrics MeasureComplexityOnly(std::string_view text) {
+    std::string normalised;
+    const int lines = PrepareText(text, normalised);
+    ModuleMetrics metrics;
+    Complexity body;
+    metrics.procedures = MeasureProcedures(text, lines, body);
+    metrics.body.cyclomatic = body.cyclomatic;
+    metrics.body.cognitive = body.cognitive;
+    return metrics;
+}
+
+ModuleMetrics MeasureModule(std::string_view text) {
+    std::string normalised;
+    const int lines = PrepareText(text, normalised);
 
     ModuleMetrics metrics;
     Complexity bodyComplexity;
-    {
-        // One parse gives the procedures and both complexity numbers.
-        const language::SyntaxTree tree = language::SyntaxTree::Parse(text);
-        const ModuleComplexity complexity = MeasureComplexity(tree);
-        bodyComplexity = complexity.body;
-        auto measured = complexity.procedures.begin();
-        for (ProcedureInfo& p :
-             ProceduresFromSymbols(language::ReadDefinitions(tree), text, static_cast<uint32_t>(lines))) {
-            ProcedureMetrics m;
-            m.name = std::move(p.name);
-            m.line = static_cast<int>(p.line);
-            m.endLine = static_cast<int>(p.endLine);
-            m.function = p.function;
-            m.figures.lines = m.endLine - m.line + 1;
-            // Both lists are in text order; the complexity's also holds Далее headers.
-            while (measured != complexity.procedures.end() && measured->nameOffset < p.offset) ++measured;
-            if (measured != complexity.procedures.end() && measured->nameOffset == p.offset) {
-                m.figures.cyclomatic = measured->complexity.cyclomatic;
-                m.figures.cognitive = measured->complexity.cognitive;
-            }
-            metrics.procedures.push_back(std::move(m));
-        }
-    }
+    metrics.procedures = MeasureProcedures(text, lines, bodyComplexity);
     Counter counter(metrics);
     {
         CodCursor cursor(text, CodCursor::kMinGap);

@@ -73,6 +73,11 @@ struct ModuleMetrics {
 
 ModuleMetrics MeasureModule(std::string_view text);
 
+// The same procedures with their lines, cyclomatic and cognitive numbers
+// only, and the body's: one parse and no markup, for a view that has its
+// schema already (depth and the block counts stay 0).
+ModuleMetrics MeasureComplexityOnly(std::string_view text);
+
 // Whether `a` is more complex than `b`: the higher cyclomatic number, then
 // the deeper nesting, then the more lines.
 bool MoreComplex(const BlockFigures& a, const BlockFigures& b);
