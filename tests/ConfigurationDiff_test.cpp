@@ -317,8 +317,9 @@ TEST_F(ConfigurationPair, DiffAndMetricsErrors) {
 TEST_F(ConfigurationPair, MetricsCommandFormats) {
     ProcessResult r = Cli({"metrics", a, "40/document", "--csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic,cognitive\n"
-                     "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2,1\n");
+    EXPECT_EQ(r.out,
+              "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic,cognitive\n"
+              "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2,1\n");
 
     r = Cli({"metrics", a});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -347,9 +348,11 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
         r.out,
         "{\"modules\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"complete\":true,"
         "\"total\":{\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,"
-        "\"cognitive\":0},\"body\":{\"lines\":1,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,"
+        "\"cognitive\":0},\"body\":{\"lines\":1,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
+        "\"cyclomatic\":1,"
         "\"cognitive\":0},\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
-        "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,\"cognitive\":0}]}],"
+        "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,\"cognitive\":"
+        "0}]}],"
         "\"total\":{\"procedures\":1,\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
         "\"cyclomatic\":1,\"cognitive\":0},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный "
         "модуль\",\"name\":\"Глоб\","

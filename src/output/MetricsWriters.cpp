@@ -97,8 +97,8 @@ void WriteMetricsText(OutputBuffer& out, const std::vector<MeasuredModule>& modu
             const ProcedureMetrics& p = m.metrics.procedures[w.procedure];
             s += Pad(std::to_string(p.figures.cyclomatic), 5) + "  " + Utf8(p.name) + " — " +
                  MeasuredTitle(m) + ", строка " + std::to_string(p.line) + " (когнитивная " +
-                 std::to_string(p.figures.cognitive) + ", вложенность " +
-                 std::to_string(p.figures.depth) + ", строк " + std::to_string(p.figures.lines) + ")\n";
+                 std::to_string(p.figures.cognitive) + ", вложенность " + std::to_string(p.figures.depth) +
+                 ", строк " + std::to_string(p.figures.lines) + ")\n";
         }
     }
 }
@@ -114,7 +114,8 @@ void WriteMetricsCsv(OutputBuffer& out, const std::vector<MeasuredModule>& modul
             s += ',';
             Csv(s, Utf8(p.name));
             const BlockFigures& f = p.figures;
-            for (int v : {p.line, f.lines, f.depth, f.conditions, f.branches, f.loops, f.cyclomatic, f.cognitive})
+            for (int v :
+                 {p.line, f.lines, f.depth, f.conditions, f.branches, f.loops, f.cyclomatic, f.cognitive})
                 s += "," + std::to_string(v);
             s += '\n';
         }

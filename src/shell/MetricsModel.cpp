@@ -48,8 +48,8 @@ QVariant MetricsModel::data(const QModelIndex& index, int role) const {
 QVariant MetricsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     static const char16_t* const titles[ColumnCount] = {
-        u"Объект", u"Модуль", u"Процедура", u"Строк",     u"Вложенность",
-        u"Условий", u"Ветвлений", u"Циклов", u"Сложность", u"Когнитивная"};
+        u"Объект",  u"Модуль",    u"Процедура", u"Строк",     u"Вложенность",
+        u"Условий", u"Ветвлений", u"Циклов",    u"Сложность", u"Когнитивная"};
     if (section < 0 || section >= ColumnCount) return {};
     if (role == Qt::DisplayRole) return QString::fromUtf16(titles[section]);
     if (role == Qt::ToolTipRole && section == Cyclomatic)
