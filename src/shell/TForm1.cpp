@@ -235,6 +235,9 @@ QString TForm1::StatusText(int panel) const {
     return panel >= 1 && panel <= 2 ? statusPanels[panel]->text() : QString();
 }
 
+void TForm1::SetProcedureFigures(const QString& text) { procedureFigures->setText(text); }
+QString TForm1::ProcedureFigures() const { return procedureFigures->text(); }
+
 void TForm1::SetStatusText(int panel, const QString& text) {
     if (panel < 1 || panel > 2) return;
     statusPanels[panel]->setText(text);
@@ -320,6 +323,7 @@ void TForm1::HideSchemaSelections() {
 }
 void TForm1::ShowStatus(TextView* view, int position) {
     if (SchemaPane* pane = PaneOf(view)) return pane->ShowStatus(position);
+    SetProcedureFigures(QString());
     SetStatusText(2, QString());
     SetStatusText(1, QStringLiteral("стр.0"));
 }

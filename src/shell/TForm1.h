@@ -188,6 +188,8 @@ public:
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const override;
     void SetStatusText(int panel, const QString& text) override;
+    void SetProcedureFigures(const QString& text) override;
+    QString ProcedureFigures() const;
     // SchemaPaneHost.
     void RepaintStatusBar() override;
     QProgressBar* MarkupProgress() override;
@@ -338,6 +340,7 @@ private:
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
     QLabel* statusPanels[3] = {};
+    QLabel* procedureFigures = nullptr; // beside the panels, on the module pages
     std::unique_ptr<ModulePane> globalModule;
     std::unique_ptr<ModulePane> selectedModule;
     std::unique_ptr<SchemaPane> globalPane;
