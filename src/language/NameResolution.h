@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,10 +89,30 @@ std::string FoldName(std::string_view name);
 // The same into `out` (its storage reused).
 void FoldNameInto(std::string& out, std::string_view name);
 
-// Folded names to indices, looked up by a view.
+// The hash of a folded name (the same for every table of folded names).
+inline size_t HashFolded(std::string_view folded) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : folded) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+}
+
+// A folded name with its hash, so that one name looked up in several
+// tables is hashed once.
+struct FoldedKey {
+    std::string_view text;
+    size_t hash = 0;
+};
+inline bool operator==(const FoldedKey& a, const std::string& b) { return a.text == b; }
+inline bool operator==(const std::string& a, const FoldedKey& b) { return a == b.text; }
+
+// Folds `name` into `out` (its storage reused) and hashes it; the key views `out`.
+FoldedKey FoldKeyInto(std::string& out, std::string_view name);
+
+// Folded names to indices, looked up by a view or a key.
 struct FoldedHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return HashFolded(s); }
+    size_t operator()(const FoldedKey& k) const { return k.hash; }
 };
 using FoldedNames = std::unordered_map<std::string, uint32_t, FoldedHash, std::equal_to<>>;
 
@@ -104,6 +125,8 @@ public:
     int FindProcedure(std::string_view name) const; // -1 when none
     int FindFoldedVariable(std::string_view folded) const;
     int FindFoldedProcedure(std::string_view folded) const;
+    int FindFoldedVariable(const FoldedKey& folded) const;
+    int FindFoldedProcedure(const FoldedKey& folded) const;
     const ModuleSymbols* Symbols() const { return symbols_; }
 
 private:
@@ -137,5 +160,31 @@ ResolvedModule Resolve(const SyntaxTree& tree, const ModuleSymbols& symbols, con
 // module's main program. Offsets are the formula's.
 std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbols& module,
                                     const ResolveContext& context);
+
+// The names a module sees, gathered once for the module and every formula
+// of its dialog: what Resolve and ResolveFormula do, with the context's and
+// the module's names looked up in tables made once, and the buffers of the
+// walks reused. Keeps references to the context and the symbols given.
+class ModuleResolver {
+public:
+    explicit ModuleResolver(const ResolveContext& context);
+    ~ModuleResolver();
+    ModuleResolver(const ModuleResolver&) = delete;
+    ModuleResolver& operator=(const ModuleResolver&) = delete;
+
+    // As ContextNames(context) answers.
+    bool KnowsOutside(std::string_view name) const;
+    // The module's symbols (read with KnowsOutside): before Resolve and ResolveFormula.
+    void SetSymbols(const ModuleSymbols& symbols);
+    // As Resolve; `lineStarts`, when given, are the text's (LineStarts).
+    ResolvedModule Resolve(const SyntaxTree& tree, const std::vector<uint32_t>* lineStarts = nullptr);
+    // As ResolveFormula.
+    std::vector<NameUse> ResolveFormula(const SyntaxTree& formula);
+
+    struct State; // opaque
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 } // namespace kesta::language

@@ -1,0 +1,97 @@
+// A table of folded names (NameResolution.h's FoldedKey) to values, for the
+// readers' scopes: open addressing, the names' bytes kept in one buffer, and
+// Clear keeps the storage, so a table reused for procedure after procedure
+// stops allocating once it has grown to the largest.
+#pragma once
+
+#include "language/NameResolution.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kesta::language {
+
+template <class Value> class FoldedTable {
+public:
+    size_t Size() const { return used_.size(); }
+    bool Empty() const { return used_.empty(); }
+
+    void Clear() {
+        for (const uint32_t s : used_) slots_[s].used = false;
+        used_.clear();
+        bytes_.clear();
+    }
+
+    const Value* Find(const FoldedKey& key) const {
+        if (used_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (Same(s, key)) return &s.value;
+        }
+    }
+
+    // Adds the name unless it is there; the value kept, and whether it was added.
+    std::pair<Value*, bool> Insert(const FoldedKey& key, const Value& value) {
+        if ((used_.size() + 1) * 2 > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = key.hash & mask;
+        for (;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.used) break;
+            if (Same(s, key)) return {&s.value, false};
+        }
+        Slot& s = slots_[i];
+        s.used = true;
+        s.hash = key.hash;
+        s.offset = static_cast<uint32_t>(bytes_.size());
+        s.length = static_cast<uint32_t>(key.text.size());
+        s.value = value;
+        bytes_.append(key.text);
+        used_.push_back(static_cast<uint32_t>(i));
+        return {&s.value, true};
+    }
+
+    // Adds the name or replaces its value.
+    void Assign(const FoldedKey& key, const Value& value) {
+        auto [kept, added] = Insert(key, value);
+        if (!added) *kept = value;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        uint32_t offset = 0, length = 0;
+        Value value{};
+        bool used = false;
+    };
+
+    bool Same(const Slot& s, const FoldedKey& key) const {
+        return s.hash == key.hash && s.length == key.text.size() &&
+               (s.length == 0 || std::memcmp(bytes_.data() + s.offset, key.text.data(), s.length) == 0);
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        const size_t mask = slots_.size() - 1;
+        used_.clear();
+        for (const Slot& s : old) {
+            if (!s.used) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i] = s;
+            used_.push_back(static_cast<uint32_t>(i));
+        }
+    }
+
+    std::vector<Slot> slots_; // a power of two of them, at most half used
+    std::vector<uint32_t> used_;
+    std::string bytes_;
+};
+
+} // namespace kesta::language
