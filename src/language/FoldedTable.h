@@ -1,18 +1,48 @@
-// A table of folded names (NameResolution.h's FoldedKey) to values, for the
+// A table of folded names (NameResolution.h's FoldName) to values, for the
 // readers' scopes: open addressing, the names' bytes kept in one buffer, and
 // Clear keeps the storage, so a table reused for procedure after procedure
 // stops allocating once it has grown to the largest.
 #pragma once
 
-#include "language/NameResolution.h"
-
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kesta::language {
+
+// The hash of a folded name (the same for every table of folded names).
+inline size_t HashFolded(std::string_view folded) {
+    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ folded.size();
+    size_t i = 0;
+    for (; i + 8 <= folded.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, folded.data() + i, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 32;
+    }
+    if (i < folded.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, folded.data() + i, folded.size() - i);
+        h = (h ^ word) * kMultiplier;
+    }
+    h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
+
+// A folded name with its hash, so that one name looked up in several
+// tables is hashed once.
+struct FoldedKey {
+    std::string_view text;
+    size_t hash = 0;
+};
+inline bool operator==(const FoldedKey& a, const std::string& b) { return a.text == b; }
+inline bool operator==(const std::string& a, const FoldedKey& b) { return a == b.text; }
 
 template <class Value> class FoldedTable {
 public:

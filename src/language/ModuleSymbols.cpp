@@ -14,13 +14,9 @@ namespace {
 // (Ё stays apart from Е here), with its hash.
 FoldedKey LowerKeyInto(std::string& out, std::string_view name) {
     out.resize(name.size());
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char b = cp1251::Lower(static_cast<unsigned char>(name[i]));
-        out[i] = static_cast<char>(b);
-        h = (h ^ b) * 1099511628211ull;
-    }
-    return {out, static_cast<size_t>(h)};
+    for (size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(cp1251::Lower(static_cast<unsigned char>(name[i])));
+    return {out, HashFolded(out)};
 }
 
 class Reader {

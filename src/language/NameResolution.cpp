@@ -27,16 +27,8 @@ void FoldNameInto(std::string& out, std::string_view name) {
 }
 
 FoldedKey FoldKeyInto(std::string& out, std::string_view name) {
-    constexpr unsigned char kYoLower = 0xB8, kYeLower = 0xE5;
-    out.resize(name.size());
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char b = cp1251::Lower(static_cast<unsigned char>(name[i]));
-        if (b == kYoLower) b = kYeLower;
-        out[i] = static_cast<char>(b);
-        h = (h ^ b) * 1099511628211ull;
-    }
-    return {out, static_cast<size_t>(h)};
+    FoldNameInto(out, name);
+    return {out, HashFolded(out)};
 }
 
 std::string FoldName(std::string_view name) {
@@ -76,32 +68,31 @@ const char* NameRoleName(NameRole role) {
 }
 
 GlobalScope::GlobalScope(const ModuleSymbols& global) : symbols_(&global) {
+    std::string key;
     for (size_t i = 0; i < global.variables.size(); ++i)
         if (global.variables[i].exported)
-            variables_.emplace(FoldName(global.variables[i].name), static_cast<uint32_t>(i));
+            variables_.Insert(FoldKeyInto(key, global.variables[i].name), static_cast<uint32_t>(i));
     for (size_t i = 0; i < global.procedures.size(); ++i)
         if (global.procedures[i].exported)
-            procedures_.emplace(FoldName(global.procedures[i].name), static_cast<uint32_t>(i));
+            procedures_.Insert(FoldKeyInto(key, global.procedures[i].name), static_cast<uint32_t>(i));
 }
 
 int GlobalScope::FindFoldedVariable(std::string_view folded) const {
-    const auto at = variables_.find(folded);
-    return at == variables_.end() ? -1 : static_cast<int>(at->second);
+    return FindFoldedVariable(FoldedKey{folded, HashFolded(folded)});
 }
 
 int GlobalScope::FindFoldedProcedure(std::string_view folded) const {
-    const auto at = procedures_.find(folded);
-    return at == procedures_.end() ? -1 : static_cast<int>(at->second);
+    return FindFoldedProcedure(FoldedKey{folded, HashFolded(folded)});
 }
 
 int GlobalScope::FindFoldedVariable(const FoldedKey& folded) const {
-    const auto at = variables_.find(folded);
-    return at == variables_.end() ? -1 : static_cast<int>(at->second);
+    const uint32_t* at = variables_.Find(folded);
+    return at ? static_cast<int>(*at) : -1;
 }
 
 int GlobalScope::FindFoldedProcedure(const FoldedKey& folded) const {
-    const auto at = procedures_.find(folded);
-    return at == procedures_.end() ? -1 : static_cast<int>(at->second);
+    const uint32_t* at = procedures_.Find(folded);
+    return at ? static_cast<int>(*at) : -1;
 }
 
 int GlobalScope::FindVariable(std::string_view name) const { return FindFoldedVariable(FoldName(name)); }
@@ -275,8 +266,14 @@ private:
     uint32_t Offset(uint32_t token) const { return tree_.OffsetOf(token); }
 
     void Finish() {
-        std::stable_sort(out_.uses.begin(), out_.uses.end(),
-                         [](const NameUse& a, const NameUse& b) { return a.offset < b.offset; });
+        const auto byOffset = [](const NameUse& a, const NameUse& b) { return a.offset < b.offset; };
+        // the walks meet names mostly in text order: sort only what is not
+        auto from = std::is_sorted_until(out_.uses.begin(), out_.uses.end(), byOffset);
+        if (from == out_.uses.end()) return;
+        const uint32_t least = std::min_element(from, out_.uses.end(), byOffset)->offset;
+        from = std::upper_bound(out_.uses.begin(), from, least,
+                                [](uint32_t o, const NameUse& u) { return o < u.offset; });
+        std::stable_sort(from, out_.uses.end(), byOffset);
     }
 
     void Add(uint32_t offset, size_t length, Found found, NameRole role, uint32_t member = 0) {
@@ -537,11 +534,15 @@ private:
         using Item = WalkItem;
         std::vector<Item>& pending = pending_;
         pending.assign(1, {root, Hint::Value, 0});
+        // The children go on the stack last first, so that the first is seen first.
         auto pushChildren = [&](uint32_t node, uint32_t skip) {
-            const size_t mark = pending.size();
-            for (uint32_t c = nodes_[node].firstChild; c != kNoNode; c = nodes_[c].nextSibling)
-                if (c != skip) pending.push_back({c, Hint::Value, 0});
-            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+            size_t count = 0;
+            for (uint32_t c = nodes_.FirstChildAt(node); c != kNoNode; c = nodes_.NextSiblingAt(c))
+                count += c != skip;
+            size_t at = pending.size() + count;
+            pending.resize(at);
+            for (uint32_t c = nodes_.FirstChildAt(node); c != kNoNode; c = nodes_.NextSiblingAt(c))
+                if (c != skip) pending[--at] = {c, Hint::Value, 0};
         };
         while (!pending.empty()) {
             const Item item = pending.back();

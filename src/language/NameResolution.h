@@ -28,6 +28,7 @@
 // ResolvedModule::mainLocals.
 #pragma once
 
+#include "language/FoldedTable.h"
 #include "language/ModuleSymbols.h"
 #include "language/SyntaxTree.h"
 
@@ -89,32 +90,8 @@ std::string FoldName(std::string_view name);
 // The same into `out` (its storage reused).
 void FoldNameInto(std::string& out, std::string_view name);
 
-// The hash of a folded name (the same for every table of folded names).
-inline size_t HashFolded(std::string_view folded) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : folded) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h);
-}
-
-// A folded name with its hash, so that one name looked up in several
-// tables is hashed once.
-struct FoldedKey {
-    std::string_view text;
-    size_t hash = 0;
-};
-inline bool operator==(const FoldedKey& a, const std::string& b) { return a.text == b; }
-inline bool operator==(const std::string& a, const FoldedKey& b) { return a == b.text; }
-
 // Folds `name` into `out` (its storage reused) and hashes it; the key views `out`.
 FoldedKey FoldKeyInto(std::string& out, std::string_view name);
-
-// Folded names to indices, looked up by a view or a key.
-struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return HashFolded(s); }
-    size_t operator()(const FoldedKey& k) const { return k.hash; }
-};
-using FoldedNames = std::unordered_map<std::string, uint32_t, FoldedHash, std::equal_to<>>;
 
 // The global module's exported names, looked up letter case aside.
 class GlobalScope {
@@ -131,7 +108,7 @@ public:
 
 private:
     const ModuleSymbols* symbols_ = nullptr;
-    FoldedNames variables_, procedures_;
+    FoldedTable<uint32_t> variables_, procedures_;
 };
 
 // What a module sees besides its own declarations. Any member may be null.

@@ -154,6 +154,8 @@ public:
     }
     Node back() const { return (*this)[size() - 1]; }
     NodeKind KindAt(size_t i) const { return packed_[i].kind; }
+    uint32_t FirstChildAt(size_t i) const { return packed_[i].firstChild; }
+    uint32_t NextSiblingAt(size_t i) const { return packed_[i].nextSibling; }
     // How many nodes are of `kind`.
     size_t CountOf(NodeKind kind) const {
         size_t count = 0;
