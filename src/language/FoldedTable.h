@@ -16,19 +16,19 @@ namespace kesta::language {
 // The hash of a folded name (the same for every table of folded names).
 inline size_t HashFolded(std::string_view folded) {
     constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ folded.size();
-    size_t i = 0;
-    for (; i + 8 <= folded.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, folded.data() + i, 8);
-        h = (h ^ word) * kMultiplier;
-        h ^= h >> 32;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ folded.size(), word = 0;
+    unsigned shift = 0;
+    for (const char c : folded) {
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << shift;
+        shift += 8;
+        if (shift == 64) {
+            h = (h ^ word) * kMultiplier;
+            h ^= h >> 32;
+            word = 0;
+            shift = 0;
+        }
     }
-    if (i < folded.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, folded.data() + i, folded.size() - i);
-        h = (h ^ word) * kMultiplier;
-    }
+    if (shift != 0) h = (h ^ word) * kMultiplier;
     h ^= h >> 29;
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 32;

@@ -230,21 +230,22 @@ private:
         while (!pending.empty()) {
             const uint32_t c = pending.back();
             pending.pop_back();
-            const Node& n = nodes_[c];
-            if (n.nextSibling != kNoNode) pending.push_back(n.nextSibling);
-            if (n.firstChild != kNoNode) pending.push_back(n.firstChild);
+            const NodeKind kind = nodes_.KindAt(c);
+            const uint32_t firstChild = nodes_.FirstChildAt(c);
+            if (const uint32_t next = nodes_.NextSiblingAt(c); next != kNoNode) pending.push_back(next);
+            if (firstChild != kNoNode) pending.push_back(firstChild);
             if (!withLocals_) {
-                p.broken = p.broken || n.kind == NodeKind::Error;
+                p.broken = p.broken || kind == NodeKind::Error;
                 continue;
             }
-            switch (n.kind) {
+            switch (kind) {
             case NodeKind::Error: p.broken = true; break;
             case NodeKind::Var:
                 if (const uint32_t name = OwnIdentifier(c); name != UINT32_MAX) note(name, true);
                 break;
             case NodeKind::Assign:
             case NodeKind::For: {
-                const uint32_t target = n.firstChild;
+                const uint32_t target = firstChild;
                 if (target != kNoNode && nodes_[target].kind == NodeKind::Name &&
                     nodes_[target].end == nodes_[target].first + 1 &&
                     tokens_.KindAt(nodes_[target].first) == TokenKind::Identifier)

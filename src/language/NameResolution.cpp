@@ -317,8 +317,8 @@ private:
 
     // The identifier of a Name node; UINT32_MAX for `Контекст` or an error.
     uint32_t NameToken(uint32_t node) const {
-        const Node& n = nodes_[node];
-        if (n.kind != NodeKind::Name) return UINT32_MAX;
+        if (nodes_.KindAt(node) != NodeKind::Name) return UINT32_MAX;
+        const Node n = nodes_[node];
         for (uint32_t i = n.first; i < n.end; ++i)
             if (tokens_.KindAt(i) == TokenKind::Identifier) return i;
         return UINT32_MAX;
@@ -548,12 +548,11 @@ private:
             const Item item = pending.back();
             pending.pop_back();
             const uint32_t c = item.node;
-            const Node& n = nodes_[c];
-            switch (n.kind) {
+            switch (nodes_.KindAt(c)) {
             case NodeKind::Name: ResolveName(c, item.hint, item.arguments); break;
             case NodeKind::Assign:
             case NodeKind::For: {
-                const uint32_t target = n.firstChild;
+                const uint32_t target = nodes_.FirstChildAt(c);
                 pushChildren(c, target);
                 if (target != kNoNode)
                     pending.push_back(
@@ -561,7 +560,7 @@ private:
                 break;
             }
             case NodeKind::Call: {
-                const uint32_t callee = n.firstChild;
+                const uint32_t callee = nodes_.FirstChildAt(c);
                 uint32_t args = kNoNode;
                 for (uint32_t k = callee == kNoNode ? kNoNode : nodes_[callee].nextSibling; k != kNoNode;
                      k = nodes_[k].nextSibling)
@@ -584,12 +583,12 @@ private:
                 if (const std::optional<MetadataName> m = MetadataNameOf(c)) {
                     AddMetadata(*m);
                     // the rest of the node (an error child) still holds names
-                    for (uint32_t k = nodes_[n.firstChild].nextSibling; k != kNoNode;
+                    for (uint32_t k = nodes_[nodes_.FirstChildAt(c)].nextSibling; k != kNoNode;
                          k = nodes_[k].nextSibling)
                         pending.push_back({k, Hint::Value, 0});
                     break;
                 }
-                const uint32_t object = n.firstChild;
+                const uint32_t object = nodes_.FirstChildAt(c);
                 if (object != kNoNode) {
                     if (const std::optional<MetadataName> owner = MetadataNameOf(object);
                         owner && owner->object) {
