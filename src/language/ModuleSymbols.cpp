@@ -24,11 +24,11 @@ public:
     Reader(const SyntaxTree& tree, const KnownOutside& outside, bool withLocals,
            const std::vector<uint32_t>* lineStarts)
         : tree_(tree), outside_(outside), withLocals_(withLocals), nodes_(tree.Nodes()),
-          tokens_(tree.Tokens()), ownStarts_(lineStarts ? std::vector<uint32_t>() : LineStarts(tree.Text())),
-          starts_(lineStarts ? *lineStarts : ownStarts_) {}
+          tokens_(tree.Tokens()), starts_(lineStarts) {}
 
     ModuleSymbols Read() {
         if (nodes_.empty()) return {};
+        anyErrors_ = nodes_.CountOf(NodeKind::Error) != 0;
         for (uint32_t c = nodes_[tree_.Root()].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
             if (nodes_[c].kind == NodeKind::Statements)
                 ReadModuleVariables(c);
@@ -52,10 +52,16 @@ private:
     const SyntaxTree& tree_;
     const KnownOutside& outside_;
     const bool withLocals_;
+    bool anyErrors_ = true;
     const NodeList& nodes_;
     const TokenList& tokens_;
-    const std::vector<uint32_t> ownStarts_;
-    const std::vector<uint32_t>& starts_;
+    const std::vector<uint32_t>* starts_; // the text's line starts, when known
+    std::vector<uint32_t> ownStarts_;     // made when lines are asked out of order
+    // Lines counted forward, for offsets asked in text order: line_ is the
+    // line that starts at lineFrom_, and no break lies before scanned_ that
+    // is not counted.
+    uint32_t lineFrom_ = 0, line_ = 1;
+    size_t scanned_ = 0;
     ModuleSymbols symbols_;
     FoldedTable<bool> moduleNames_; // the module's variables
     FoldedTable<bool> known_;       // the current procedure's parameters and locals
@@ -64,7 +70,27 @@ private:
 
     FoldedKey Key(std::string_view name) { return LowerKeyInto(key_, name); }
     uint32_t Offset(uint32_t token) const { return tree_.OffsetOf(token); }
-    uint32_t LineOf(uint32_t offset) const { return LineColumnOf(starts_, offset).line; }
+    uint32_t LineOf(uint32_t offset) {
+        if (starts_) return LineColumnOf(*starts_, offset).line;
+        const std::string_view text = tree_.Text();
+        if (offset < lineFrom_) {
+            LineStartsInto(text, ownStarts_);
+            starts_ = &ownStarts_;
+            return LineColumnOf(*starts_, offset).line;
+        }
+        // the breaks that end before or at the offset
+        size_t i = std::max<size_t>(lineFrom_, scanned_);
+        for (; i < offset && i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') continue;
+            const size_t next = i + LineBreakAt(text, i);
+            if (next > offset) break;
+            ++line_;
+            lineFrom_ = static_cast<uint32_t>(next);
+            i = next - 1;
+        }
+        scanned_ = std::max(scanned_, i);
+        return line_;
+    }
 
     // Calls fn(token index) for each significant token of `node` that none
     // of its children covers, in order.
@@ -162,7 +188,8 @@ private:
         if (body != kNoNode) {
             p.bodyBegin = Offset(nodes_[body].first);
             p.bodyEnd = Offset(nodes_[body].end);
-            ReadLocals(body, p);
+            // without locals, the body is walked only for its errors
+            if (withLocals_ || anyErrors_) ReadLocals(body, p);
         } else {
             p.bodyBegin = p.bodyEnd = p.end;
         }
