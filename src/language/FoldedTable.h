@@ -13,26 +13,39 @@
 
 namespace kesta::language {
 
-// The hash of a folded name (the same for every table of folded names).
-inline size_t HashFolded(std::string_view folded) {
-    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
-    uint64_t h = 0x9e3779b97f4a7c15ull ^ folded.size(), word = 0;
-    unsigned shift = 0;
-    for (const char c : folded) {
-        word |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << shift;
-        shift += 8;
-        if (shift == 64) {
-            h = (h ^ word) * kMultiplier;
-            h ^= h >> 32;
-            word = 0;
-            shift = 0;
+// The hash of a folded name (the same for every table of folded names),
+// taken a byte at a time through Add, or at once by HashFolded.
+class FoldedHasher {
+public:
+    explicit FoldedHasher(size_t size) : h_(0x9e3779b97f4a7c15ull ^ size) {}
+    void Add(unsigned char byte) {
+        word_ |= static_cast<uint64_t>(byte) << shift_;
+        shift_ += 8;
+        if (shift_ == 64) {
+            h_ = (h_ ^ word_) * kMultiplier;
+            h_ ^= h_ >> 32;
+            word_ = 0;
+            shift_ = 0;
         }
     }
-    if (shift != 0) h = (h ^ word) * kMultiplier;
-    h ^= h >> 29;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 32;
-    return static_cast<size_t>(h);
+    size_t Hash() const {
+        uint64_t h = shift_ != 0 ? (h_ ^ word_) * kMultiplier : h_;
+        h ^= h >> 29;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 32;
+        return static_cast<size_t>(h);
+    }
+
+private:
+    static constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    uint64_t h_, word_ = 0;
+    unsigned shift_ = 0;
+};
+
+inline size_t HashFolded(std::string_view folded) {
+    FoldedHasher hasher(folded.size());
+    for (const char c : folded) hasher.Add(static_cast<unsigned char>(c));
+    return hasher.Hash();
 }
 
 // A folded name with its hash, so that one name looked up in several

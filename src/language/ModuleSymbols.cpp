@@ -19,6 +19,8 @@ FoldedKey LowerKeyInto(std::string& out, std::string_view name) {
     return {out, HashFolded(out)};
 }
 
+bool IsExpression(NodeKind kind) { return kind >= NodeKind::Name && kind <= NodeKind::Args; }
+
 class Reader {
 public:
     Reader(const SyntaxTree& tree, const KnownOutside& outside, bool withLocals,
@@ -260,7 +262,9 @@ private:
             const NodeKind kind = nodes_.KindAt(c);
             const uint32_t firstChild = nodes_.FirstChildAt(c);
             if (const uint32_t next = nodes_.NextSiblingAt(c); next != kNoNode) pending.push_back(next);
-            if (firstChild != kNoNode) pending.push_back(firstChild);
+            // An expression holds no declaration nor assignment: in a tree
+            // without errors there is nothing to find inside one.
+            if (firstChild != kNoNode && (anyErrors_ || !IsExpression(kind))) pending.push_back(firstChild);
             if (!withLocals_) {
                 p.broken = p.broken || kind == NodeKind::Error;
                 continue;

@@ -27,8 +27,16 @@ void FoldNameInto(std::string& out, std::string_view name) {
 }
 
 FoldedKey FoldKeyInto(std::string& out, std::string_view name) {
-    FoldNameInto(out, name);
-    return {out, HashFolded(out)};
+    constexpr unsigned char kYoLower = 0xB8, kYeLower = 0xE5;
+    out.resize(name.size());
+    FoldedHasher hasher(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char b = cp1251::Lower(static_cast<unsigned char>(name[i]));
+        if (b == kYoLower) b = kYeLower;
+        out[i] = static_cast<char>(b);
+        hasher.Add(b);
+    }
+    return {out, hasher.Hash()};
 }
 
 std::string FoldName(std::string_view name) {
@@ -168,6 +176,7 @@ struct WalkItem {
     uint32_t node;
     Hint hint;
     uint32_t arguments;
+    bool siblings = false; // the node's next siblings follow it
 };
 
 } // namespace
@@ -534,26 +543,27 @@ private:
         using Item = WalkItem;
         std::vector<Item>& pending = pending_;
         pending.assign(1, {root, Hint::Value, 0});
-        // The children go on the stack last first, so that the first is seen first.
-        auto pushChildren = [&](uint32_t node, uint32_t skip) {
-            size_t count = 0;
-            for (uint32_t c = nodes_.FirstChildAt(node); c != kNoNode; c = nodes_.NextSiblingAt(c))
-                count += c != skip;
-            size_t at = pending.size() + count;
-            pending.resize(at);
-            for (uint32_t c = nodes_.FirstChildAt(node); c != kNoNode; c = nodes_.NextSiblingAt(c))
-                if (c != skip) pending[--at] = {c, Hint::Value, 0};
+        // A node's children (but the first, when it is seen on its own) are
+        // seen in order: the stack holds the first, and each one seen puts
+        // its next sibling on the stack beneath its own children.
+        auto pushChildren = [&](uint32_t node, bool skipFirst) {
+            uint32_t first = nodes_.FirstChildAt(node);
+            if (skipFirst && first != kNoNode) first = nodes_.NextSiblingAt(first);
+            if (first != kNoNode) pending.push_back({first, Hint::Value, 0, true});
         };
         while (!pending.empty()) {
             const Item item = pending.back();
             pending.pop_back();
             const uint32_t c = item.node;
+            if (item.siblings)
+                if (const uint32_t next = nodes_.NextSiblingAt(c); next != kNoNode)
+                    pending.push_back({next, Hint::Value, 0, true});
             switch (nodes_.KindAt(c)) {
             case NodeKind::Name: ResolveName(c, item.hint, item.arguments); break;
             case NodeKind::Assign:
             case NodeKind::For: {
                 const uint32_t target = nodes_.FirstChildAt(c);
-                pushChildren(c, target);
+                pushChildren(c, true);
                 if (target != kNoNode)
                     pending.push_back(
                         {target, nodes_[target].kind == NodeKind::Name ? Hint::Write : Hint::Value, 0});
@@ -566,7 +576,7 @@ private:
                      k = nodes_[k].nextSibling)
                     if (nodes_[k].kind == NodeKind::Args) args = k;
                 const uint32_t count = args == kNoNode ? 0 : CountArguments(args);
-                pushChildren(c, callee);
+                pushChildren(c, true);
                 if (callee == kNoNode) break;
                 if (nodes_[callee].kind == NodeKind::Name && args != kNoNode && context_.catalog) {
                     const uint32_t token = NameToken(callee);
@@ -607,7 +617,7 @@ private:
                         }
                     }
                 }
-                pushChildren(c, kNoNode);
+                pushChildren(c, false);
                 break;
             }
             case NodeKind::Var: {
@@ -620,13 +630,13 @@ private:
                         AddToken(name, {NameKind::ModuleVariable, *at}, NameRole::Declaration);
                     }
                 }
-                pushChildren(c, kNoNode);
+                pushChildren(c, false);
                 break;
             }
             case NodeKind::Label:
             case NodeKind::Goto:
             case NodeKind::Directive: break;
-            default: pushChildren(c, kNoNode); break;
+            default: pushChildren(c, false); break;
             }
         }
     }
