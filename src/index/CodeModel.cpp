@@ -36,7 +36,8 @@ size_t ModuleModel::MemoryBytes() const {
 }
 
 std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t module,
-                                               const language::GlobalScope* global) {
+                                               const language::GlobalScope* global,
+                                               language::ModuleResolver* reuse) {
     auto model = std::make_shared<ModuleModel>();
     const IndexedModule& m = index.Modules()[module];
     if (m.kind == ModuleKind::Description || m.Unread()) return model;
@@ -57,7 +58,9 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
 
     const language::SyntaxTree tree = language::SyntaxTree::Parse(m.text);
     model->syntaxErrors = static_cast<uint32_t>(tree.Nodes().CountOf(language::NodeKind::Error));
-    language::ModuleResolver resolver(context);
+    std::optional<language::ModuleResolver> own;
+    language::ModuleResolver& resolver = reuse ? *reuse : own.emplace();
+    resolver.Reset(context);
     // the index's line starts, unless they cannot be this text's
     const std::vector<uint32_t>* lineStarts =
         !m.lineStarts.empty() && m.lineStarts.back() <= m.text.size() ? &m.lineStarts : nullptr;

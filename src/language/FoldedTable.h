@@ -88,14 +88,15 @@ public:
             if (!s.used) break;
             if (Same(s, key)) return {&s.value, false};
         }
+        const size_t offset = bytes_.size();
+        bytes_.append(key.text); // the one step that may throw: before the slot is taken
         Slot& s = slots_[i];
         s.used = true;
         s.hash = key.hash;
-        s.offset = static_cast<uint32_t>(bytes_.size());
+        s.offset = static_cast<uint32_t>(offset);
         s.length = static_cast<uint32_t>(key.text.size());
         s.value = value;
-        bytes_.append(key.text);
-        used_.push_back(static_cast<uint32_t>(i));
+        used_.push_back(static_cast<uint32_t>(i)); // within the capacity Grow reserved
         return {&s.value, true};
     }
 
@@ -118,18 +119,21 @@ private:
                (s.length == 0 || std::memcmp(bytes_.data() + s.offset, key.text.data(), s.length) == 0);
     }
 
+    // Doubles the slots; on bad_alloc the table stays as it was.
     void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        const size_t mask = slots_.size() - 1;
-        used_.clear();
-        for (const Slot& s : old) {
-            if (!s.used) continue;
+        std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
+        std::vector<uint32_t> used;
+        used.reserve(grown.size() / 2);
+        const size_t mask = grown.size() - 1;
+        for (const uint32_t old : used_) {
+            const Slot& s = slots_[old];
             size_t i = s.hash & mask;
-            while (slots_[i].used) i = (i + 1) & mask;
-            slots_[i] = s;
-            used_.push_back(static_cast<uint32_t>(i));
+            while (grown[i].used) i = (i + 1) & mask;
+            grown[i] = s;
+            used.push_back(static_cast<uint32_t>(i));
         }
+        slots_.swap(grown);
+        used_.swap(used);
     }
 
     std::vector<Slot> slots_; // a power of two of them, at most half used

@@ -118,8 +118,13 @@ struct Found {
 // exports) names, by folded name; made once per module.
 class ContextScope {
 public:
-    explicit ContextScope(const ResolveContext& context) : global_(context.global) {
-        std::string key;
+    explicit ContextScope(const ResolveContext& context) { Reset(context); }
+
+    void Reset(const ResolveContext& context) {
+        global_ = context.global;
+        controls_.Clear();
+        attributes_.Clear();
+        std::string& key = key_;
         if (context.dialog)
             for (size_t i = 0; i < context.dialog->controls.size(); ++i)
                 if (!context.dialog->controls[i].identifier.empty())
@@ -142,8 +147,9 @@ public:
     }
 
 private:
-    const GlobalScope* global_;
+    const GlobalScope* global_ = nullptr;
     FoldedTable<uint32_t> controls_, attributes_;
+    std::string key_;
 };
 
 // The built-ins by folded name, as FindFoldedBuiltin finds them.
@@ -201,8 +207,14 @@ struct ModuleResolver::State {
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
-    const ResolveContext context;
-    const ContextScope outside;
+    void Reset(const ResolveContext& c) {
+        context = c;
+        outside.Reset(c);
+        symbols = nullptr;
+    }
+
+    ResolveContext context;
+    ContextScope outside;
     const ModuleSymbols* symbols = nullptr;
     FoldedTable<uint32_t> moduleVariables, procedures;
     std::vector<std::pair<uint32_t, uint32_t>>
@@ -669,6 +681,8 @@ ModuleResolver::~ModuleResolver() = default;
 bool ModuleResolver::KnowsOutside(std::string_view name) const {
     return state_->outside.Find(FoldKeyInto(state_->key, name)).has_value();
 }
+
+void ModuleResolver::Reset(const ResolveContext& context) { state_->Reset(context); }
 
 void ModuleResolver::SetSymbols(const ModuleSymbols& symbols) { state_->SetSymbols(symbols); }
 

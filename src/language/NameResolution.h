@@ -144,11 +144,13 @@ std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbo
 // walks reused. Keeps references to the context and the symbols given.
 class ModuleResolver {
 public:
-    explicit ModuleResolver(const ResolveContext& context);
+    explicit ModuleResolver(const ResolveContext& context = {});
     ~ModuleResolver();
     ModuleResolver(const ModuleResolver&) = delete;
     ModuleResolver& operator=(const ModuleResolver&) = delete;
 
+    // Starts over with another context (and no symbols), keeping the storage.
+    void Reset(const ResolveContext& context);
     // As ContextNames(context) answers.
     bool KnowsOutside(std::string_view name) const;
     // The module's symbols (read with KnowsOutside): before Resolve and ResolveFormula.
