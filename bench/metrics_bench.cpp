@@ -1,7 +1,8 @@
 // Structure metrics of every module of the generated configuration (about
 // 6,000 modules) against the floor of what the metrics cannot do without:
 // marking the same texts up (the figures) and parsing them (the procedures,
-// from the syntax tree as everywhere else). The markup alone is printed too.
+// and the cyclomatic and cognitive numbers, from the syntax tree as everywhere
+// else). The markup alone is printed too.
 // One thread each, texts read beforehand; the first pass of each is printed
 // as its cold figure.
 #include "ConfigurationVersions.h"
@@ -62,7 +63,7 @@ void Metrics(benchmark::State& state) {
             procedures += m.procedures.size();
             kesta::AddFigures(total, m.total);
         }
-        return procedures + static_cast<size_t>(total.cyclomatic);
+        return procedures + static_cast<size_t>(total.cyclomatic) + static_cast<size_t>(total.cognitive);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "config/ExternalReport.h"
 #include "config/MDObTree.h"
 #include "config/mdextract.h"
+#include "index/CodeModel.h"
 #include "index/ConfigIndex.h"
 #include "index/IndexSearch.h"
 #include "index/ModuleReader.h"
@@ -511,12 +512,20 @@ TEST(ConfigIndex, CarriesTheDialogOfEachForm) {
             ConfigIndex::Build(tree, {.threads = threads, .stop = {}, .progress = {}}, &damage);
         ASSERT_TRUE(index);
         EXPECT_EQ(Dialogs(*index), expected);
-        // The dialogs are counted in the index's memory.
+        // The dialogs are counted in the index's memory (the models, which
+        // the formulas make differ, aside).
         const auto without = OpenIndex(WithBrokenModule());
+        auto models = [](const ConfigIndex& i) {
+            size_t bytes = 0;
+            for (const IndexedModule& m : i.Modules())
+                if (m.model) bytes += m.model->MemoryBytes();
+            return bytes;
+        };
         size_t dialogBytes = 0;
         for (const IndexedModule& m : index->Modules())
             if (m.dialog) dialogBytes += m.dialog->MemoryBytes();
-        EXPECT_EQ(index->MemoryBytes(), without->index->MemoryBytes() + dialogBytes);
+        EXPECT_EQ(index->MemoryBytes() - models(*index),
+                  without->index->MemoryBytes() - models(*without->index) + dialogBytes);
     }
 }
 

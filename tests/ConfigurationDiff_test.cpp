@@ -317,25 +317,28 @@ TEST_F(ConfigurationPair, DiffAndMetricsErrors) {
 TEST_F(ConfigurationPair, MetricsCommandFormats) {
     ProcessResult r = Cli({"metrics", a, "40/document", "--csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic\n"
-                     "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2\n");
+    EXPECT_EQ(r.out,
+              "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic,cognitive\n"
+              "Документы/Приход/Модуль документа,40/document,ОбработкаПроведения,2,5,1,1,0,0,2,1\n");
 
     r = Cli({"metrics", a});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(
         r.out.find(
             "Документы/Приход/Модуль документа [40/document]\n"
-            "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Процедура\n"
-            "        2       5            1        1          0       0          2  ОбработкаПроведения\n"
+            "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Когнитивная  Процедура\n"
+            "        2       5            1        1          0       0          2            1  "
+            "ОбработкаПроведения\n"
             "  Итого: процедур 1, строк 7, вложенность 1, условий 1, ветвлений 0, циклов 0, "
-            "цикломатическая сложность 2\n"),
+            "цикломатическая сложность 2, когнитивная 1\n"),
         std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Всего: модулей 6, процедур 2, строк 18"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Самые сложные процедуры:\n"
                          "    2  ОбработкаПроведения — Документы/Приход/Модуль документа [40/document], "
-                         "строка 2 (вложенность 1, строк 5)\n"
-                         "    1  Глоб — Глобальный модуль [global], строка 1 (вложенность 0, строк 2)\n"),
+                         "строка 2 (когнитивная 1, вложенность 1, строк 5)\n"
+                         "    1  Глоб — Глобальный модуль [global], строка 1 (когнитивная 0, вложенность 0, "
+                         "строк 2)\n"),
               std::string::npos)
         << r.out;
 
@@ -344,15 +347,17 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
     EXPECT_EQ(
         r.out,
         "{\"modules\":[{\"address\":\"global\",\"path\":\"Глобальный модуль\",\"complete\":true,"
-        "\"total\":{\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
-        "\"body\":{\"lines\":1,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1},"
-        "\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
-        "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}],"
+        "\"total\":{\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,"
+        "\"cognitive\":0},\"body\":{\"lines\":1,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
+        "\"cyclomatic\":1,"
+        "\"cognitive\":0},\"procedures\":[{\"name\":\"Глоб\",\"line\":1,\"endLine\":2,\"function\":false,"
+        "\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,\"cognitive\":"
+        "0}]}],"
         "\"total\":{\"procedures\":1,\"lines\":3,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,"
-        "\"cyclomatic\":1},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный "
+        "\"cyclomatic\":1,\"cognitive\":0},\"worst\":[{\"address\":\"global\",\"path\":\"Глобальный "
         "модуль\",\"name\":\"Глоб\","
-        "\"line\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1}]}"
-        "\n");
+        "\"line\":1,\"lines\":2,\"depth\":0,\"conditions\":0,\"branches\":0,\"loops\":0,\"cyclomatic\":1,"
+        "\"cognitive\":0}]}\n");
 
     // The sample, and a module text in a file of its own.
     r = Cli({"metrics", KESTA_SAMPLES "/1cv7.md", "global"});
@@ -360,7 +365,7 @@ TEST_F(ConfigurationPair, MetricsCommandFormats) {
     EXPECT_NE(r.out.find("ПроверитьЮбилеиСотрудников"), std::string::npos);
     r = Cli({"metrics", "--csv", KESTA_SAMPLES "/global-module.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find(",,ПроверитьЮбилеиСотрудников,250,25,7,5,1,2,9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",,ПроверитьЮбилеиСотрудников,250,25,7,5,1,2,8,28\n"), std::string::npos) << r.out;
     r = Cli({"metrics", KESTA_SAMPLES "/report.ert"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Модуль внешнего отчета"), std::string::npos) << r.out;

@@ -1,6 +1,7 @@
 // Structure figures of small modules with known answers: nesting, ИначеЕсли
 // chains, English keywords, empty procedures, a module without procedures,
-// one-line blocks, forward declarations and keywords in strings and comments.
+// one-line blocks, forward declarations and keywords in strings and comments;
+// the cyclomatic and cognitive numbers of small procedures worked out by hand.
 #include "analysis/ModuleMetrics.h"
 
 #include "CompoundWriter.h"
@@ -8,7 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace kesta {
+
+void PrintTo(const BlockFigures& f, std::ostream* os) {
+    *os << "{lines " << f.lines << ", depth " << f.depth << ", conditions " << f.conditions << ", branches "
+        << f.branches << ", loops " << f.loops << ", cyclomatic " << f.cyclomatic << ", cognitive "
+        << f.cognitive << "}";
+}
+
 namespace {
 
 using testing::Cp;
@@ -16,7 +26,7 @@ using testing::Cp;
 struct Expected {
     std::string name; // UTF-8
     int line, endLine;
-    BlockFigures figures; // lines, depth, conditions, branches, loops, cyclomatic
+    BlockFigures figures; // lines, depth, conditions, branches, loops, cyclomatic, cognitive
 };
 
 struct Case {
@@ -31,15 +41,15 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
         {"loops nested in a condition",
          "Процедура А()\n"
          "\tЕсли Х Тогда\n"
-         "\t\tДля И = 1 По 10 Цикл\n"
+         "\t\tДля Н = 1 По 10 Цикл\n"
          "\t\t\tПока У Цикл\n"
          "\t\t\t\tЗ();\n"
          "\t\t\tКонецЦикла;\n"
          "\t\tКонецЦикла;\n"
          "\tКонецЕсли;\n"
          "КонецПроцедуры\n",
-         {{"А", 1, 9, {9, 3, 1, 0, 2, 4}}},
-         {10, 3, 1, 0, 2, 4}},
+         {{"А", 1, 9, {9, 3, 1, 0, 2, 4, 6}}},
+         {10, 3, 1, 0, 2, 4, 6}},
         {"an ИначеЕсли chain",
          "Функция Б(Х) Экспорт\n"
          "\tЕсли Х = 1 Тогда\n"
@@ -52,8 +62,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\t\tВозврат 0;\n"
          "\tКонецЕсли;\n"
          "КонецФункции\n",
-         {{"Б", 1, 11, {11, 1, 1, 3, 0, 5}}},
-         {12, 1, 1, 3, 0, 5}},
+         {{"Б", 1, 11, {11, 1, 1, 3, 0, 4, 3}}},
+         {12, 1, 1, 3, 0, 4, 3}},
         {"English keywords",
          "Procedure C()\n"
          "\tIf A Then\n"
@@ -63,8 +73,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tElse\n"
          "\tEndIf;\n"
          "EndProcedure\n",
-         {{"C", 1, 8, {8, 2, 1, 2, 1, 5}}},
-         {9, 2, 1, 2, 1, 5}},
+         {{"C", 1, 8, {8, 2, 1, 2, 1, 4, 4}}},
+         {9, 2, 1, 2, 1, 4, 4}},
         {"empty procedures",
          "Процедура Д()\nКонецПроцедуры\n\nФункция Е()\nКонецФункции",
          {{"Д", 1, 2, {2, 0, 0, 0, 0, 1}}, {"Е", 4, 5, {2, 0, 0, 0, 0, 1}}},
@@ -76,7 +86,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tКонецЦикла;\n"
          "КонецЕсли;\n",
          {},
-         {6, 2, 1, 0, 1, 3}},
+         {6, 2, 1, 0, 1, 3, 3}},
         {"body code beside procedures adds its decisions",
          "Перем А;\n"
          "Процедура Ж()\n"
@@ -84,12 +94,12 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "КонецПроцедуры\n"
          "Если А Тогда\n"
          "КонецЕсли;\n",
-         {{"Ж", 2, 4, {3, 1, 1, 0, 0, 2}}},
-         {7, 1, 2, 0, 0, 3}},
+         {{"Ж", 2, 4, {3, 1, 1, 0, 0, 2, 1}}},
+         {7, 1, 2, 0, 0, 3, 2}},
         {"blocks opened and closed on one line",
          "Процедура З() Если А Тогда Б(); КонецЕсли; Для В = 1 По 2 Цикл Г() КонецЦикла; КонецПроцедуры",
-         {{"З", 1, 1, {1, 1, 1, 0, 1, 3}}},
-         {1, 1, 1, 0, 1, 3}},
+         {{"З", 1, 1, {1, 1, 1, 0, 1, 3, 2}}},
+         {1, 1, 1, 0, 1, 3, 2}},
         {"a forward declaration and a procedure without its end",
          "Процедура Ий() Далее\n"
          "Процедура К(Парам)\n"
@@ -98,8 +108,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "Функция Л() Forward\n"
          "Процедура Ий()\n"
          "КонецПроцедуры\n",
-         {{"К", 2, 4, {3, 1, 1, 0, 0, 2}}, {"Ий", 6, 7, {2, 0, 0, 0, 0, 1}}},
-         {8, 1, 1, 0, 0, 3}},
+         {{"К", 2, 4, {3, 1, 1, 0, 0, 2, 1}}, {"Ий", 6, 7, {2, 0, 0, 0, 0, 1}}},
+         {8, 1, 1, 0, 0, 3, 1}},
         {"keywords in strings and comments",
          "Процедура М()\n"
          "\tА = \"Если Цикл\"; // Если\n"
@@ -115,8 +125,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\tПока 1 Цикл\n"
          "\tКонецЦикла;\n"
          "КонецПроцедуры\n",
-         {{"А", 1, 3, {3, 1, 1, 0, 0, 2}}, {"Б", 3, 6, {4, 1, 0, 0, 1, 2}}},
-         {7, 1, 1, 0, 1, 4}},
+         {{"А", 1, 3, {3, 1, 1, 0, 0, 2, 1}}, {"Б", 3, 6, {4, 1, 0, 0, 1, 2, 1}}},
+         {7, 1, 1, 0, 1, 4, 2}},
         {"the end word after a ';' in mid-line",
          "Процедура А()\n"
          "\tБ = 1; КонецПроцедуры\n"
@@ -124,7 +134,7 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "Пока 1 Цикл\n"
          "КонецЦикла;\n",
          {{"А", 1, 2, {2, 0, 0, 0, 0, 1}}},
-         {6, 1, 0, 0, 1, 2}},
+         {6, 1, 0, 0, 1, 2, 1}},
         {"the other kind's end word leaves the procedure open to the next header",
          "Процедура А()\n"
          "\tЕсли 1 Тогда\n"
@@ -134,8 +144,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "// к\n"
          "Процедура Б()\n"
          "КонецПроцедуры\n",
-         {{"А", 1, 6, {6, 1, 1, 0, 0, 2}}, {"Б", 7, 8, {2, 0, 0, 0, 0, 1}}},
-         {9, 1, 1, 0, 0, 3}},
+         {{"А", 1, 6, {6, 1, 1, 0, 0, 2, 1}}, {"Б", 7, 8, {2, 0, 0, 0, 0, 1}}},
+         {9, 1, 1, 0, 0, 3, 1}},
         {"Иначе Если is a branch and a new condition",
          "Процедура Н()\n"
          "\tЕсли А Тогда\n"
@@ -143,8 +153,8 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
          "\t\tКонецЕсли;\n"
          "\tКонецЕсли;\n"
          "КонецПроцедуры\n",
-         {{"Н", 1, 6, {6, 2, 2, 1, 0, 4}}},
-         {7, 2, 2, 1, 0, 4}},
+         {{"Н", 1, 6, {6, 2, 2, 1, 0, 3, 3}}},
+         {7, 2, 2, 1, 0, 3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -162,6 +172,145 @@ TEST(ModuleMetrics, FiguresOfSmallModules) {
     }
 }
 
+// One procedure each; the comments carry the count by hand, cognitive
+// first, then the decisions that the cyclomatic number adds to its 1.
+TEST(ModuleMetrics, CyclomaticAndCognitiveByHand) {
+    struct ByHand {
+        const char* title;
+        const char* text; // UTF-8, LF line ends (written as CR LF)
+        int cyclomatic, cognitive;
+    };
+    const ByHand cases[] = {
+        {"straight code", "Процедура П()\n\tА = 1;\n\tБ(А);\nКонецПроцедуры\n", 1, 0},
+        {"each structure nested one level deeper",
+         "Процедура П()\n"
+         "\tДля Н = 1 По 10 Цикл\n" // +1; Для
+         "\t\tЕсли А Тогда\n"       // +2 (nesting 1); Если
+         "\t\t\tПока Б Цикл\n"      // +3 (nesting 2); Пока
+         "\t\t\tКонецЦикла;\n"
+         "\t\tКонецЕсли;\n"
+         "\tКонецЦикла;\n"
+         "КонецПроцедуры\n",
+         4, 6},
+        {"an ИначеЕсли chain: each branch +1, Иначе nothing",
+         "Функция Ф(А)\n"
+         "\tЕсли А = 1 Тогда Возврат 1;\n"      // +1; Если
+         "\tИначеЕсли А = 2 Тогда Возврат 2;\n" // +1; ИначеЕсли
+         "\tИначеЕсли А = 3 Тогда Возврат 3;\n" // +1; ИначеЕсли
+         "\tИначе Возврат 0;\n"                 // 0
+         "\tКонецЕсли;\n"
+         "КонецФункции\n",
+         4, 3},
+        {"what ИначеЕсли and Иначе hold is nested",
+         "Процедура П()\n"
+         "\tЕсли А Тогда\n"              // +1; Если
+         "\tИначеЕсли Б Тогда\n"         // +1; ИначеЕсли
+         "\t\tЕсли В Тогда КонецЕсли;\n" // +2; Если
+         "\tИначе\n"                     // 0
+         "\t\tПока Г Цикл КонецЦикла;\n" // +2; Пока
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         5, 6},
+        {"Иначе Если is a condition nested in Иначе",
+         "Процедура П()\n"
+         "\tЕсли А Тогда\n"       // +1; Если
+         "\tИначе Если Б Тогда\n" // +2 (nesting 1); Если
+         "\t\tКонецЕсли;\n"
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         3, 3},
+        {"a run of И is one",
+         "Процедура П()\n"
+         "\tЕсли А И Б И В Тогда\n" // +1 Если, +1 the run; Если, И, И
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         4, 2},
+        {"mixed И and ИЛИ: each change of operator starts a run",
+         "Функция Ф()\n"
+         "\tВозврат А ИЛИ Б И В ИЛИ Г;\n" // ИЛИ, И, ИЛИ: +3; three operators
+         "КонецФункции\n",
+         4, 3},
+        {"brackets keep a run, НЕ starts a new expression",
+         "Процедура П()\n"
+         "\tХ = (А И Б) И НЕ (В И Г);\n" // И И: +1, then НЕ (В И Г): +1; three И
+         "КонецПроцедуры\n",
+         4, 2},
+        {"conditions with operators in ИначеЕсли",
+         "Процедура П()\n"
+         "\tЕсли А И Б Тогда\n"            // +1 Если, +1 И; Если, И
+         "\tИначеЕсли В ИЛИ Г И Д Тогда\n" // +1 ИначеЕсли, +2 ИЛИ И; ИначеЕсли, ИЛИ, И
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         6, 5},
+        {"?( nests, and nests what it holds",
+         "Процедура П()\n"
+         "\tПока А Цикл\n"                // +1; Пока
+         "\t\tХ = ?(Б, ?(В, 1, 2), 3);\n" // +2 (nesting 1), +3 (nesting 2); two ?(
+         "\tКонецЦикла;\n"
+         "КонецПроцедуры\n",
+         4, 6},
+        {"?( in a condition stands at the condition's level",
+         "Процедура П()\n"
+         "\tЕсли ?(А, Б, В) Тогда\n" // +1 Если, +1 ?(; Если, ?(
+         "\t\tХ = ?(Г, 1, 2);\n"     // +2 (nesting 1); ?(
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         4, 4},
+        {"Попытка does not nest, Исключение does",
+         "Процедура П()\n"
+         "\tПопытка\n"                   // 0
+         "\t\tЕсли А Тогда КонецЕсли;\n" // +1; Если
+         "\tИсключение\n"                // +1; Исключение
+         "\t\tЕсли Б Тогда КонецЕсли;\n" // +2; Если
+         "\tКонецПопытки;\n"
+         "КонецПроцедуры\n",
+         4, 4},
+        {"Исключение inside a loop",
+         "Процедура П()\n"
+         "\tДля Н = 1 По 3 Цикл\n" // +1; Для
+         "\t\tПопытка\n"
+         "\t\tИсключение\n" // +2 (nesting 1); Исключение
+         "\t\tКонецПопытки;\n"
+         "\tКонецЦикла;\n"
+         "КонецПроцедуры\n",
+         3, 3},
+        {"Перейти is +1 at any depth and no decision",
+         "Процедура П()\n"
+         "~Снова:\n"
+         "\tЕсли А Тогда\n"        // +1; Если
+         "\t\tЕсли Б Тогда\n"      // +2; Если
+         "\t\t\tПерейти ~Снова;\n" // +1
+         "\t\tКонецЕсли;\n"
+         "\tКонецЕсли;\n"
+         "КонецПроцедуры\n",
+         3, 4},
+        {"a recursive call adds nothing",
+         "Функция Ф(Н)\n"
+         "\tВозврат ?(Н > 1, Н * Ф(Н - 1), 1);\n" // +1; ?(
+         "КонецФункции\n",
+         2, 1},
+        {"English keywords",
+         "Procedure P()\n"
+         "\tIf A And B Or C Then\n" // +1 If, +2 And Or; If, And, Or
+         "\tElsIf D Then\n"         // +1; ElsIf
+         "\tElse\n"
+         "\t\tWhile E Do EndDo;\n" // +2; While
+         "\tEndIf;\n"
+         "EndProcedure\n",
+         6, 6},
+    };
+    for (const ByHand& c : cases) {
+        SCOPED_TRACE(c.title);
+        // With the markup and without it (as the schema's status bar counts).
+        for (const ModuleMetrics& m : {MeasureModule(testing::Cp1251WithCrLf(c.text)),
+                                       MeasureComplexityOnly(testing::Cp1251WithCrLf(c.text))}) {
+            ASSERT_EQ(m.procedures.size(), 1u);
+            EXPECT_EQ(m.procedures[0].figures.cyclomatic, c.cyclomatic);
+            EXPECT_EQ(m.procedures[0].figures.cognitive, c.cognitive);
+        }
+    }
+}
+
 TEST(ModuleMetrics, EveryKindOfLineBreakCountsOnce) {
     const std::string crlf = Cp("Процедура А()\r\nЕсли Б Тогда\r\nКонецЕсли;\r\nКонецПроцедуры\r\n");
     for (const std::string& text :
@@ -170,7 +319,7 @@ TEST(ModuleMetrics, EveryKindOfLineBreakCountsOnce) {
         const ModuleMetrics m = MeasureModule(text);
         ASSERT_EQ(m.procedures.size(), 1u);
         EXPECT_EQ(m.procedures[0].endLine, 4);
-        EXPECT_EQ(m.total, (BlockFigures{5, 1, 1, 0, 0, 2})); // and the empty line after the last break
+        EXPECT_EQ(m.total, (BlockFigures{5, 1, 1, 0, 0, 2, 1})); // and the empty line after the last break
     }
 }
 
@@ -193,7 +342,7 @@ TEST(ModuleMetrics, HeadersOverSeveralLines) {
     EXPECT_TRUE(metrics.procedures[0].function);
     EXPECT_EQ(metrics.procedures[0].line, 3);
     EXPECT_EQ(metrics.procedures[0].endLine, 7);
-    EXPECT_EQ(metrics.procedures[0].figures, (BlockFigures{5, 1, 1, 0, 0, 2}));
+    EXPECT_EQ(metrics.procedures[0].figures, (BlockFigures{5, 1, 1, 0, 0, 2, 1}));
     EXPECT_EQ(metrics.procedures[1].name, Cp("А"));
     EXPECT_EQ(metrics.procedures[1].line, 8);
     EXPECT_EQ(metrics.procedures[1].endLine, 9);
@@ -205,7 +354,7 @@ TEST(ModuleMetrics, HeadersOverSeveralLines) {
         many + ")\nДалее;\nПроцедура Б()\n\tЕсли 1 Тогда\n\tКонецЕсли;\nКонецПроцедуры"));
     ASSERT_EQ(m.procedures.size(), 1u);
     EXPECT_EQ(m.procedures[0].line, 102);
-    EXPECT_EQ(m.total, (BlockFigures{105, 1, 1, 0, 0, 2}));
+    EXPECT_EQ(m.total, (BlockFigures{105, 1, 1, 0, 0, 2, 1}));
 }
 
 TEST(ModuleMetrics, ProcedureAtAndWorstProcedures) {
@@ -253,6 +402,15 @@ TEST(ModuleMetrics, PathologicalInputsKeepTheirShape) {
     EXPECT_TRUE(odd.procedures.empty());
     EXPECT_EQ(odd.body.lines, 3);
     EXPECT_EQ(MeasureModule("").total, (BlockFigures{1, 0, 0, 0, 0, 1})); // one empty line
+
+    // 100,000 operators of one expression, И and ИЛИ by turns: each a
+    // decision and each a change of operator.
+    std::string chain = Cp("Процедура А()\r\nХ = Б");
+    for (int i = 0; i < 50000; ++i) chain += Cp(" И Б ИЛИ Б");
+    const ModuleMetrics c = MeasureModule(chain + Cp(";\r\nКонецПроцедуры"));
+    ASSERT_EQ(c.procedures.size(), 1u);
+    EXPECT_EQ(c.procedures[0].figures.cyclomatic, 100001);
+    EXPECT_EQ(c.procedures[0].figures.cognitive, 100000);
 }
 
 } // namespace

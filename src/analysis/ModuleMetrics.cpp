@@ -1,6 +1,8 @@
 #include "analysis/ModuleMetrics.h"
 
+#include "analysis/Complexity.h"
 #include "index/ModuleScan.h"
+#include "language/ModuleSymbols.h"
 #include "markup/BlockObserver.h"
 #include "markup/CodCursor.h"
 #include "markup/Schema.h"
@@ -102,29 +104,71 @@ void AddFigures(BlockFigures& sum, const BlockFigures& part) {
     sum.branches += part.branches;
     sum.loops += part.loops;
     sum.cyclomatic += part.cyclomatic;
+    sum.cognitive += part.cognitive;
 }
 
-ModuleMetrics MeasureModule(std::string_view text) {
+namespace {
+
+// The text up to its first zero byte with every break CR LF (a copy in
+// `normalised` when it had others), and its number of lines.
+int PrepareText(std::string_view& text, std::string& normalised) {
     Breaks breaks = ScanBreaks(text);
     text = text.substr(0, breaks.length);
-    std::string normalised;
     if (!breaks.onlyCrLf) {
         normalised = ToViewText(text);
         text = normalised;
         breaks = ScanBreaks(text);
     }
-    const int lines = breaks.lines;
+    return breaks.lines;
+}
 
-    ModuleMetrics metrics;
-    for (ProcedureInfo& p : ReadProcedures(text, static_cast<uint32_t>(lines))) {
+// The procedures with their lines and both complexity numbers, from one
+// parse; the body's numbers into `body`.
+std::vector<ProcedureMetrics> MeasureProcedures(std::string_view text, int lines, Complexity& body) {
+    const language::SyntaxTree tree = language::SyntaxTree::Parse(text);
+    const ModuleComplexity complexity = MeasureComplexity(tree);
+    body = complexity.body;
+    std::vector<ProcedureMetrics> procedures;
+    auto measured = complexity.procedures.begin();
+    for (ProcedureInfo& p :
+         ProceduresFromSymbols(language::ReadDefinitions(tree), text, static_cast<uint32_t>(lines))) {
         ProcedureMetrics m;
         m.name = std::move(p.name);
         m.line = static_cast<int>(p.line);
         m.endLine = static_cast<int>(p.endLine);
         m.function = p.function;
         m.figures.lines = m.endLine - m.line + 1;
-        metrics.procedures.push_back(std::move(m));
+        // Both lists are in text order; the complexity's also holds Далее headers.
+        while (measured != complexity.procedures.end() && measured->nameOffset < p.offset) ++measured;
+        if (measured != complexity.procedures.end() && measured->nameOffset == p.offset) {
+            m.figures.cyclomatic = measured->complexity.cyclomatic;
+            m.figures.cognitive = measured->complexity.cognitive;
+        }
+        procedures.push_back(std::move(m));
     }
+    return procedures;
+}
+
+} // namespace
+
+ModuleMetrics MeasureComplexityOnly(std::string_view text) {
+    std::string normalised;
+    const int lines = PrepareText(text, normalised);
+    ModuleMetrics metrics;
+    Complexity body;
+    metrics.procedures = MeasureProcedures(text, lines, body);
+    metrics.body.cyclomatic = body.cyclomatic;
+    metrics.body.cognitive = body.cognitive;
+    return metrics;
+}
+
+ModuleMetrics MeasureModule(std::string_view text) {
+    std::string normalised;
+    const int lines = PrepareText(text, normalised);
+
+    ModuleMetrics metrics;
+    Complexity bodyComplexity;
+    metrics.procedures = MeasureProcedures(text, lines, bodyComplexity);
     Counter counter(metrics);
     {
         CodCursor cursor(text, CodCursor::kMinGap);
@@ -134,11 +178,11 @@ ModuleMetrics MeasureModule(std::string_view text) {
     }
     // Past the markup's size limit nothing was counted: procedures there go unmeasured.
     if (!metrics.complete) metrics.procedures.resize(counter.Reached());
-    for (ProcedureMetrics& p : metrics.procedures) p.figures.cyclomatic = 1 + p.figures.Decisions();
 
     BlockFigures& body = metrics.body;
     body.lines = lines;
-    body.cyclomatic = 1 + body.Decisions();
+    body.cyclomatic = bodyComplexity.cyclomatic;
+    body.cognitive = bodyComplexity.cognitive;
     BlockFigures& total = metrics.total;
     total = BlockFigures{};
     total.cyclomatic = 0;
@@ -152,7 +196,8 @@ ModuleMetrics MeasureModule(std::string_view text) {
     total.conditions += body.conditions;
     total.branches += body.branches;
     total.loops += body.loops;
-    total.cyclomatic += metrics.procedures.empty() ? body.cyclomatic : body.Decisions();
+    total.cyclomatic += metrics.procedures.empty() ? body.cyclomatic : body.cyclomatic - 1;
+    total.cognitive += body.cognitive;
     return metrics;
 }
 

@@ -11,9 +11,11 @@
 //   conditions  blocks opened by Если / If;
 //   branches    lines holding ИначеЕсли / Иначе / ElsIf / Else;
 //   loops       blocks opened by Цикл / Do;
-//   cyclomatic  1 + conditions + branches + loops.
-// The procedures and their lines are the index's (ReadProcedures in
-// index/ModuleScan.h, from the module's syntax tree), so both see the same
+//   cyclomatic  McCabe's number and
+//   cognitive   the cognitive complexity, both from the module's syntax
+//               tree as analysis/Complexity.h counts them.
+// The procedures and their lines are the index's (ProceduresFromSymbols in
+// index/ModuleScan.h, from the same syntax tree), so both see the same
 // procedures: a header with Далее / Forward only declares one. A schema line
 // counts in the procedure whose lines hold the module line it starts on.
 // Code outside every procedure (variables, the module's main program) is the
@@ -21,9 +23,10 @@
 // are not measured and not listed.
 //
 // A module's totals add up its procedures and its body: lines are the module's
-// source lines, depth the deepest of all, and the cyclomatic number the sum of
+// source lines, depth the deepest of all, the cyclomatic number the sum of
 // its procedures' plus the body's decisions (a module without procedures
-// counts its body as one unit: 1 + its decisions).
+// counts its body as one unit: 1 + its decisions) and the cognitive number
+// the sum of all.
 //
 // Line numbers start at 1 and follow the line rule (markup/LineRule.h: CR LF,
 // a lone CR or a lone LF ends a line, N breaks make N + 1 lines); the text
@@ -45,8 +48,8 @@ struct BlockFigures {
     int branches = 0;
     int loops = 0;
     int cyclomatic = 1;
+    int cognitive = 0;
 
-    int Decisions() const { return conditions + branches + loops; }
     bool operator==(const BlockFigures&) const = default;
 };
 
@@ -60,7 +63,7 @@ struct ProcedureMetrics {
 
 struct ModuleMetrics {
     std::vector<ProcedureMetrics> procedures; // in text order
-    BlockFigures body;                        // code outside every procedure (cyclomatic 1 + its decisions)
+    BlockFigures body;                        // code outside every procedure, counted as one unit
     BlockFigures total;
     bool complete = true; // false when the markup stopped at its size limit
 
@@ -69,6 +72,11 @@ struct ModuleMetrics {
 };
 
 ModuleMetrics MeasureModule(std::string_view text);
+
+// The same procedures with their lines, cyclomatic and cognitive numbers
+// only, and the body's: one parse and no markup, for a view that has its
+// schema already (depth and the block counts stay 0).
+ModuleMetrics MeasureComplexityOnly(std::string_view text);
 
 // Whether `a` is more complex than `b`: the higher cyclomatic number, then
 // the deeper nesting, then the more lines.
@@ -79,7 +87,7 @@ bool MoreComplex(const BlockFigures& a, const BlockFigures& b);
 std::vector<size_t> WorstProcedures(const std::vector<ProcedureMetrics>& procedures, size_t count);
 
 // Adds `part` to `sum` as module totals add up: counts and lines add, depth
-// takes the larger, cyclomatic numbers add.
+// takes the larger, cyclomatic and cognitive numbers add.
 void AddFigures(BlockFigures& sum, const BlockFigures& part);
 
 } // namespace kesta

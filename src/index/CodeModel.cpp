@@ -36,7 +36,8 @@ size_t ModuleModel::MemoryBytes() const {
 }
 
 std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t module,
-                                               const language::GlobalScope* global) {
+                                               const language::GlobalScope* global,
+                                               language::ModuleResolver* reuse) {
     auto model = std::make_shared<ModuleModel>();
     const IndexedModule& m = index.Modules()[module];
     if (m.kind == ModuleKind::Description || m.Unread()) return model;
@@ -56,9 +57,17 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
     if (static_cast<int>(module) != index.GlobalModule()) context.global = global;
 
     const language::SyntaxTree tree = language::SyntaxTree::Parse(m.text);
-    model->syntaxErrors = static_cast<uint32_t>(tree.Problems().size());
-    model->symbols = language::ReadSymbols(tree, language::ContextNames(context));
-    language::ResolvedModule resolved = language::Resolve(tree, model->symbols, context);
+    model->syntaxErrors = static_cast<uint32_t>(tree.Nodes().CountOf(language::NodeKind::Error));
+    std::optional<language::ModuleResolver> own;
+    language::ModuleResolver& resolver = reuse ? *reuse : own.emplace();
+    resolver.Reset(context);
+    // the index's line starts, unless they cannot be this text's
+    const std::vector<uint32_t>* lineStarts =
+        !m.lineStarts.empty() && m.lineStarts.back() <= m.text.size() ? &m.lineStarts : nullptr;
+    model->symbols = language::ReadSymbols(
+        tree, [&resolver](std::string_view name) { return resolver.KnowsOutside(name); }, lineStarts);
+    resolver.SetSymbols(model->symbols);
+    language::ResolvedModule resolved = resolver.Resolve(tree, lineStarts);
     model->mainLocals = std::move(resolved.mainLocals);
     model->uses = std::move(resolved.uses);
     model->uses.shrink_to_fit();
@@ -67,7 +76,7 @@ std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t 
             const DialogControl& control = context.dialog->controls[c];
             if (control.formula.empty() || control.action) continue;
             const language::SyntaxTree formula = language::SyntaxTree::Parse(control.formula);
-            for (const NameUse& use : language::ResolveFormula(formula, model->symbols, context))
+            for (const NameUse& use : resolver.ResolveFormula(formula))
                 model->formulas.push_back({static_cast<uint32_t>(c), use});
         }
         model->formulas.shrink_to_fit();

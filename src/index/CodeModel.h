@@ -40,9 +40,11 @@ struct ModuleModel {
 // Makes the model of module `module` of `index`, whose global module (if
 // any, and if it is another one) must have its model already.
 std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t module);
-// The same with the global module's exports already gathered (null: none).
+// The same with the global module's exports already gathered (null: none),
+// through `resolver` when given (its storage reused from module to module).
 std::shared_ptr<const ModuleModel> ModelModule(const ConfigIndex& index, size_t module,
-                                               const language::GlobalScope* global);
+                                               const language::GlobalScope* global,
+                                               language::ModuleResolver* resolver = nullptr);
 
 // What a name stands for, wherever it is used.
 struct CodeSymbol {

@@ -424,10 +424,11 @@ std::vector<size_t> ConfigIndex::ModulesCalling(const Definition& d) const {
     return modules;
 }
 
-void ConfigIndex::ModelOne(size_t module, const language::GlobalScope* global) {
+void ConfigIndex::ModelOne(size_t module, const language::GlobalScope* global,
+                           language::ModuleResolver* resolver) {
     IndexedModule& m = modules_[module];
     try {
-        m.model = ModelModule(*this, module, global);
+        m.model = ModelModule(*this, module, global, resolver);
         m.procedures = ProceduresFromSymbols(m.model->symbols, m.text, m.LineCount());
     } catch (const std::bad_alloc&) {
         // the module stays searchable; its names are not known
@@ -444,8 +445,9 @@ bool ConfigIndex::BuildModels(unsigned threads, std::stop_token stop) {
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
+        language::ModuleResolver resolver; // one a thread, its storage reused
         for (size_t m; !stop.stop_requested() && (m = next.fetch_add(1)) < modules_.size();)
-            if (static_cast<int>(m) != global_) ModelOne(m, global ? &*global : nullptr);
+            if (static_cast<int>(m) != global_) ModelOne(m, global ? &*global : nullptr, &resolver);
     };
     const unsigned count = ThreadCount(threads, modules_.size());
     std::vector<std::thread> pool;

@@ -48,7 +48,8 @@ namespace kesta {
 
 namespace language {
 class GlobalScope;
-}
+class ModuleResolver;
+} // namespace language
 class MDObTree;
 
 struct IndexBuildOptions {
@@ -172,7 +173,8 @@ public:
 
 private:
     // Models one module and takes its procedures from the model.
-    void ModelOne(size_t module, const language::GlobalScope* global);
+    void ModelOne(size_t module, const language::GlobalScope* global,
+                  language::ModuleResolver* resolver = nullptr);
 
     std::vector<IndexedModule> modules_;
     int global_ = -1;

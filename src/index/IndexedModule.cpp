@@ -1,5 +1,7 @@
 #include "index/IndexedModule.h"
 
+#include "index/CodeModel.h"
+
 #include "markup/LineRule.h"
 #include "config/mdextract.h"
 #include "platform/Cp1251.h"
@@ -48,6 +50,7 @@ size_t IndexedModule::MemoryBytes() const {
     for (const ProcedureInfo& p : procedures)
         if (p.name.capacity() > 15) bytes += p.name.capacity();
     if (dialog) bytes += dialog->MemoryBytes();
+    if (model) bytes += model->MemoryBytes();
     return bytes;
 }
 

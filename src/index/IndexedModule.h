@@ -74,7 +74,7 @@ struct IndexedModule {
     int ProcedureAt(uint32_t line) const;
     // "Объект — Модуль", or the object alone.
     std::string Title() const;
-    // Bytes this entry holds.
+    // Bytes this entry holds (its model included).
     size_t MemoryBytes() const;
 };
 

@@ -86,11 +86,13 @@ struct ModuleSymbols {
 // Whether a name (code page 1251, as written) is known outside the module.
 using KnownOutside = std::function<bool(std::string_view name)>;
 
-// The symbols of the module `tree` was parsed from.
-ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside = {});
+// The symbols of the module `tree` was parsed from. `lineStarts`, when
+// given, are the text's (markup/LineRule.h's LineStarts).
+ModuleSymbols ReadSymbols(const SyntaxTree& tree, const KnownOutside& outside = {},
+                          const std::vector<uint32_t>* lineStarts = nullptr);
 
 // The same without the procedures' locals (every other member as ReadSymbols
 // gives it), for readers that need only the definitions: cheaper.
-ModuleSymbols ReadDefinitions(const SyntaxTree& tree);
+ModuleSymbols ReadDefinitions(const SyntaxTree& tree, const std::vector<uint32_t>* lineStarts = nullptr);
 
 } // namespace kesta::language

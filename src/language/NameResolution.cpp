@@ -4,6 +4,7 @@
 #include "config/Categories.h"
 #include "config/MetadataCatalog.h"
 #include "language/Builtins.h"
+#include "language/FoldedTable.h"
 #include "markup/LineRule.h"
 #include "platform/Cp1251.h"
 
@@ -23,6 +24,19 @@ void FoldNameInto(std::string& out, std::string_view name) {
         if (b == kYoLower) b = kYeLower;
         out[i] = static_cast<char>(b);
     }
+}
+
+FoldedKey FoldKeyInto(std::string& out, std::string_view name) {
+    constexpr unsigned char kYoLower = 0xB8, kYeLower = 0xE5;
+    out.resize(name.size());
+    FoldedHasher hasher(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char b = cp1251::Lower(static_cast<unsigned char>(name[i]));
+        if (b == kYoLower) b = kYeLower;
+        out[i] = static_cast<char>(b);
+        hasher.Add(b);
+    }
+    return {out, hasher.Hash()};
 }
 
 std::string FoldName(std::string_view name) {
@@ -62,22 +76,31 @@ const char* NameRoleName(NameRole role) {
 }
 
 GlobalScope::GlobalScope(const ModuleSymbols& global) : symbols_(&global) {
+    std::string key;
     for (size_t i = 0; i < global.variables.size(); ++i)
         if (global.variables[i].exported)
-            variables_.emplace(FoldName(global.variables[i].name), static_cast<uint32_t>(i));
+            variables_.Insert(FoldKeyInto(key, global.variables[i].name), static_cast<uint32_t>(i));
     for (size_t i = 0; i < global.procedures.size(); ++i)
         if (global.procedures[i].exported)
-            procedures_.emplace(FoldName(global.procedures[i].name), static_cast<uint32_t>(i));
+            procedures_.Insert(FoldKeyInto(key, global.procedures[i].name), static_cast<uint32_t>(i));
 }
 
 int GlobalScope::FindFoldedVariable(std::string_view folded) const {
-    const auto at = variables_.find(folded);
-    return at == variables_.end() ? -1 : static_cast<int>(at->second);
+    return FindFoldedVariable(FoldedKey{folded, HashFolded(folded)});
 }
 
 int GlobalScope::FindFoldedProcedure(std::string_view folded) const {
-    const auto at = procedures_.find(folded);
-    return at == procedures_.end() ? -1 : static_cast<int>(at->second);
+    return FindFoldedProcedure(FoldedKey{folded, HashFolded(folded)});
+}
+
+int GlobalScope::FindFoldedVariable(const FoldedKey& folded) const {
+    const uint32_t* at = variables_.Find(folded);
+    return at ? static_cast<int>(*at) : -1;
+}
+
+int GlobalScope::FindFoldedProcedure(const FoldedKey& folded) const {
+    const uint32_t* at = procedures_.Find(folded);
+    return at ? static_cast<int>(*at) : -1;
 }
 
 int GlobalScope::FindVariable(std::string_view name) const { return FindFoldedVariable(FoldName(name)); }
@@ -95,23 +118,28 @@ struct Found {
 // exports) names, by folded name; made once per module.
 class ContextScope {
 public:
-    explicit ContextScope(const ResolveContext& context) : global_(context.global) {
+    explicit ContextScope(const ResolveContext& context) { Reset(context); }
+
+    void Reset(const ResolveContext& context) {
+        global_ = context.global;
+        controls_.Clear();
+        attributes_.Clear();
+        std::string& key = key_;
         if (context.dialog)
             for (size_t i = 0; i < context.dialog->controls.size(); ++i)
                 if (!context.dialog->controls[i].identifier.empty())
-                    controls_.emplace(FoldName(context.dialog->controls[i].identifier),
-                                      static_cast<uint32_t>(i));
+                    controls_.Insert(FoldKeyInto(key, context.dialog->controls[i].identifier),
+                                     static_cast<uint32_t>(i));
         if (context.object)
             for (size_t i = 0; i < context.object->attributes.size(); ++i)
-                attributes_.emplace(FoldName(context.object->attributes[i].name), static_cast<uint32_t>(i));
+                attributes_.Insert(FoldKeyInto(key, context.object->attributes[i].name),
+                                   static_cast<uint32_t>(i));
     }
 
     // Steps 3 and 4 for a name that is not called.
-    std::optional<Found> Find(std::string_view folded) const {
-        if (const auto at = controls_.find(folded); at != controls_.end())
-            return Found{NameKind::Control, at->second};
-        if (const auto at = attributes_.find(folded); at != attributes_.end())
-            return Found{NameKind::Attribute, at->second};
+    std::optional<Found> Find(const FoldedKey& folded) const {
+        if (const uint32_t* at = controls_.Find(folded)) return Found{NameKind::Control, *at};
+        if (const uint32_t* at = attributes_.Find(folded)) return Found{NameKind::Attribute, *at};
         if (global_)
             if (const int v = global_->FindFoldedVariable(folded); v >= 0)
                 return Found{NameKind::GlobalVariable, static_cast<uint32_t>(v)};
@@ -119,30 +147,95 @@ public:
     }
 
 private:
-    const GlobalScope* global_;
-    FoldedNames controls_, attributes_;
+    const GlobalScope* global_ = nullptr;
+    FoldedTable<uint32_t> controls_, attributes_;
+    std::string key_;
 };
 
-int BuiltinIndex(const Builtin* b) { return b ? static_cast<int>(b - AllBuiltins().data()) : -1; }
+// The built-ins by folded name, as FindFoldedBuiltin finds them.
+const FoldedTable<uint32_t>& BuiltinNames() {
+    static const FoldedTable<uint32_t> names = [] {
+        FoldedTable<uint32_t> table;
+        std::string key;
+        const auto all = AllBuiltins();
+        for (size_t i = 0; i < all.size(); ++i) {
+            table.Insert(FoldKeyInto(key, cp1251::FromUtf8(all[i].russian)), static_cast<uint32_t>(i));
+            if (all[i].english) table.Insert(FoldKeyInto(key, all[i].english), static_cast<uint32_t>(i));
+        }
+        return table;
+    }();
+    return names;
+}
+
+int FindBuiltinIndex(const FoldedKey& key) {
+    const uint32_t* at = BuiltinNames().Find(key);
+    return at ? static_cast<int>(*at) : -1;
+}
 
 bool IsCreateObject(const Builtin* b) {
     return b && b->english && std::strcmp(b->english, "CreateObject") == 0;
 }
 
-class Resolver {
-public:
-    Resolver(const SyntaxTree& tree, const ModuleSymbols& symbols, const ResolveContext& context)
-        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), symbols_(symbols), context_(context),
-          outside_(context) {
-        for (size_t i = 0; i < symbols.variables.size(); ++i)
-            moduleVariables_.emplace(FoldName(symbols.variables[i].name), static_cast<uint32_t>(i));
-        for (size_t i = 0; i < symbols.procedures.size(); ++i) {
-            procedures_.emplace(FoldName(symbols.procedures[i].name), static_cast<uint32_t>(i));
-            procedureAt_.emplace(symbols.procedures[i].begin, static_cast<uint32_t>(i));
+enum class Hint : uint8_t { Value, Write, Call };
+
+struct WalkItem {
+    uint32_t node;
+    Hint hint;
+    uint32_t arguments;
+    bool siblings = false; // the node's next siblings follow it
+};
+
+} // namespace
+
+// What stays from one tree to the next: the context's and the module's
+// names, and the buffers of the walks.
+struct ModuleResolver::State {
+    explicit State(const ResolveContext& c) : context(c), outside(c) {}
+
+    void SetSymbols(const ModuleSymbols& s) {
+        symbols = &s;
+        moduleVariables.Clear();
+        procedures.Clear();
+        procedureAt.clear();
+        for (size_t i = 0; i < s.variables.size(); ++i)
+            moduleVariables.Insert(FoldKeyInto(key, s.variables[i].name), static_cast<uint32_t>(i));
+        for (size_t i = 0; i < s.procedures.size(); ++i) {
+            procedures.Insert(FoldKeyInto(key, s.procedures[i].name), static_cast<uint32_t>(i));
+            procedureAt.emplace_back(s.procedures[i].begin, static_cast<uint32_t>(i));
         }
+        std::stable_sort(procedureAt.begin(), procedureAt.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
-    ResolvedModule ResolveModule() {
+    void Reset(const ResolveContext& c) {
+        context = c;
+        outside.Reset(c);
+        symbols = nullptr;
+    }
+
+    ResolveContext context;
+    ContextScope outside;
+    const ModuleSymbols* symbols = nullptr;
+    FoldedTable<uint32_t> moduleVariables, procedures;
+    std::vector<std::pair<uint32_t, uint32_t>>
+        procedureAt;          // a definition's first offset, its index; by offset
+    FoldedTable<Found> scope; // the current procedure's names
+    std::string key;          // a folded name, its storage reused
+    std::vector<WalkItem> pending;
+    std::vector<uint32_t> collect;
+};
+
+namespace {
+
+class Resolver {
+public:
+    Resolver(const SyntaxTree& tree, ModuleResolver::State& state)
+        : tree_(tree), nodes_(tree.Nodes()), tokens_(tree.Tokens()), symbols_(*state.symbols),
+          context_(state.context), outside_(state.outside), moduleVariables_(state.moduleVariables),
+          procedures_(state.procedures), procedureAt_(state.procedureAt), scope_(state.scope),
+          key_(state.key), pending_(state.pending), collect_(state.collect) {}
+
+    ResolvedModule ResolveModule(const std::vector<uint32_t>* lineStarts) {
         if (nodes_.empty()) return {};
         for (uint32_t c = nodes_[tree_.Root()].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
             if (nodes_[c].kind == NodeKind::Procedure)
@@ -154,7 +247,9 @@ public:
         }
         Finish();
         if (!out_.mainLocals.empty()) {
-            const std::vector<uint32_t> starts = LineStarts(tree_.Text());
+            std::vector<uint32_t> own;
+            if (!lineStarts) own = LineStarts(tree_.Text());
+            const std::vector<uint32_t>& starts = lineStarts ? *lineStarts : own;
             for (LocalSymbol& local : out_.mainLocals) local.line = LineColumnOf(starts, local.offset).line;
         }
         return std::move(out_);
@@ -173,27 +268,33 @@ public:
     }
 
 private:
-    enum class Hint : uint8_t { Value, Write, Call };
-
     const SyntaxTree& tree_;
     const NodeList& nodes_;
     const TokenList& tokens_;
     const ModuleSymbols& symbols_;
     const ResolveContext& context_;
-    ContextScope outside_;
-    FoldedNames moduleVariables_, procedures_;
-    std::unordered_map<uint32_t, uint32_t> procedureAt_; // a definition's first offset -> its index
-    std::unordered_map<std::string, Found, FoldedHash, std::equal_to<>>
-        scope_;               // the current procedure's names
-    mutable std::string key_; // a folded name, its storage reused
+    const ContextScope& outside_;
+    const FoldedTable<uint32_t>& moduleVariables_;
+    const FoldedTable<uint32_t>& procedures_;
+    const std::vector<std::pair<uint32_t, uint32_t>>& procedureAt_;
+    FoldedTable<Found>& scope_;
+    std::string& key_;
+    std::vector<WalkItem>& pending_;
+    std::vector<uint32_t>& collect_;
     int32_t procedure_ = -1;
     ResolvedModule out_;
 
     uint32_t Offset(uint32_t token) const { return tree_.OffsetOf(token); }
 
     void Finish() {
-        std::stable_sort(out_.uses.begin(), out_.uses.end(),
-                         [](const NameUse& a, const NameUse& b) { return a.offset < b.offset; });
+        const auto byOffset = [](const NameUse& a, const NameUse& b) { return a.offset < b.offset; };
+        // the walks meet names mostly in text order: sort only what is not
+        auto from = std::is_sorted_until(out_.uses.begin(), out_.uses.end(), byOffset);
+        if (from == out_.uses.end()) return;
+        const uint32_t least = std::min_element(from, out_.uses.end(), byOffset)->offset;
+        from = std::upper_bound(out_.uses.begin(), from, least,
+                                [](uint32_t o, const NameUse& u) { return o < u.offset; });
+        std::stable_sort(from, out_.uses.end(), byOffset);
     }
 
     void Add(uint32_t offset, size_t length, Found found, NameRole role, uint32_t member = 0) {
@@ -222,7 +323,7 @@ private:
                 child = nodes_[child].nextSibling;
                 continue;
             }
-            if (!IsTrivia(tokens_[i].kind)) fn(i);
+            if (!IsTrivia(tokens_.KindAt(i))) fn(i);
             ++i;
         }
     }
@@ -230,40 +331,34 @@ private:
     uint32_t OwnIdentifier(uint32_t node) const {
         uint32_t found = UINT32_MAX;
         OwnTokens(node, [&](uint32_t i) {
-            if (found == UINT32_MAX && tokens_[i].kind == TokenKind::Identifier) found = i;
+            if (found == UINT32_MAX && tokens_.KindAt(i) == TokenKind::Identifier) found = i;
         });
         return found;
     }
 
     // The identifier of a Name node; UINT32_MAX for `Контекст` or an error.
     uint32_t NameToken(uint32_t node) const {
-        const Node& n = nodes_[node];
-        if (n.kind != NodeKind::Name) return UINT32_MAX;
+        if (nodes_.KindAt(node) != NodeKind::Name) return UINT32_MAX;
+        const Node n = nodes_[node];
         for (uint32_t i = n.first; i < n.end; ++i)
-            if (tokens_[i].kind == TokenKind::Identifier) return i;
+            if (tokens_.KindAt(i) == TokenKind::Identifier) return i;
         return UINT32_MAX;
     }
 
-    std::string_view Fold(std::string_view name) const {
-        FoldNameInto(key_, name);
-        return key_;
-    }
+    FoldedKey Fold(std::string_view name) const { return FoldKeyInto(key_, name); }
 
     // Steps 1–4 for a folded name that is not called (no built-ins, no procedures).
-    std::optional<Found> FindDeclared(std::string_view key) const {
-        if (const auto at = scope_.find(key); at != scope_.end()) return at->second;
-        if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end())
-            return Found{NameKind::ModuleVariable, at->second};
+    std::optional<Found> FindDeclared(const FoldedKey& key) const {
+        if (const Found* at = scope_.Find(key)) return *at;
+        if (const uint32_t* at = moduleVariables_.Find(key)) return Found{NameKind::ModuleVariable, *at};
         return outside_.Find(key);
     }
 
     Found FindValue(std::string_view name) const {
-        const std::string_view key = Fold(name);
+        const FoldedKey key = Fold(name);
         if (std::optional<Found> f = FindDeclared(key)) return *f;
-        if (const int b = BuiltinIndex(FindFoldedBuiltin(key)); b >= 0)
-            return {NameKind::Builtin, static_cast<uint32_t>(b)};
-        if (const auto at = procedures_.find(key); at != procedures_.end())
-            return {NameKind::Procedure, at->second};
+        if (const int b = FindBuiltinIndex(key); b >= 0) return {NameKind::Builtin, static_cast<uint32_t>(b)};
+        if (const uint32_t* at = procedures_.Find(key)) return {NameKind::Procedure, *at};
         if (context_.global)
             if (const int p = context_.global->FindFoldedProcedure(key); p >= 0)
                 return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
@@ -271,46 +366,49 @@ private:
     }
 
     Found FindCalled(std::string_view name) const {
-        const std::string_view key = Fold(name);
-        if (const auto at = procedures_.find(key); at != procedures_.end())
-            return {NameKind::Procedure, at->second};
+        const FoldedKey key = Fold(name);
+        if (const uint32_t* at = procedures_.Find(key)) return {NameKind::Procedure, *at};
         if (context_.global)
             if (const int p = context_.global->FindFoldedProcedure(key); p >= 0)
                 return {NameKind::GlobalProcedure, static_cast<uint32_t>(p)};
-        if (const int b = BuiltinIndex(FindFoldedBuiltin(key)); b >= 0)
-            return {NameKind::Builtin, static_cast<uint32_t>(b)};
+        if (const int b = FindBuiltinIndex(key); b >= 0) return {NameKind::Builtin, static_cast<uint32_t>(b)};
         return {NameKind::Unresolved, 0};
     }
 
+    // The procedure whose definition begins at `offset`; -1 for none.
+    int32_t ProcedureAt(uint32_t offset) const {
+        const auto at = std::lower_bound(procedureAt_.begin(), procedureAt_.end(), offset,
+                                         [](const auto& entry, uint32_t o) { return entry.first < o; });
+        return at != procedureAt_.end() && at->first == offset ? static_cast<int32_t>(at->second) : -1;
+    }
+
     void ResolveProcedure(uint32_t node) {
-        scope_.clear();
-        const auto at = procedureAt_.find(Offset(nodes_[node].first));
-        const bool body = at != procedureAt_.end();
-        procedure_ = body ? static_cast<int32_t>(at->second) : -1;
+        scope_.Clear();
+        procedure_ = ProcedureAt(Offset(nodes_[node].first));
+        const bool body = procedure_ >= 0;
         if (body) {
-            const ProcedureSymbol& p = symbols_.procedures[at->second];
+            const ProcedureSymbol& p = symbols_.procedures[static_cast<size_t>(procedure_)];
             // Locals first: a parameter of the same name cannot be, but a
             // parameter wins if it were.
             for (size_t i = 0; i < p.locals.size(); ++i)
-                scope_[FoldName(p.locals[i].name)] = {NameKind::Local, static_cast<uint32_t>(i)};
+                scope_.Assign(Fold(p.locals[i].name), {NameKind::Local, static_cast<uint32_t>(i)});
             for (size_t i = 0; i < p.parameters.size(); ++i)
-                scope_[FoldName(p.parameters[i].name)] = {NameKind::Parameter, static_cast<uint32_t>(i)};
+                scope_.Assign(Fold(p.parameters[i].name), {NameKind::Parameter, static_cast<uint32_t>(i)});
         }
         for (uint32_t c = nodes_[node].firstChild; c != kNoNode; c = nodes_[c].nextSibling) {
             if (nodes_[c].kind == NodeKind::Name) {
                 const uint32_t name = NameToken(c);
                 if (name == UINT32_MAX) continue;
-                const auto defined = procedures_.find(Fold(tree_.TokenText(name)));
-                if (defined != procedures_.end())
-                    AddToken(name, {NameKind::Procedure, defined->second}, NameRole::Declaration);
+                if (const uint32_t* defined = procedures_.Find(Fold(tree_.TokenText(name))))
+                    AddToken(name, {NameKind::Procedure, *defined}, NameRole::Declaration);
             } else if (nodes_[c].kind == NodeKind::Params) {
                 for (uint32_t param = nodes_[c].firstChild; param != kNoNode;
                      param = nodes_[param].nextSibling) {
                     if (nodes_[param].kind != NodeKind::Param) continue;
                     if (const uint32_t name = OwnIdentifier(param); name != UINT32_MAX && body) {
-                        const auto found = scope_.find(Fold(tree_.TokenText(name)));
-                        if (found != scope_.end() && found->second.kind == NameKind::Parameter)
-                            AddToken(name, found->second, NameRole::Declaration);
+                        const Found* found = scope_.Find(Fold(tree_.TokenText(name)));
+                        if (found && found->kind == NameKind::Parameter)
+                            AddToken(name, *found, NameRole::Declaration);
                     }
                     for (uint32_t d = nodes_[param].firstChild; d != kNoNode; d = nodes_[d].nextSibling)
                         Walk(d);
@@ -320,23 +418,24 @@ private:
             }
         }
         procedure_ = -1;
-        scope_.clear();
+        scope_.Clear();
     }
 
     // The module's main program (or the variables' section before the
     // procedures): names assigned there that nothing knows become its locals.
     void ResolveMain(uint32_t statements, bool makeLocals) {
-        scope_.clear();
+        scope_.Clear();
         procedure_ = -1;
         for (size_t i = 0; i < out_.mainLocals.size(); ++i)
-            scope_[FoldName(out_.mainLocals[i].name)] = {NameKind::Local, static_cast<uint32_t>(i)};
+            scope_.Assign(Fold(out_.mainLocals[i].name), {NameKind::Local, static_cast<uint32_t>(i)});
         if (makeLocals) CollectMainLocals(statements);
         Walk(statements);
-        scope_.clear();
+        scope_.Clear();
     }
 
     void CollectMainLocals(uint32_t statements) {
-        std::vector<uint32_t> pending{statements};
+        std::vector<uint32_t>& pending = collect_;
+        pending.assign(1, statements);
         while (!pending.empty()) {
             const uint32_t c = pending.back();
             pending.pop_back();
@@ -350,13 +449,13 @@ private:
             const uint32_t name = NameToken(n.firstChild);
             if (name == UINT32_MAX || nodes_[n.firstChild].end != nodes_[n.firstChild].first + 1) continue;
             const std::string_view text = tree_.TokenText(name);
-            if (FindDeclared(Fold(text))) continue;
-            std::string key(key_);
+            const FoldedKey key = Fold(text);
+            if (FindDeclared(key)) continue;
             LocalSymbol local;
             local.name = std::string(text);
             local.offset = Offset(name);
             local.declared = false;
-            scope_[std::move(key)] = {NameKind::Local, static_cast<uint32_t>(out_.mainLocals.size())};
+            scope_.Assign(key, {NameKind::Local, static_cast<uint32_t>(out_.mainLocals.size())});
             out_.mainLocals.push_back(std::move(local));
         }
     }
@@ -386,7 +485,8 @@ private:
     uint32_t LastOwnName(uint32_t member) const {
         uint32_t found = UINT32_MAX;
         OwnTokens(member, [&](uint32_t i) {
-            if (tokens_[i].kind == TokenKind::Identifier || tokens_[i].kind == TokenKind::Keyword) found = i;
+            if (tokens_.KindAt(i) == TokenKind::Identifier || tokens_.KindAt(i) == TokenKind::Keyword)
+                found = i;
         });
         return found;
     }
@@ -410,7 +510,7 @@ private:
         uint32_t commas = 0;
         bool any = nodes_[args].firstChild != kNoNode;
         OwnTokens(args, [&](uint32_t i) {
-            if (tokens_[i].kind == TokenKind::Punct && tokens_[i].punct == Punct::Comma) ++commas;
+            if (tokens_.PunctAt(i) == Punct::Comma) ++commas;
         });
         return any || commas > 0 ? commas + 1 : 0;
     }
@@ -421,7 +521,7 @@ private:
         const uint32_t first = nodes_[args].firstChild;
         if (first == kNoNode || nodes_[first].kind != NodeKind::Literal) return;
         const uint32_t token = nodes_[first].first;
-        if (tokens_[token].kind != TokenKind::String) return;
+        if (tokens_.KindAt(token) != TokenKind::String) return;
         const std::string_view text = tree_.TokenText(token);
         if (text.size() < 2 || text.back() != '"') return;
         const std::string_view inner = text.substr(1, text.size() - 2);
@@ -452,42 +552,43 @@ private:
 
     // Resolves the names of `node` and everything under it.
     void Walk(uint32_t root) {
-        struct Item {
-            uint32_t node;
-            Hint hint;
-            uint32_t arguments;
-        };
-        std::vector<Item> pending{{root, Hint::Value, 0}};
-        auto pushChildren = [&](uint32_t node, uint32_t skip) {
-            const size_t mark = pending.size();
-            for (uint32_t c = nodes_[node].firstChild; c != kNoNode; c = nodes_[c].nextSibling)
-                if (c != skip) pending.push_back({c, Hint::Value, 0});
-            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+        using Item = WalkItem;
+        std::vector<Item>& pending = pending_;
+        pending.assign(1, {root, Hint::Value, 0});
+        // A node's children (but the first, when it is seen on its own) are
+        // seen in order: the stack holds the first, and each one seen puts
+        // its next sibling on the stack beneath its own children.
+        auto pushChildren = [&](uint32_t node, bool skipFirst) {
+            uint32_t first = nodes_.FirstChildAt(node);
+            if (skipFirst && first != kNoNode) first = nodes_.NextSiblingAt(first);
+            if (first != kNoNode) pending.push_back({first, Hint::Value, 0, true});
         };
         while (!pending.empty()) {
             const Item item = pending.back();
             pending.pop_back();
             const uint32_t c = item.node;
-            const Node& n = nodes_[c];
-            switch (n.kind) {
+            if (item.siblings)
+                if (const uint32_t next = nodes_.NextSiblingAt(c); next != kNoNode)
+                    pending.push_back({next, Hint::Value, 0, true});
+            switch (nodes_.KindAt(c)) {
             case NodeKind::Name: ResolveName(c, item.hint, item.arguments); break;
             case NodeKind::Assign:
             case NodeKind::For: {
-                const uint32_t target = n.firstChild;
-                pushChildren(c, target);
+                const uint32_t target = nodes_.FirstChildAt(c);
+                pushChildren(c, true);
                 if (target != kNoNode)
                     pending.push_back(
                         {target, nodes_[target].kind == NodeKind::Name ? Hint::Write : Hint::Value, 0});
                 break;
             }
             case NodeKind::Call: {
-                const uint32_t callee = n.firstChild;
+                const uint32_t callee = nodes_.FirstChildAt(c);
                 uint32_t args = kNoNode;
                 for (uint32_t k = callee == kNoNode ? kNoNode : nodes_[callee].nextSibling; k != kNoNode;
                      k = nodes_[k].nextSibling)
                     if (nodes_[k].kind == NodeKind::Args) args = k;
                 const uint32_t count = args == kNoNode ? 0 : CountArguments(args);
-                pushChildren(c, callee);
+                pushChildren(c, true);
                 if (callee == kNoNode) break;
                 if (nodes_[callee].kind == NodeKind::Name && args != kNoNode && context_.catalog) {
                     const uint32_t token = NameToken(callee);
@@ -504,12 +605,12 @@ private:
                 if (const std::optional<MetadataName> m = MetadataNameOf(c)) {
                     AddMetadata(*m);
                     // the rest of the node (an error child) still holds names
-                    for (uint32_t k = nodes_[n.firstChild].nextSibling; k != kNoNode;
+                    for (uint32_t k = nodes_[nodes_.FirstChildAt(c)].nextSibling; k != kNoNode;
                          k = nodes_[k].nextSibling)
                         pending.push_back({k, Hint::Value, 0});
                     break;
                 }
-                const uint32_t object = n.firstChild;
+                const uint32_t object = nodes_.FirstChildAt(c);
                 if (object != kNoNode) {
                     if (const std::optional<MetadataName> owner = MetadataNameOf(object);
                         owner && owner->object) {
@@ -528,27 +629,26 @@ private:
                         }
                     }
                 }
-                pushChildren(c, kNoNode);
+                pushChildren(c, false);
                 break;
             }
             case NodeKind::Var: {
                 const uint32_t name = OwnIdentifier(c);
                 if (name != UINT32_MAX) {
-                    const std::string_view key = Fold(tree_.TokenText(name));
+                    const FoldedKey key = Fold(tree_.TokenText(name));
                     if (procedure_ >= 0) {
-                        const auto at = scope_.find(key);
-                        if (at != scope_.end()) AddToken(name, at->second, NameRole::Declaration);
-                    } else if (const auto at = moduleVariables_.find(key); at != moduleVariables_.end()) {
-                        AddToken(name, {NameKind::ModuleVariable, at->second}, NameRole::Declaration);
+                        if (const Found* at = scope_.Find(key)) AddToken(name, *at, NameRole::Declaration);
+                    } else if (const uint32_t* at = moduleVariables_.Find(key)) {
+                        AddToken(name, {NameKind::ModuleVariable, *at}, NameRole::Declaration);
                     }
                 }
-                pushChildren(c, kNoNode);
+                pushChildren(c, false);
                 break;
             }
             case NodeKind::Label:
             case NodeKind::Goto:
             case NodeKind::Directive: break;
-            default: pushChildren(c, kNoNode); break;
+            default: pushChildren(c, false); break;
             }
         }
     }
@@ -557,24 +657,45 @@ private:
 } // namespace
 
 KnownOutside ContextNames(const ResolveContext& context) {
-    struct Lookup {
-        ContextScope scope;
-        std::string key;
-    };
-    auto lookup = std::make_shared<Lookup>(Lookup{ContextScope(context), {}});
-    return [lookup](std::string_view name) {
-        FoldNameInto(lookup->key, name);
-        return lookup->scope.Find(lookup->key).has_value();
-    };
+    auto resolver = std::make_shared<ModuleResolver>(context);
+    return [resolver](std::string_view name) { return resolver->KnowsOutside(name); };
 }
 
 ResolvedModule Resolve(const SyntaxTree& tree, const ModuleSymbols& symbols, const ResolveContext& context) {
-    return Resolver(tree, symbols, context).ResolveModule();
+    ModuleResolver resolver(context);
+    resolver.SetSymbols(symbols);
+    return resolver.Resolve(tree);
 }
 
 std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbols& module,
                                     const ResolveContext& context) {
-    return Resolver(formula, module, context).ResolveFormulaText();
+    ModuleResolver resolver(context);
+    resolver.SetSymbols(module);
+    return resolver.ResolveFormula(formula);
+}
+
+ModuleResolver::ModuleResolver(const ResolveContext& context) : state_(std::make_unique<State>(context)) {}
+
+ModuleResolver::~ModuleResolver() = default;
+
+bool ModuleResolver::KnowsOutside(std::string_view name) const {
+    return state_->outside.Find(FoldKeyInto(state_->key, name)).has_value();
+}
+
+void ModuleResolver::Reset(const ResolveContext& context) { state_->Reset(context); }
+
+void ModuleResolver::SetSymbols(const ModuleSymbols& symbols) { state_->SetSymbols(symbols); }
+
+ResolvedModule ModuleResolver::Resolve(const SyntaxTree& tree, const std::vector<uint32_t>* lineStarts) {
+    static const ModuleSymbols kNone;
+    if (!state_->symbols) state_->SetSymbols(kNone);
+    return Resolver(tree, *state_).ResolveModule(lineStarts);
+}
+
+std::vector<NameUse> ModuleResolver::ResolveFormula(const SyntaxTree& formula) {
+    static const ModuleSymbols kNone;
+    if (!state_->symbols) state_->SetSymbols(kNone);
+    return Resolver(formula, *state_).ResolveFormulaText();
 }
 
 } // namespace kesta::language

@@ -28,11 +28,13 @@
 // ResolvedModule::mainLocals.
 #pragma once
 
+#include "language/FoldedTable.h"
 #include "language/ModuleSymbols.h"
 #include "language/SyntaxTree.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,12 +90,8 @@ std::string FoldName(std::string_view name);
 // The same into `out` (its storage reused).
 void FoldNameInto(std::string& out, std::string_view name);
 
-// Folded names to indices, looked up by a view.
-struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-using FoldedNames = std::unordered_map<std::string, uint32_t, FoldedHash, std::equal_to<>>;
+// Folds `name` into `out` (its storage reused) and hashes it; the key views `out`.
+FoldedKey FoldKeyInto(std::string& out, std::string_view name);
 
 // The global module's exported names, looked up letter case aside.
 class GlobalScope {
@@ -104,11 +102,13 @@ public:
     int FindProcedure(std::string_view name) const; // -1 when none
     int FindFoldedVariable(std::string_view folded) const;
     int FindFoldedProcedure(std::string_view folded) const;
+    int FindFoldedVariable(const FoldedKey& folded) const;
+    int FindFoldedProcedure(const FoldedKey& folded) const;
     const ModuleSymbols* Symbols() const { return symbols_; }
 
 private:
     const ModuleSymbols* symbols_ = nullptr;
-    FoldedNames variables_, procedures_;
+    FoldedTable<uint32_t> variables_, procedures_;
 };
 
 // What a module sees besides its own declarations. Any member may be null.
@@ -137,5 +137,33 @@ ResolvedModule Resolve(const SyntaxTree& tree, const ModuleSymbols& symbols, con
 // module's main program. Offsets are the formula's.
 std::vector<NameUse> ResolveFormula(const SyntaxTree& formula, const ModuleSymbols& module,
                                     const ResolveContext& context);
+
+// The names a module sees, gathered once for the module and every formula
+// of its dialog: what Resolve and ResolveFormula do, with the context's and
+// the module's names looked up in tables made once, and the buffers of the
+// walks reused. Keeps references to the context and the symbols given.
+class ModuleResolver {
+public:
+    explicit ModuleResolver(const ResolveContext& context = {});
+    ~ModuleResolver();
+    ModuleResolver(const ModuleResolver&) = delete;
+    ModuleResolver& operator=(const ModuleResolver&) = delete;
+
+    // Starts over with another context (and no symbols), keeping the storage.
+    void Reset(const ResolveContext& context);
+    // As ContextNames(context) answers.
+    bool KnowsOutside(std::string_view name) const;
+    // The module's symbols (read with KnowsOutside): before Resolve and ResolveFormula.
+    void SetSymbols(const ModuleSymbols& symbols);
+    // As Resolve; `lineStarts`, when given, are the text's (LineStarts).
+    ResolvedModule Resolve(const SyntaxTree& tree, const std::vector<uint32_t>* lineStarts = nullptr);
+    // As ResolveFormula.
+    std::vector<NameUse> ResolveFormula(const SyntaxTree& formula);
+
+    struct State; // opaque
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 } // namespace kesta::language

@@ -153,6 +153,15 @@ public:
         return node;
     }
     Node back() const { return (*this)[size() - 1]; }
+    NodeKind KindAt(size_t i) const { return packed_[i].kind; }
+    uint32_t FirstChildAt(size_t i) const { return packed_[i].firstChild; }
+    uint32_t NextSiblingAt(size_t i) const { return packed_[i].nextSibling; }
+    // How many nodes are of `kind`.
+    size_t CountOf(NodeKind kind) const {
+        size_t count = 0;
+        for (const Packed& p : packed_) count += p.kind == kind;
+        return count;
+    }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
 

@@ -31,13 +31,15 @@ void Csv(std::string& out, std::string_view utf8) {
 void FiguresJson(std::string& s, const BlockFigures& f) {
     s += "\"lines\":" + std::to_string(f.lines) + ",\"depth\":" + std::to_string(f.depth) +
          ",\"conditions\":" + std::to_string(f.conditions) + ",\"branches\":" + std::to_string(f.branches) +
-         ",\"loops\":" + std::to_string(f.loops) + ",\"cyclomatic\":" + std::to_string(f.cyclomatic);
+         ",\"loops\":" + std::to_string(f.loops) + ",\"cyclomatic\":" + std::to_string(f.cyclomatic) +
+         ",\"cognitive\":" + std::to_string(f.cognitive);
 }
 
 std::string FiguresText(const BlockFigures& f) {
     return "строк " + std::to_string(f.lines) + ", вложенность " + std::to_string(f.depth) + ", условий " +
            std::to_string(f.conditions) + ", ветвлений " + std::to_string(f.branches) + ", циклов " +
-           std::to_string(f.loops) + ", цикломатическая сложность " + std::to_string(f.cyclomatic);
+           std::to_string(f.loops) + ", цикломатическая сложность " + std::to_string(f.cyclomatic) +
+           ", когнитивная " + std::to_string(f.cognitive);
 }
 
 std::string Pad(const std::string& s, size_t width) {
@@ -67,13 +69,15 @@ void WriteMetricsText(OutputBuffer& out, const std::vector<MeasuredModule>& modu
         }
         ++measured;
         if (!m.metrics.procedures.empty()) {
-            s += "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Процедура\n";
+            s += "   Строка   Строк  Вложенность  Условий  Ветвлений  Циклов  Сложность  Когнитивная  "
+                 "Процедура\n";
             for (const ProcedureMetrics& p : m.metrics.procedures) {
                 const BlockFigures& f = p.figures;
                 s += Pad(std::to_string(p.line), 9) + Pad(std::to_string(f.lines), 8) +
                      Pad(std::to_string(f.depth), 13) + Pad(std::to_string(f.conditions), 9) +
                      Pad(std::to_string(f.branches), 11) + Pad(std::to_string(f.loops), 8) +
-                     Pad(std::to_string(f.cyclomatic), 11) + "  " + Utf8(p.name) + "\n";
+                     Pad(std::to_string(f.cyclomatic), 11) + Pad(std::to_string(f.cognitive), 13) + "  " +
+                     Utf8(p.name) + "\n";
             }
         }
         s += "  Итого: процедур " + std::to_string(m.metrics.procedures.size()) + ", " +
@@ -92,15 +96,16 @@ void WriteMetricsText(OutputBuffer& out, const std::vector<MeasuredModule>& modu
             const MeasuredModule& m = modules[w.module];
             const ProcedureMetrics& p = m.metrics.procedures[w.procedure];
             s += Pad(std::to_string(p.figures.cyclomatic), 5) + "  " + Utf8(p.name) + " — " +
-                 MeasuredTitle(m) + ", строка " + std::to_string(p.line) + " (вложенность " +
-                 std::to_string(p.figures.depth) + ", строк " + std::to_string(p.figures.lines) + ")\n";
+                 MeasuredTitle(m) + ", строка " + std::to_string(p.line) + " (когнитивная " +
+                 std::to_string(p.figures.cognitive) + ", вложенность " + std::to_string(p.figures.depth) +
+                 ", строк " + std::to_string(p.figures.lines) + ")\n";
         }
     }
 }
 
 void WriteMetricsCsv(OutputBuffer& out, const std::vector<MeasuredModule>& modules) {
     std::string& s = out.Text();
-    s += "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic\n";
+    s += "module,address,procedure,line,lines,depth,conditions,branches,loops,cyclomatic,cognitive\n";
     for (const MeasuredModule& m : modules) {
         for (const ProcedureMetrics& p : m.metrics.procedures) {
             Csv(s, Utf8(m.path));
@@ -109,7 +114,8 @@ void WriteMetricsCsv(OutputBuffer& out, const std::vector<MeasuredModule>& modul
             s += ',';
             Csv(s, Utf8(p.name));
             const BlockFigures& f = p.figures;
-            for (int v : {p.line, f.lines, f.depth, f.conditions, f.branches, f.loops, f.cyclomatic})
+            for (int v :
+                 {p.line, f.lines, f.depth, f.conditions, f.branches, f.loops, f.cyclomatic, f.cognitive})
                 s += "," + std::to_string(v);
             s += '\n';
         }

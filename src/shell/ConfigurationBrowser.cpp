@@ -226,6 +226,22 @@ bool ConfigurationBrowser::SelectModule(const ModuleAddress& address) {
     return true;
 }
 
+bool ConfigurationBrowser::SelectRecord(int32_t number) {
+    if (!configuration || number <= 0) return false;
+    const std::string key = std::to_string(number);
+    const QModelIndex row = FindRow(TreeModel(), [&](const QModelIndex& at) {
+        const MDObj* record = CaptionTreeModel::RecordOf(at);
+        if (!record || record->stream || record->Key() != key) return false;
+        for (const MDObj* up = record->parent; up; up = up->parent)
+            if (up->Key() == "Refers") return false;
+        return true;
+    });
+    if (!row.isValid()) return false;
+    choice.tree->setCurrentIndex(row);
+    choice.tree->scrollTo(row);
+    return true;
+}
+
 void ConfigurationBrowser::ShowSelectedModule() {
     const MDObj* record = CaptionTreeModel::RecordOf(choice.tree->currentIndex());
     if (!record || !record->stream) return;

@@ -90,6 +90,9 @@ public:
     // configuration, as a click on it does (ShowSelectedModule); false when
     // there is no such row.
     bool SelectModule(const ModuleAddress& address);
+    // Chooses the row of the record numbered `number` (its owner's, not one
+    // under a reference entry); false when there is none.
+    bool SelectRecord(int32_t number);
     // Empties the metadata tree (before the configuration its rows point at goes).
     void ClearTree();
 

@@ -146,6 +146,7 @@ void TForm1::ShowPageStatus(QWidget* page) {
     const bool searchPage = page == search->Page();
     const bool ownStatus = searchPage || page == MetricsSheet || page == ComparisonSheet;
     for (QLabel* panel : statusPanels) panel->setVisible(!ownStatus);
+    procedureFigures->setVisible(!ownStatus);
     search->Search().SetCountsVisible(searchPage);
 }
 
@@ -448,6 +449,10 @@ void TForm1::BuildStatusBar() {
         StatusBar1->addWidget(panel, i == 2 ? 1 : 0);
         statusPanels[i] = panel;
     }
+    procedureFigures = new QLabel(StatusBar1);
+    procedureFigures->setObjectName(QStringLiteral("ProcedureFigures"));
+    procedureFigures->setToolTip(QStringLiteral("Цикломатическая и когнитивная сложность процедуры"));
+    StatusBar1->addPermanentWidget(procedureFigures);
     ProgressBar1 = Named(new QProgressBar(statusPanels[0]), u"ProgressBar1");
     ProgressBar1->setRange(0, 10);
     ProgressBar1->setValue(0);

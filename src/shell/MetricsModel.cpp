@@ -40,19 +40,24 @@ QVariant MetricsModel::data(const QModelIndex& index, int role) const {
     case Branches: return f.branches;
     case Loops: return f.loops;
     case Cyclomatic: return f.cyclomatic;
+    case Cognitive: return f.cognitive;
     default: return {};
     }
 }
 
 QVariant MetricsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
-    static const char16_t* const titles[ColumnCount] = {u"Объект",    u"Модуль",      u"Процедура",
-                                                        u"Строк",     u"Вложенность", u"Условий",
-                                                        u"Ветвлений", u"Циклов",      u"Сложность"};
+    static const char16_t* const titles[ColumnCount] = {
+        u"Объект",  u"Модуль",    u"Процедура", u"Строк",     u"Вложенность",
+        u"Условий", u"Ветвлений", u"Циклов",    u"Сложность", u"Когнитивная"};
     if (section < 0 || section >= ColumnCount) return {};
     if (role == Qt::DisplayRole) return QString::fromUtf16(titles[section]);
     if (role == Qt::ToolTipRole && section == Cyclomatic)
-        return QStringLiteral("Цикломатическая сложность: 1 + условия + ветвления + циклы");
+        return QStringLiteral("Цикломатическая сложность (Маккейб): 1 + Если, ИначеЕсли, циклы, "
+                              "И, ИЛИ, ?(, Исключение");
+    if (role == Qt::ToolTipRole && section == Cognitive)
+        return QStringLiteral("Когнитивная сложность: ветвления, циклы, Исключение, Перейти, "
+                              "смены И/ИЛИ и надбавка за вложенность");
     if (role == Qt::ToolTipRole && section == Depth)
         return QStringLiteral("Наибольшая вложенность условий и циклов");
     return {};

@@ -36,6 +36,7 @@ public:
         Branches,
         Loops,
         Cyclomatic,
+        Cognitive,
         ColumnCount
     };
     // The text the name filter looks in: object, module and procedure.

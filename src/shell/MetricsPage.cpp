@@ -37,7 +37,7 @@ struct MetricsPage::Job {
 namespace {
 
 // The widest a name column opens at; the user may widen it.
-constexpr int kMostNameWidth = 320;
+constexpr int kMostNameWidth = 220;
 
 void Count(MetricsPage::Job& job);
 

@@ -30,6 +30,9 @@ public:
     // Calls `handler` after every Ctrl+click in a module text or schema, the
     // caret already standing where the user clicked.
     virtual void OnCtrlClick(std::function<void()> handler) = 0;
+    // Shows the metadata tree's row of the record numbered `number` (an
+    // object or an attribute); false when there is none to show.
+    virtual bool ShowMetadataRecord(int32_t /*number*/) { return false; }
 };
 
 } // namespace kesta

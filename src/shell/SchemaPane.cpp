@@ -133,6 +133,7 @@ void SchemaPane::Analyse(std::string_view moduleText, const Options& options, co
     marked.text = ToViewText(moduleText);
     marked.lineStarts = LineStarts(marked.text);
     schema = std::make_unique<ModuleSchema>(marked, options.gap);
+    complexity.reset();
     shown = module;
     Render(global ? options.highlightGlobal : options.highlightSelected);
     ListProcedures();
@@ -194,6 +195,15 @@ void SchemaPane::ShowStatus(int position) {
     const std::vector<int>& lineMap = LineMap();
     int source = 0;
     if (line >= 0 && static_cast<size_t>(line) < lineMap.size()) source = lineMap[static_cast<size_t>(line)];
+    QString figures;
+    if (source > 0) {
+        if (!complexity) complexity = MeasureComplexityOnly(marked.text);
+        if (const ProcedureMetrics* p = complexity->ProcedureAt(source))
+            figures = QStringLiteral("Сложность %1, когнитивная %2")
+                          .arg(p->figures.cyclomatic)
+                          .arg(p->figures.cognitive);
+    }
+    host.SetProcedureFigures(figures);
     // The module's own line: a marker line heading the text is none of them.
     const int marker = static_cast<int>(shown.MarkerLines());
     source = source > marker ? source - marker : 0;

@@ -22,6 +22,7 @@
 // counting as two; lines and columns count from 0.
 #pragma once
 
+#include "analysis/ModuleMetrics.h"
 #include "index/IndexedModule.h"
 #include "index/ModulePlace.h"
 #include "index/ModuleSchema.h"
@@ -54,6 +55,8 @@ public:
     virtual ~SchemaPaneHost() = default;
     // Status bar panels 1 (the module's line) and 2 (the procedure, progress words).
     virtual void SetStatusText(int panel, const QString& text) = 0;
+    // The figures of the procedure the caret is in, beside the panels; empty outside one.
+    virtual void SetProcedureFigures(const QString& text) = 0;
     virtual void RepaintStatusBar() = 0;
     virtual QProgressBar* MarkupProgress() = 0;
     // Brings a page of the window to the front.
@@ -107,8 +110,9 @@ public:
     // Where the caret stands, as a place of the module shown; nullopt on the
     // marker line, before the first markup or for a text that is no module.
     std::optional<ModulePlace> Here() const;
-    // The status bar for `position`: the module's line (panel 1) and the
-    // procedure it lies in (panel 2).
+    // The status bar for `position`: the module's line (panel 1), the
+    // procedure it lies in (panel 2) and that procedure's cyclomatic and
+    // cognitive numbers (counted from the module's text at the first ask).
     void ShowStatus(int position);
     // Selects `length` characters from `start` (-1: the selection stays),
     // scrolls to it, brings the page to the front and shows the status.
@@ -153,6 +157,8 @@ private:
     // The text marked up last (every break CR LF) and its schema.
     IndexedModule marked;
     std::unique_ptr<ModuleSchema> schema;
+    // The complexity of the marked text's procedures; none until asked for.
+    std::optional<ModuleMetrics> complexity;
     ShownModule shown;
     bool current = false;
 

@@ -1,6 +1,7 @@
 #include "shell/SearchPage.h"
 
 #include "config/DialogStream.h"
+#include "config/MetadataCatalog.h"
 #include "index/CodeModel.h"
 #include "index/ModuleScan.h"
 #include "language/Builtins.h"
@@ -686,6 +687,20 @@ void SearchPage::GoToDefinition() {
                                            static_cast<uint32_t>(SymbolName(*index, *symbol).size())))
                 Jump(*place);
             return;
+        }
+        const MetadataCatalog& catalog = index->Catalog();
+        if ((symbol->kind == CodeSymbol::Kind::Metadata ||
+             symbol->kind == CodeSymbol::Kind::MetadataAttribute) &&
+            symbol->index < catalog.Objects().size()) {
+            const MetadataObject& object = catalog.Objects()[symbol->index];
+            const int32_t number =
+                symbol->kind == CodeSymbol::Kind::Metadata || symbol->member >= object.attributes.size()
+                    ? object.number
+                    : object.attributes[symbol->member].number;
+            if (navigator.ShowMetadataRecord(number)) {
+                counts->setText(DescribeSymbol(*symbol));
+                return;
+            }
         }
         counts->setText(DescribeSymbol(*symbol));
         return;

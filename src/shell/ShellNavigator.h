@@ -43,6 +43,9 @@ public:
     // Chooses the module's row in the tree as a click on it does; false
     // when the open configuration has none.
     virtual bool SelectModule(const ModuleAddress& address) = 0;
+    // Chooses the row of the metadata record numbered `number` and shows the
+    // tree; false when the open configuration has none.
+    virtual bool SelectRecord(int32_t number) = 0;
     virtual void AnalyseGlobalModule() = 0;
     virtual void AnalyseSelectedModule() = 0;
     // `watcher` filters the events of every text view, those made later too.
@@ -63,6 +66,7 @@ public:
     bool OpenModuleAt(const ModulePlace& place) override;
     ViewPlace CurrentPlace() const override;
     void OnCtrlClick(std::function<void()> handler) override;
+    bool ShowMetadataRecord(int32_t number) override { return form.SelectRecord(number); }
 
     // A file was opened: the schemas shown are of the file before, but for
     // the external report's module, which its opening has shown.

@@ -235,6 +235,9 @@ QString TForm1::StatusText(int panel) const {
     return panel >= 1 && panel <= 2 ? statusPanels[panel]->text() : QString();
 }
 
+void TForm1::SetProcedureFigures(const QString& text) { procedureFigures->setText(text); }
+QString TForm1::ProcedureFigures() const { return procedureFigures->text(); }
+
 void TForm1::SetStatusText(int panel, const QString& text) {
     if (panel < 1 || panel > 2) return;
     statusPanels[panel]->setText(text);
@@ -320,6 +323,7 @@ void TForm1::HideSchemaSelections() {
 }
 void TForm1::ShowStatus(TextView* view, int position) {
     if (SchemaPane* pane = PaneOf(view)) return pane->ShowStatus(position);
+    SetProcedureFigures(QString());
     SetStatusText(2, QString());
     SetStatusText(1, QStringLiteral("стр.0"));
 }
@@ -332,6 +336,11 @@ void TForm1::ShowPage(QWidget* page) { PageControl1->setCurrentWidget(page); }
 bool TForm1::OpenModuleAt(const ModulePlace& place) { return search->Opener().OpenModuleAt(place); }
 QWidget* TForm1::CurrentPage() const { return PageControl1->currentWidget(); }
 bool TForm1::SelectModule(const ModuleAddress& address) { return browser->SelectModule(address); }
+bool TForm1::SelectRecord(int32_t number) {
+    if (!browser || !browser->SelectRecord(number)) return false;
+    ShowPage(ChoicePage());
+    return true;
+}
 void TForm1::ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) {
     if (browser) browser->ModulesChecked(path, std::move(damage));
 }

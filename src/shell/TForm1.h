@@ -156,6 +156,7 @@ public:
     QStatusBar* WindowStatusBar() const override { return StatusBar1; }
     bool ConfigurationOpen() const override { return Configuration() != nullptr; }
     bool SelectModule(const ModuleAddress& address) override;
+    bool SelectRecord(int32_t number) override;
     void ModulesChecked(const QString& path, std::shared_ptr<const std::vector<Damage>> damage) override;
     void WatchTextViews(QObject* watcher) override;
     // Whether the global schema is that of the open configuration's global module.
@@ -187,6 +188,8 @@ public:
     // Status bar panels 1 and 2 (panel 0 holds the progress bar).
     QString StatusText(int panel) const override;
     void SetStatusText(int panel, const QString& text) override;
+    void SetProcedureFigures(const QString& text) override;
+    QString ProcedureFigures() const;
     // SchemaPaneHost.
     void RepaintStatusBar() override;
     QProgressBar* MarkupProgress() override;
@@ -337,6 +340,7 @@ private:
     std::unique_ptr<FileAssociations> associations;
     std::unique_ptr<TextUtilities> utilities;
     QLabel* statusPanels[3] = {};
+    QLabel* procedureFigures = nullptr; // beside the panels, on the module pages
     std::unique_ptr<ModulePane> globalModule;
     std::unique_ptr<ModulePane> selectedModule;
     std::unique_ptr<SchemaPane> globalPane;

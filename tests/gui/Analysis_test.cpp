@@ -150,7 +150,8 @@ TEST_F(AnalysisTest, MetricsPageSortsFiltersAndOpensTheSchemaAtTheProcedure) {
     };
     const std::vector<int> worst = column(MetricsModel::Cyclomatic);
     EXPECT_TRUE(std::is_sorted(worst.rbegin(), worst.rend()));
-    for (int c : {int(MetricsModel::Lines), int(MetricsModel::Depth), int(MetricsModel::Loops)}) {
+    for (int c : {int(MetricsModel::Lines), int(MetricsModel::Depth), int(MetricsModel::Loops),
+                  int(MetricsModel::Cognitive)}) {
         table->sortByColumn(c, Qt::AscendingOrder);
         const std::vector<int> values = column(c);
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << c;

@@ -369,6 +369,29 @@ TEST_F(MainWindowTest, SchemaCutAtItsLimitIsTold) {
     EXPECT_EQ(f.StatusText(2), messages[0]);
 }
 
+// Beside the panels, the schema tells the complexity of the procedure the
+// caret is in, and nothing outside every procedure.
+TEST_F(MainWindowTest, StatusBarShowsTheProcedureComplexity) {
+    TForm1& f = Form();
+    ControlOf<TextView>(f, "RichEdit2")
+        ->SetText(ToCp1251(QStringLiteral("Перем А;\r\n"
+                                          "Процедура Б()\r\n"
+                                          "\tПока А И В Цикл\r\n"
+                                          "\t\tЕсли Г Тогда Д(); КонецЕсли;\r\n"
+                                          "\tКонецЦикла;\r\n"
+                                          "КонецПроцедуры\r\n")));
+    ControlOf<QPushButton>(f, "BitBtn8")->click();
+    auto* view = ControlOf<SchemaView>(f, "RichEdit1");
+    const int inside = static_cast<int>(view->Text().find("\xc4()")); // Д()
+    ASSERT_GT(inside, 0);
+    f.ShowStatus(view, inside);
+    EXPECT_EQ(f.StatusText(2), QStringLiteral("Б()"));
+    // Пока, И, Если: 1 + 3; Пока +1, И +1, Если in the loop +2.
+    EXPECT_EQ(f.ProcedureFigures(), QStringLiteral("Сложность 4, когнитивная 4"));
+    f.ShowStatus(view, 0);
+    EXPECT_EQ(f.ProcedureFigures(), QString());
+}
+
 TEST_F(MainWindowTest, StatusBarBeforeTheFirstHeaderAndOnTheLastEmptyLine) {
     TForm1& f = Form();
     ControlOf<TextView>(f, "RichEdit2")

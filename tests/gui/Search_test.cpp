@@ -215,6 +215,51 @@ TEST_F(SearchTest, DefinitionsLocalAndGlobalBackForwardAndUsages) {
     EXPECT_TRUE(Control<QLabel>("SearchCaption")->text().startsWith(QStringLiteral("Вызовы ЦенаТовара")));
 }
 
+TEST_F(SearchTest, ResolvedNamesLeadToVariablesMetadataRowsAndDialogFormulas) {
+    TForm1& f = Open();
+    // The form of document 40 in its schema.
+    Control<QLineEdit>("SearchText")->setText(QStringLiteral("ПересчитатьСумму();"));
+    Control<QPushButton>("SearchFind")->click();
+    WaitForSearch();
+    ASSERT_GE(page->Results().HitCount(), 1u);
+    auto* list = Control<QTreeView>("SearchResults");
+    list->setCurrentIndex(page->Results().HitRow(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    SchemaView* schema = ControlOf<SchemaView>(f, "RichEdit5");
+
+    // A variable the global module exports: its declaration there.
+    CaretOn(schema, "Склад = глОсновнойСклад;", "глОсновнойСклад");
+    Press("ShortcutDefinition");
+    EXPECT_EQ(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget(), ControlOf<QWidget>(f, "TabSheet2"));
+    EXPECT_NE(CaretLine(ControlOf<SchemaView>(f, "RichEdit1")).find("Перем глОсновнойСклад Экспорт"),
+              std::string::npos);
+    Press("ShortcutBack");
+
+    // The document's attribute (its dialog shows it): its row in the metadata tree.
+    CaretOn(schema, "Склад = глОсновнойСклад;", "Склад");
+    Press("ShortcutDefinition");
+    auto* tree = f.findChild<QTreeView*>(QStringLiteral("TreeView2"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(ControlOf<QTabWidget>(f, "PageControl1")->currentWidget()->isAncestorOf(tree));
+    EXPECT_TRUE(tree->currentIndex().data().toString().contains(QStringLiteral("Склад")))
+        << tree->currentIndex().data().toString().toStdString();
+    EXPECT_TRUE(Control<QLabel>("SearchCounts")->text().startsWith(QStringLiteral("реквизит")));
+
+    // Shift+F12 on a procedure the table part's columns call: the dialog rows too.
+    Press("ShortcutBack");
+    CaretOn(schema, "Процедура ПересчитатьСумму", "ПересчитатьСумму");
+    Press("ShortcutUsages");
+    WaitForSearch();
+    const SearchResultsModel& results = page->Results();
+    int dialogRows = 0;
+    for (size_t i = 0; i < results.HitCount(); ++i)
+        dialogRows +=
+            results.data(results.RowOfHit(i).siblingAtColumn(SearchResultsModel::kLine)).toString() ==
+            QStringLiteral("диалог");
+    EXPECT_EQ(dialogRows, 2);
+    EXPECT_EQ(results.ModuleCount(), 1u);
+}
+
 TEST_F(SearchTest, CtrlShiftFSearchesTheSelectionAndCtrlClickGoesToTheDefinition) {
     TForm1& f = Open();
     f.AnalyseGlobalModule();

@@ -52,7 +52,7 @@ TEST_F(WindowPlacementTest, TheOpeningSizeShowsEveryTabAndTheMetricsFigures) {
     auto* table = f.findChild<QTableView*>(QStringLiteral("MetricsTable"));
     QApplication::processEvents();
     const QHeaderView* header = table->horizontalHeader();
-    for (const int column : {MetricsModel::Depth, MetricsModel::Cyclomatic}) {
+    for (const int column : {MetricsModel::Depth, MetricsModel::Cyclomatic, MetricsModel::Cognitive}) {
         SCOPED_TRACE(column);
         EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column),
                   table->viewport()->width());
