@@ -231,6 +231,7 @@ std::string Range(size_t min, size_t max) {
 
 // The words (letters, digits, '_') of a string literal's text, folded.
 void AddWordsOf(std::string_view text, std::unordered_set<std::string>& words) {
+    thread_local std::string folded;
     size_t i = 0;
     while (i < text.size()) {
         if (!cp1251::IsWordChar(static_cast<unsigned char>(text[i]))) {
@@ -239,7 +240,8 @@ void AddWordsOf(std::string_view text, std::unordered_set<std::string>& words) {
         }
         const size_t from = i;
         while (i < text.size() && cp1251::IsWordChar(static_cast<unsigned char>(text[i]))) ++i;
-        words.insert(FoldName(text.substr(from, i - from)));
+        language::FoldNameInto(folded, text.substr(from, i - from));
+        if (!words.count(folded)) words.insert(folded);
     }
 }
 
@@ -284,6 +286,7 @@ struct ModuleOutcome {
     // The global module's exported procedures that no call of its own
     // reaches: (procedure, its finding in `findings`).
     std::vector<std::pair<uint32_t, size_t>> uncalledGlobalExports;
+    std::vector<uint32_t> globalCalls; // the global module's procedures its code and formulas call
 };
 
 class ModuleChecker {
@@ -616,6 +619,7 @@ private:
                 break;
             }
             case NameKind::GlobalProcedure:
+                out_.globalCalls.push_back(use.target);
                 if (on_[K005] && global && use.target < global->procedures.size())
                     CheckArguments(use, name, global->procedures[use.target]);
                 break;
@@ -644,6 +648,7 @@ private:
         for (const FormulaUse& f : model_.formulas) {
             if (f.use.role != NameRole::Call) continue;
             if (f.use.kind == NameKind::Procedure && f.use.target < called_.size()) called_[f.use.target] = 1;
+            if (f.use.kind == NameKind::GlobalProcedure) out_.globalCalls.push_back(f.use.target);
             if (f.use.kind == NameKind::Unresolved && on_[K007] && module_.dialog &&
                 !IsContextMethod(f.use, f.control) && f.control < module_.dialog->controls.size()) {
                 const DialogControl& control = module_.dialog->controls[f.control];
@@ -715,7 +720,7 @@ private:
                 continue; // other modules reach it through the form's or object's context
             Report(K016, proc.nameOffset, UnusedMessage(proc));
             // the global module's exports wait for the calls of every module
-            if (proc.exported) exportOf_[pending_.size() - 1] = p;
+            if (proc.exported) exportOf_[proc.nameOffset] = p;
         }
     }
 
@@ -743,14 +748,16 @@ private:
     }
 
     void Unsilenced() {
+        std::stable_sort(pending_.begin(), pending_.end(), [](const Finding& a, const Finding& b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.code < b.code;
+        });
         for (Finding& f : pending_) {
             const LineColumn at = LineColumnOf(module_.lineStarts, f.offset);
             f.line = at.line;
             f.column = at.column + 1;
             const size_t rule = static_cast<size_t>(FindCheckRule(f.code) - kRules);
             if (Silenced(f, rule)) continue;
-            if (const auto e = exportOf_.find(static_cast<size_t>(&f - pending_.data()));
-                e != exportOf_.end())
+            if (const auto e = exportOf_.find(f.offset); rule == K016 && e != exportOf_.end())
                 out_.uncalledGlobalExports.emplace_back(e->second, out_.findings.size());
             out_.findings.push_back(std::move(f));
         }
@@ -771,7 +778,7 @@ private:
     bool moduleEvaluates_ = false;
     std::unordered_map<uint32_t, Silence> silences_; // by line
     std::vector<Finding> pending_;
-    std::unordered_map<size_t, uint32_t> exportOf_; // pending finding -> exported procedure
+    std::unordered_map<uint32_t, uint32_t> exportOf_; // name offset -> exported procedure
 };
 
 } // namespace
@@ -859,6 +866,8 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
     std::vector<size_t> order = modules;
     if (order.empty())
         for (size_t m = 0; m < all.size(); ++m) order.push_back(m);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
     std::erase_if(order, [&](size_t m) {
         return m >= all.size() || all[m].kind == ModuleKind::Description || all[m].Unread() || !all[m].model;
     });
@@ -898,9 +907,15 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
             outcomes[static_cast<size_t>(std::find(order.begin(), order.end(), gm) - order.begin())];
         const ModuleModel& gModel = *all[gm].model;
         std::vector<char> called(gModel.symbols.procedures.size(), 0);
+        std::vector<char> checked(all.size(), 0);
+        for (size_t i = 0; i < order.size(); ++i) {
+            checked[order[i]] = 1;
+            for (const uint32_t p : outcomes[i].globalCalls)
+                if (p < called.size()) called[p] = 1;
+        }
         for (size_t m = 0; m < all.size(); ++m) {
             const ModuleModel* model = all[m].model.get();
-            if (!model || m == gm) continue;
+            if (!model || m == gm || checked[m]) continue;
             for (const NameUse& use : model->uses)
                 if (use.kind == NameKind::GlobalProcedure && use.target < called.size())
                     called[use.target] = 1;
@@ -908,28 +923,36 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
                 if (f.use.kind == NameKind::GlobalProcedure && f.use.target < called.size())
                     called[f.use.target] = 1;
         }
-        // A name in a string of any module may be a call by name (ОбработкаОжидания, Вычислить).
-        std::unordered_set<std::string> words;
-        std::vector<char> scanned(all.size(), 0);
-        for (size_t i = 0; i < order.size(); ++i) {
-            scanned[order[i]] = 1;
-            words.insert(outcomes[i].stringWords.begin(), outcomes[i].stringWords.end());
-        }
-        for (size_t m = 0; m < all.size(); ++m) {
-            if (scanned[m] || !all[m].model) continue;
-            const std::string_view text = all[m].text;
-            const language::TokenList tokens = language::TokenList::Of(text);
-            for (uint32_t t = 0; t < tokens.size(); ++t)
-                if (tokens.KindAt(t) == TokenKind::String) {
-                    const uint32_t from = tokens.Offset(t);
-                    const uint32_t to =
-                        t + 1 < tokens.size() ? tokens.Offset(t + 1) : static_cast<uint32_t>(text.size());
-                    AddWordsOf(text.substr(from, to - from), words);
-                }
+        // A name in a string of any module may be a call by name (ОбработкаОжидания, Вычислить):
+        // the few candidates are looked up in each module's words.
+        std::vector<std::string> names;
+        for (const auto& candidate : gOut.uncalledGlobalExports)
+            names.push_back(FoldName(gModel.symbols.procedures[candidate.first].name));
+        std::vector<char> named(names.size(), 0);
+        for (const ModuleOutcome& o : outcomes)
+            for (size_t c = 0; c < names.size(); ++c)
+                if (o.stringWords.count(names[c])) named[c] = 1;
+        if (!names.empty()) {
+            std::unordered_set<std::string> words;
+            for (size_t m = 0; m < all.size(); ++m) {
+                if (checked[m] || !all[m].model) continue;
+                const std::string_view text = all[m].text;
+                const language::TokenList tokens = language::TokenList::Of(text);
+                for (uint32_t t = 0; t < tokens.size(); ++t)
+                    if (tokens.KindAt(t) == TokenKind::String) {
+                        const uint32_t from = tokens.Offset(t);
+                        const uint32_t to =
+                            t + 1 < tokens.size() ? tokens.Offset(t + 1) : static_cast<uint32_t>(text.size());
+                        AddWordsOf(text.substr(from, to - from), words);
+                    }
+            }
+            for (size_t c = 0; c < names.size(); ++c)
+                if (words.count(names[c])) named[c] = 1;
         }
         std::vector<char> drop(gOut.findings.size(), 0);
-        for (const auto& [p, finding] : gOut.uncalledGlobalExports) {
-            if (called[p] || words.count(FoldName(gModel.symbols.procedures[p].name)))
+        for (size_t c = 0; c < gOut.uncalledGlobalExports.size(); ++c) {
+            const auto [p, finding] = gOut.uncalledGlobalExports[c];
+            if (called[p] || named[c])
                 drop[finding] = 1;
             else
                 gOut.findings[finding].message += ": ни один модуль не вызывает ее, хотя она экспортная";
@@ -947,12 +970,7 @@ std::vector<Finding> RunChecks(const ConfigIndex& index, const CheckSelection& s
     for (ModuleOutcome& o : outcomes)
         findings.insert(findings.end(), std::make_move_iterator(o.findings.begin()),
                         std::make_move_iterator(o.findings.end()));
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        if (a.module != b.module) return a.module < b.module;
-        if (a.offset != b.offset) return a.offset < b.offset;
-        return a.code < b.code;
-    });
-    return findings;
+    return findings; // each module's in order, the modules in the index's
 }
 
 } // namespace kesta
