@@ -124,6 +124,7 @@ void TForm1::BuildControls() {
     PageControl1->insertTab(PageControl1->indexOf(selectedPane->Page()) + 1, search->Page(),
                             QStringLiteral("Поиск"));
     RemarksSheet = new RemarksPage(search->Search(), search->Opener(), this, StatusBar1);
+    RemarksSheet->SetSchemaPanes({globalPane.get(), selectedPane.get()});
     PageControl1->insertTab(PageControl1->indexOf(search->Page()) + 1, RemarksSheet,
                             QStringLiteral("Замечания"));
 

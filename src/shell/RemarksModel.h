@@ -35,6 +35,8 @@ public:
     // `severity` (none: both).
     void SetFilter(const std::string& code, std::optional<CheckSeverity> severity);
 
+    // Every finding, the filtered out too, as SetFindings took them.
+    const std::vector<Finding>& Findings() const { return findings; }
     size_t TotalCount() const { return findings.size(); }
     size_t ShownCount() const { return findingRows.size(); }
     size_t ModuleCount() const { return headingRows.size(); }

@@ -6,6 +6,8 @@
 #include "platform/qt/Cp1251Text.h"
 #include "shell/FormControls.h"
 #include "shell/PlaceOpener.h"
+#include "shell/SchemaPane.h"
+#include "shell/SchemaView.h"
 #include "shell/SearchPage.h"
 
 #include <QComboBox>
@@ -20,6 +22,8 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <QTextBlock>
 
 #include <algorithm>
 
@@ -187,6 +191,7 @@ void RemarksPage::FileOpened(const QString& path) {
     told = QStringLiteral("Идет чтение модулей: проверка начнется, как только оно закончится");
     checking = true; // from the reading of the modules to the end of their check
     ShowCount();
+    for (SchemaPane* pane : schemaPanes) MarkSchema(*pane);
 }
 
 void RemarksPage::IndexReady() {
@@ -243,6 +248,7 @@ void RemarksPage::Finish(unsigned started, std::shared_ptr<Result> result) {
     FillCodeChoice();
     told = result->note;
     ShowCount();
+    for (SchemaPane* pane : schemaPanes) MarkSchema(*pane);
     Q_EMIT Checked();
 }
 
@@ -308,6 +314,37 @@ void RemarksPage::OpenRow(const QModelIndex& row) {
     if (!address || !opener.OpenModuleAt(ModulePlace::AtOffset(*address, module, finding->offset,
                                                                NameLength(module.text, finding->offset))))
         count->setText(QStringLiteral("Модуль не показан: в открытом файле его нет"));
+}
+
+void RemarksPage::MarkSchema(SchemaPane& pane) const {
+    SchemaView* view = pane.View();
+    if (!view) return;
+    QList<QTextEdit::ExtraSelection> marks;
+    const int found = index && !checking && pane.Current() && pane.Address()
+                          ? index->FindModule(pane.Address()->ToString())
+                          : -1;
+    if (found >= 0) {
+        const size_t module = static_cast<size_t>(found);
+        const IndexedModule& indexed = index->Modules()[module];
+        const std::vector<Finding>& all = model->Findings();
+        // The findings come sorted by module.
+        const auto first =
+            std::partition_point(all.begin(), all.end(), [&](const Finding& f) { return f.module < module; });
+        int marked = -1;
+        for (auto f = first; f != all.end() && f->module == module; ++f) {
+            const int line = pane.LineOf(ModulePlace::AtOffset(*pane.Address(), indexed, f->offset));
+            if (line < 0 || line == marked) continue;
+            marked = line;
+            const QTextBlock block = view->document()->findBlockByNumber(line);
+            if (!block.isValid()) continue;
+            QTextEdit::ExtraSelection mark;
+            mark.format.setBackground(QColor(255, 221, 214));
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            mark.cursor = QTextCursor(block);
+            marks.append(mark);
+        }
+    }
+    view->setExtraSelections(marks);
 }
 
 void RemarksPage::StepFinding(int step) {

@@ -7,7 +7,8 @@
 //
 // The checks run once the index of the file is built (the search page's),
 // on a thread of their own with the settings file beside the opened file;
-// opening another file stops a run under way and drops what it finds.
+// opening another file stops a run under way and drops what it finds. The
+// lines with findings have a tinted ground in the schema pages.
 #pragma once
 
 #include "shell/RemarksModel.h"
@@ -18,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -28,6 +30,7 @@ namespace kesta {
 
 class ConfigIndex;
 class PlaceOpener;
+class SchemaPane;
 class SearchPage;
 
 class RemarksPage : public QWidget {
@@ -41,6 +44,12 @@ public:
     void Build();
     // A file was opened: its findings come once its index is built.
     void FileOpened(const QString& path);
+
+    // The schema panes whose lines with findings are marked.
+    void SetSchemaPanes(std::vector<SchemaPane*> panes) { schemaPanes = std::move(panes); }
+    // Marks the lines with findings in the pane's schema, and only those:
+    // after each markup, as the schema's text replaces the marks.
+    void MarkSchema(SchemaPane& pane) const;
 
     void StepFinding(int step); // F8 (+1), Shift+F8 (-1)
     // Opens the finding of a row of the list.
@@ -97,6 +106,7 @@ private:
     std::shared_ptr<const ConfigIndex> index; // the findings' index
     QString told;                             // the line above the list
     long currentFinding = -1;
+    std::vector<SchemaPane*> schemaPanes;
 };
 
 } // namespace kesta

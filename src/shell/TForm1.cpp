@@ -289,9 +289,11 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 void TForm1::AnalyseGlobalModule() {
     globalPane->Analyse(globalModule->Text(), CurrentOptions(), globalModule->Shown());
+    RemarksSheet->MarkSchema(*globalPane);
 }
 void TForm1::AnalyseSelectedModule() {
     selectedPane->Analyse(selectedModule->Text(), CurrentOptions(), selectedModule->Shown());
+    RemarksSheet->MarkSchema(*selectedPane);
 }
 SchemaPane& TForm1::Schema(bool global) const {
     SchemaPane& pane = global ? *globalPane : *selectedPane;

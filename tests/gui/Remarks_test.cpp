@@ -14,7 +14,10 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTreeView>
+
+#include <vector>
 
 namespace kesta {
 namespace {
@@ -45,6 +48,17 @@ protected:
     // The selected text of a schema view and the line it stands on, UTF-8.
     std::string Selected(const char* view) {
         return cp1251::ToUtf8(ControlOf<SchemaView>(*form, view)->SelectedText());
+    }
+    // The schema lines (from 0) with a mark, and the caret's.
+    std::vector<int> MarkedLines(const char* view) {
+        std::vector<int> lines;
+        for (const QTextEdit::ExtraSelection& mark : ControlOf<SchemaView>(*form, view)->extraSelections())
+            lines.push_back(mark.cursor.blockNumber());
+        return lines;
+    }
+    int CaretLineNumber(const char* view) {
+        auto* v = ControlOf<SchemaView>(*form, view);
+        return v->LineFromChar(v->SelStart());
     }
     std::string CaretLine(const char* view) {
         auto* v = ControlOf<SchemaView>(*form, view);
@@ -113,13 +127,20 @@ TEST_F(RemarksTest, F8AndShiftF8StepThroughTheFindingsRoundTheList) {
     EXPECT_EQ(Selected("RichEdit1"), "СотрудникиПоДолжности");
     EXPECT_NE(CaretLine("RichEdit1").find("Процедура СотрудникиПоДолжности"), std::string::npos)
         << CaretLine("RichEdit1");
+    // The finding's line is marked in the schema, and no other.
+    EXPECT_EQ(MarkedLines("RichEdit1"), std::vector<int>{CaretLineNumber("RichEdit1")});
     // Before the first comes the last.
     Press("ShortcutPreviousFinding");
     EXPECT_EQ(tabs->currentWidget(), ControlOf<QWidget>(f, "TabSheet5"));
     EXPECT_EQ(Selected("RichEdit5"), "ПересчитатьСумму");
     const std::string last = CaretLine("RichEdit5");
+    const int lastLine = CaretLineNumber("RichEdit5");
     Press("ShortcutPreviousFinding");
     EXPECT_EQ(Selected("RichEdit5"), "Стр");
+    // Another form, its own two lines marked.
+    EXPECT_EQ(MarkedLines("RichEdit5").size(), 2u);
+    EXPECT_EQ(MarkedLines("RichEdit5").back(), CaretLineNumber("RichEdit5"));
+    EXPECT_NE(MarkedLines("RichEdit5").front(), lastLine);
     // And after the last the first again.
     Press("ShortcutNextFinding");
     EXPECT_EQ(CaretLine("RichEdit5"), last);
