@@ -5,6 +5,7 @@
 #include "shell/ShellNavigator.h"
 #include "shell/ComparisonView.h"
 #include "shell/MetricsPage.h"
+#include "shell/RemarksPage.h"
 #include "shell/SearchPage.h"
 
 #include <QPointer>
@@ -122,6 +123,10 @@ void TForm1::BuildControls() {
     search = std::make_unique<WindowSearch>(*this);
     PageControl1->insertTab(PageControl1->indexOf(selectedPane->Page()) + 1, search->Page(),
                             QStringLiteral("Поиск"));
+    RemarksSheet = new RemarksPage(search->Search(), search->Opener(), this, StatusBar1);
+    RemarksSheet->SetSchemaPanes({globalPane.get(), selectedPane.get()});
+    PageControl1->insertTab(PageControl1->indexOf(search->Page()) + 1, RemarksSheet,
+                            QStringLiteral("Замечания"));
 
     ConnectHandlers();
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -140,11 +145,12 @@ void TForm1::PageShown(QWidget* page) {
 }
 
 // The three panels tell of the module pages and the start page; the search
-// page has its counts, the metrics and comparison pages their lines above
-// their lists. The index's progress is the open file's, shown on any page.
+// page has its counts, the metrics, remarks and comparison pages their lines
+// above their lists. The index's progress is the open file's, shown on any page.
 void TForm1::ShowPageStatus(QWidget* page) {
     const bool searchPage = page == search->Page();
-    const bool ownStatus = searchPage || page == MetricsSheet || page == ComparisonSheet;
+    const bool ownStatus =
+        searchPage || page == MetricsSheet || page == ComparisonSheet || page == RemarksSheet;
     for (QLabel* panel : statusPanels) panel->setVisible(!ownStatus);
     procedureFigures->setVisible(!ownStatus);
     search->Search().SetCountsVisible(searchPage);
@@ -167,7 +173,7 @@ QObject* TForm1::Control(const QString& name, const QMetaObject& type) {
         [this] { SaveDialog1.get(); },        [this] { PrintDialog1.get(); },
         [this] { FindDialog1.get(); },        [this] { ColorDialog1.get(); },
         [this] { MetricsSheet->Build(); },    [this] { ComparisonSheet->Build(); },
-        [this] { search->BuildPage(); }};
+        [this] { search->BuildPage(); },      [this] { RemarksSheet->Build(); }};
     for (const auto& make : makers) {
         make();
         if (QObject* found = find()) return found;

@@ -293,6 +293,12 @@ bool SchemaPane::ShowPlace(const ModulePlace& place) {
     return true;
 }
 
+int SchemaPane::LineOf(const ModulePlace& place) const {
+    const std::optional<LineColumn> at = shown.InView(place);
+    if (!at || !schema) return -1;
+    return schema->PlaceOf(marked, static_cast<uint32_t>(OffsetOf(marked.text, marked.lineStarts, *at))).line;
+}
+
 std::optional<ModulePlace> SchemaPane::Here() const {
     if (!view || !schema) return std::nullopt;
     const std::optional<uint32_t> offset = schema->OffsetOf(marked, view->SelStart());

@@ -107,6 +107,9 @@ public:
     // as GoTo does. False when the pane shows another module or the schema
     // does not reach the place.
     bool ShowPlace(const ModulePlace& place);
+    // The schema line (from 0) of `place` of the module the pane shows; -1
+    // when the pane shows another module or the schema does not reach it.
+    int LineOf(const ModulePlace& place) const;
     // Where the caret stands, as a place of the module shown; nullopt on the
     // marker line, before the first markup or for a text that is no module.
     std::optional<ModulePlace> Here() const;

@@ -17,6 +17,7 @@
 #include "shell/FileAssociations.h"
 #include "shell/FindDialog.h"
 #include "shell/MouseUpCheckBox.h"
+#include "shell/RemarksPage.h"
 #include "shell/ModulePane.h"
 #include "shell/SchemaPane.h"
 #include "shell/SchemaView.h"
@@ -250,12 +251,14 @@ void TForm1::OpenConfiguration(const QString& path) {
     // The reading of the modules (for search, and their check) opens the file
     // on its own thread while this one opens it for the tree.
     search->FileOpened(path, false);
+    RemarksSheet->FileOpened(path);
     browser->OpenConfiguration(path);
 }
 bool TForm1::CheckingModules() const { return browser->CheckingModules(); }
 void TForm1::OpenExternalReport(const QString& path) {
     browser->OpenExternalReport(path);
     search->FileOpened(path, true);
+    RemarksSheet->FileOpened(path);
 }
 
 void TForm1::OpenByExtension(const QString& path, const QString& shownPath) {
@@ -289,9 +292,11 @@ void TForm1::Memo3DblClick() { AnalyseSelectedModule(); }
 
 void TForm1::AnalyseGlobalModule() {
     globalPane->Analyse(globalModule->Text(), CurrentOptions(), globalModule->Shown());
+    RemarksSheet->MarkSchema(*globalPane);
 }
 void TForm1::AnalyseSelectedModule() {
     selectedPane->Analyse(selectedModule->Text(), CurrentOptions(), selectedModule->Shown());
+    RemarksSheet->MarkSchema(*selectedPane);
 }
 SchemaPane& TForm1::Schema(bool global) const {
     SchemaPane& pane = global ? *globalPane : *selectedPane;

@@ -71,6 +71,7 @@ class ComparisonView;
 class FindDialog;
 class MDObTree;
 class MetricsPage;
+class RemarksPage;
 class Overview;
 class StaticBookmarks;
 class SchemaView;
@@ -240,6 +241,7 @@ private:
     QWidget* TabSheet6 = nullptr;              // "Опции"
     MetricsPage* MetricsSheet = nullptr;       // "Метрики"
     ComparisonView* ComparisonSheet = nullptr; // "Сравнение"
+    RemarksPage* RemarksSheet = nullptr;       // "Замечания"
     QPushButton* CompareButton = nullptr;
 
     QTreeView* TreeView2 = nullptr;

@@ -121,6 +121,7 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsCaption) {
                               QStringLiteral("схема глобального модуля"),
                               QStringLiteral("схема выбранного модуля"),
                               QStringLiteral("Поиск"),
+                              QStringLiteral("Замечания"),
                               QStringLiteral("Опции")};
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(ControlOf<QTabWidget>(Form(), "PageControl1")->tabText(i), tabs[i]);
