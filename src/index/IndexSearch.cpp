@@ -18,10 +18,6 @@ namespace kesta {
 
 namespace {
 
-constexpr std::string_view kProcedureWords[] = {"\xEF\xF0\xEE\xF6\xE5\xE4\xF3\xF0\xE0", // процедура
-                                                "\xF4\xF3\xED\xEA\xF6\xE8\xFF",         // функция
-                                                "procedure", "function"};
-
 // Matches of one module, or why it was left out, or why the search ends
 // with it.
 struct ModuleOutcome {
