@@ -108,12 +108,10 @@ void Floor_InflateParallel(benchmark::State& state) {
     state.counters["modules"] = static_cast<double>(D().packed.size());
 }
 
-// The index reading the texts (lines, dialogs); the model of the code that
-// the window's build adds after it is measured by ModelAfterReading.
-void BuildIndex(benchmark::State& state) {
+void Build(benchmark::State& state, bool model) {
     kesta::IndexBuildOptions options;
     options.threads = Threads();
-    options.model = false;
+    options.model = model;
     size_t modules = 0;
     state.counters["cold_ms"] =
         Milliseconds([&] { modules = kesta::ConfigIndex::Build(*D().tree, options)->Modules().size(); });
@@ -124,19 +122,12 @@ void BuildIndex(benchmark::State& state) {
     state.counters["modules"] = static_cast<double>(modules);
 }
 
+// The index reading the texts (lines, dialogs, procedures); the model of the
+// code that the window's build adds after it is measured apart.
+void BuildIndex(benchmark::State& state) { Build(state, false); }
+
 // What the window waits for: the texts read and every module modelled.
-void BuildIndexWithModel(benchmark::State& state) {
-    kesta::IndexBuildOptions options;
-    options.threads = Threads();
-    size_t modules = 0;
-    state.counters["cold_ms"] =
-        Milliseconds([&] { modules = kesta::ConfigIndex::Build(*D().tree, options)->Modules().size(); });
-    for (auto _ : state) {
-        auto index = kesta::ConfigIndex::Build(*D().tree, options);
-        benchmark::DoNotOptimize(index.get());
-    }
-    state.counters["modules"] = static_cast<double>(modules);
-}
+void BuildIndexWithModel(benchmark::State& state) { Build(state, true); }
 
 // The same two on one thread: steadier on a machine that others share.
 void Floor_InflateOneThread(benchmark::State& state) {

@@ -313,28 +313,8 @@ private:
         Add(Offset(token), tree_.TokenText(token).size(), found, role, member);
     }
 
-    // Calls fn(token index) for each significant token of `node` that none of its children covers.
-    template <class Fn> void OwnTokens(uint32_t node, Fn&& fn) const {
-        const Node& n = nodes_[node];
-        uint32_t child = n.firstChild;
-        for (uint32_t i = n.first; i < n.end;) {
-            if (child != kNoNode && i >= nodes_[child].first) {
-                i = std::max(i, nodes_[child].end);
-                child = nodes_[child].nextSibling;
-                continue;
-            }
-            if (!IsTrivia(tokens_.KindAt(i))) fn(i);
-            ++i;
-        }
-    }
-
-    uint32_t OwnIdentifier(uint32_t node) const {
-        uint32_t found = UINT32_MAX;
-        OwnTokens(node, [&](uint32_t i) {
-            if (found == UINT32_MAX && tokens_.KindAt(i) == TokenKind::Identifier) found = i;
-        });
-        return found;
-    }
+    template <class Fn> void OwnTokens(uint32_t node, Fn&& fn) const { tree_.ForEachOwnToken(node, fn); }
+    uint32_t OwnIdentifier(uint32_t node) const { return tree_.OwnIdentifier(node); }
 
     // The identifier of a Name node; UINT32_MAX for `Контекст` or an error.
     uint32_t NameToken(uint32_t node) const {

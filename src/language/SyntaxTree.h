@@ -29,6 +29,7 @@
 #include "language/Lexer.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -247,6 +248,31 @@ public:
     std::string Dump() const;
 
     // Bytes held by tokens and nodes.
+    // Calls fn(token index) for each significant token of `node` that none
+    // of its children covers, in order.
+    template <class Fn> void ForEachOwnToken(uint32_t node, Fn&& fn) const {
+        const Node n = nodes_[node];
+        uint32_t child = n.firstChild;
+        for (uint32_t i = n.first; i < n.end;) {
+            if (child != kNoNode && i >= nodes_[child].first) {
+                i = std::max(i, nodes_[child].end);
+                child = nodes_[child].nextSibling;
+                continue;
+            }
+            if (!IsTrivia(tokens_.KindAt(i))) fn(i);
+            ++i;
+        }
+    }
+
+    // The first identifier among the node's own tokens; UINT32_MAX when none.
+    uint32_t OwnIdentifier(uint32_t node) const {
+        uint32_t found = UINT32_MAX;
+        ForEachOwnToken(node, [&](uint32_t i) {
+            if (found == UINT32_MAX && tokens_.KindAt(i) == TokenKind::Identifier) found = i;
+        });
+        return found;
+    }
+
     size_t MemoryBytes() const;
 
 private:

@@ -80,6 +80,15 @@ void AppendFormulaJson(std::string& out, const Dialog* dialog, int32_t control, 
     AppendJsonString(out, Utf8(FormulaOf(dialog, control)));
 }
 
+// Opens one object of a JSON array of places: the module's address and title.
+void AppendModuleJson(std::string& out, bool& first, const IndexedModule& module) {
+    out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
+    first = false;
+    AppendJsonString(out, module.address);
+    out += ", \"module\": ";
+    AppendJsonString(out, Utf8(module.Title()));
+}
+
 } // namespace
 
 void HitWriter::ModuleHits(size_t m, std::vector<SearchHit> hits) {
@@ -93,12 +102,7 @@ void HitWriter::ModuleHits(size_t m, std::vector<SearchHit> hits) {
                        ShownLine(FormulaOf(dialog, hit.control), hit.offset, hit.length) + "\n";
                 continue;
             }
-            out += first_ ? "\n    " : ",\n    ";
-            first_ = false;
-            out += "{\"address\": ";
-            AppendJsonString(out, module.address);
-            out += ", \"module\": ";
-            AppendJsonString(out, Utf8(module.Title()));
+            AppendModuleJson(out, first_, module);
             AppendFormulaJson(out, dialog, hit.control, hit.offset, hit.length);
             out += "}";
             continue;
@@ -118,12 +122,7 @@ void HitWriter::ModuleHits(size_t m, std::vector<SearchHit> hits) {
             out += '\n';
             continue;
         }
-        out += first_ ? "\n    " : ",\n    ";
-        first_ = false;
-        out += "{\"address\": ";
-        AppendJsonString(out, module.address);
-        out += ", \"module\": ";
-        AppendJsonString(out, Utf8(module.Title()));
+        AppendModuleJson(out, first_, module);
         out += ", \"line\": " + std::to_string(hit.line) + ", \"column\": " + std::to_string(column + 1) +
                ", \"length\": " + std::to_string(hit.length) + ", \"procedure\": ";
         if (hit.procedure >= 0)
@@ -240,10 +239,7 @@ void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::ve
                        RoleWord(r.use.role) + " " +
                        ShownLine(FormulaOf(dialog, r.control), r.use.offset, r.use.length) + "\n";
             } else {
-                out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
-                AppendJsonString(out, module.address);
-                out += ", \"module\": ";
-                AppendJsonString(out, Utf8(module.Title()));
+                AppendModuleJson(out, first, module);
                 out += ", \"role\": ";
                 AppendJsonString(out, language::NameRoleName(r.use.role));
                 AppendFormulaJson(out, dialog, r.control, r.use.offset, r.use.length);
@@ -262,10 +258,7 @@ void WriteReferences(OutputBuffer& sink, const ConfigIndex& index, const std::ve
             if (!labels.empty()) out += Utf8(labels) + " ";
             out += ShownLine(text, column, r.use.length) + "\n";
         } else {
-            out += first ? "\n    {\"address\": " : ",\n    {\"address\": ";
-            AppendJsonString(out, module.address);
-            out += ", \"module\": ";
-            AppendJsonString(out, Utf8(module.Title()));
+            AppendModuleJson(out, first, module);
             out += ", \"line\": " + std::to_string(line) + ", \"column\": " + std::to_string(column + 1) +
                    ", \"length\": " + std::to_string(r.use.length) + ", \"role\": ";
             AppendJsonString(out, language::NameRoleName(r.use.role));
