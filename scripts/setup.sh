@@ -23,6 +23,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npx fetches the SARIF validator; a Node.js installed otherwise (with its own
+# npm) is kept as it is.
+if ! command -v npx >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
