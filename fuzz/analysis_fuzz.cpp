@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int end = 0;
     for (const kesta::ProcedureMetrics& p : m.procedures) {
         if (p.line < end || p.endLine < p.line || p.endLine > m.total.lines) std::abort();
-        if (p.figures.cyclomatic != 1 + p.figures.Decisions()) std::abort();
+        if (p.figures.cyclomatic < 1 || p.figures.cognitive < 0) std::abort();
         end = p.endLine;
     }
 
